@@ -1,0 +1,90 @@
+// Screenshots in a real OpenGL context: a GLUT window (under Xvfb in the test
+// scripts), a frame of known pixels, and the bytes of the file it becomes.
+
+#include "tga.h"
+#include "gl_test_context.h"
+#include "tga_fixture.h"
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class Screenshot : public ::testing::Test {
+protected:
+    std::string prefix = scratch_dir() + "/shot";
+
+    static void SetUpTestSuite() {
+        keep_gl_driver_loaded();
+        int argc = 1;
+        char name[] = "screenshot_tests";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+        glutInitWindowSize(64, 48);
+        glutCreateWindow("screenshot test");
+    }
+
+    void SetUp() override {
+        snapshot_counter = 0;
+        // Cleared to (51, 102, 153); red at (1, 0), green at (0, 1), white at (4, 2).
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        paint(1, 0, 1.0f, 0.0f, 0.0f);
+        paint(0, 1, 0.0f, 1.0f, 0.0f);
+        paint(4, 2, 1.0f, 1.0f, 1.0f);
+        glDisable(GL_SCISSOR_TEST);
+        glFinish();
+    }
+
+    static void paint(int x, int y, float r, float g, float b) {
+        glScissor(x, y, 1, 1);
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+TEST_F(Screenshot, TwoByTwoIsA34ByteFileBottomRowFirst) {
+    ASSERT_EQ(tga_screenshot(prefix.c_str(), 0, 0, 2, 2), TGA_OK);
+    TgaHeader expected_header;
+    expected_header.width = 2;
+    expected_header.height = 2;
+    expected_header.bits = 32;
+    // B, G, R, A per pixel; no alpha channel in the window, so alpha reads 255.
+    const Bytes expected = tga_bytes(expected_header, {
+        153, 102, 51, 255,   0, 0, 255, 255,     // bottom row: clear, red
+        0, 255, 0, 255,      153, 102, 51, 255,  // next row: green, clear
+    });
+    const Bytes file = read_file(prefix + "0.tga");
+    EXPECT_EQ(file.size(), 34u);
+    EXPECT_EQ(file, expected);
+}
+
+TEST_F(Screenshot, OffsetRectangleLoadsBackThroughTheReader) {
+    ASSERT_EQ(tga_screenshot(prefix.c_str(), 3, 1, 3, 2), TGA_OK);
+    TgaImage* image = tga_load((prefix + "0.tga").c_str());
+    ASSERT_EQ(image->status, TGA_OK);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    const Bytes clear = {51, 102, 153, 255}, white = {255, 255, 255, 255};
+    Bytes expected;
+    for (const Bytes* pixel : {&clear, &clear, &clear, &clear, &white, &clear})
+        expected.insert(expected.end(), pixel->begin(), pixel->end());
+    EXPECT_EQ(Bytes(image->pixels, image->pixels + 24), expected);
+    tga_free(image);
+}
+
+TEST_F(Screenshot, RefusedSizesWriteNothingAndKeepTheNumber) {
+    EXPECT_EQ(tga_screenshot(prefix.c_str(), 0, 0, -1, 2), TGA_ERR_TYPE);
+    EXPECT_EQ(tga_screenshot(prefix.c_str(), 0, 0, 2, -1), TGA_ERR_TYPE);
+    EXPECT_EQ(tga_screenshot(prefix.c_str(), 0, 0, 32768, 1), TGA_ERR_TYPE);
+    EXPECT_EQ(snapshot_counter, 0);
+    EXPECT_EQ(tga_screenshot(prefix.c_str(), 0, 0, 0, 0), TGA_OK);
+    EXPECT_EQ(read_file(prefix + "0.tga").size(), 18u);
+    EXPECT_EQ(snapshot_counter, 1);
+}
+
+}  // namespace

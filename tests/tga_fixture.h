@@ -1,0 +1,129 @@
+// Small fixtures for the image tests: TGA bytes built by hand, a scratch
+// directory, and a picture that shows flips and channel swaps.
+
+#ifndef TEXTUREN_TESTS_TGA_FIXTURE_H
+#define TEXTUREN_TESTS_TGA_FIXTURE_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Every header field, named; the defaults describe a plain 24-bit file.
+struct TgaHeader {
+    std::uint8_t id_length = 0;
+    std::uint8_t colour_map_type = 0;
+    std::uint8_t image_type = 2;
+    std::uint16_t colour_map_first = 0;
+    std::uint16_t colour_map_length = 0;
+    std::uint8_t colour_map_bits = 0;
+    std::uint16_t x_origin = 0;
+    std::uint16_t y_origin = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint8_t bits = 24;
+    std::uint8_t descriptor = 0;
+};
+
+inline void put16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xff));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+// The header's 18 bytes followed by `rest` (ID field, colour map, pixels...).
+inline Bytes tga_bytes(const TgaHeader& h, const Bytes& rest = {}) {
+    Bytes out;
+    out.push_back(h.id_length);
+    out.push_back(h.colour_map_type);
+    out.push_back(h.image_type);
+    put16(out, h.colour_map_first);
+    put16(out, h.colour_map_length);
+    out.push_back(h.colour_map_bits);
+    put16(out, h.x_origin);
+    put16(out, h.y_origin);
+    put16(out, h.width);
+    put16(out, h.height);
+    out.push_back(h.bits);
+    out.push_back(h.descriptor);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+inline void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh directory under the system's temporary directory, for one test.
+inline std::string scratch_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/texturen-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const char* made = mkdtemp(name.data());
+    return made ? std::string(made) : std::string();
+}
+
+// A malloc'd copy, for operations that take over their buffer.
+inline std::uint8_t* malloc_copy(const Bytes& bytes) {
+    auto* copy = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    return copy;
+}
+
+// A red "F" on blue, 5 wide and 7 high: odd, not square, and different under every
+// flip, mirror and channel swap. Rows bottom first, as in memory. With 4 bytes per
+// pixel the fourth byte counts up, so that it shows if it moves.
+inline Bytes f_picture(int bytes_per_pixel) {
+    static const char* const rows_top_first[7] = {
+        "FFFF.", "F....", "F....", "FFF..", "F....", "F....", "F....",
+    };
+    Bytes out;
+    int index = 0;
+    for (int row = 6; row >= 0; --row) {
+        for (int column = 0; column < 5; ++column, ++index) {
+            const bool ink = rows_top_first[row][column] == 'F';
+            const std::uint8_t r = ink ? 220 : 10, g = ink ? 30 : 40, b = ink ? 20 : 200;
+            if (bytes_per_pixel == 1) {
+                out.push_back(ink ? 200 : 50);
+                continue;
+            }
+            out.push_back(r);
+            out.push_back(g);
+            out.push_back(b);
+            if (bytes_per_pixel == 4) out.push_back(static_cast<std::uint8_t>(100 + index));
+        }
+    }
+    return out;
+}
+constexpr int F_WIDTH = 5;
+constexpr int F_HEIGHT = 7;
+
+// Memory order (R, G, B) to file order (B, G, R), for pixels of 3 or 4 bytes.
+inline Bytes swapped(Bytes pixels, int bytes_per_pixel) {
+    if (bytes_per_pixel >= 3)
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += static_cast<std::size_t>(bytes_per_pixel))
+            std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+}
+
+// Rows in the opposite order.
+inline Bytes rows_reversed(const Bytes& pixels, int row_bytes) {
+    Bytes out;
+    for (std::size_t row = pixels.size() / static_cast<std::size_t>(row_bytes); row-- > 0;)
+        out.insert(out.end(), pixels.begin() + static_cast<long>(row * row_bytes),
+                   pixels.begin() + static_cast<long>((row + 1) * row_bytes));
+    return out;
+}
+
+#endif
