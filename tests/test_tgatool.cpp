@@ -104,15 +104,6 @@ protected:
     }
 };
 
-TgaHeader header(std::uint8_t type, int width, int height, std::uint8_t bits) {
-    TgaHeader h;
-    h.image_type = type;
-    h.width = static_cast<std::uint16_t>(width);
-    h.height = static_cast<std::uint16_t>(height);
-    h.bits = bits;
-    return h;
-}
-
 // The F picture as a file: `bytes_per_pixel` 1, 3 or 4, rows bottom first unless
 // `top_down`, with an ID field and a colour map a reader must step over when `extras`.
 Bytes f_file(int bytes_per_pixel, bool top_down, bool extras) {
