@@ -1,0 +1,330 @@
+#!/usr/bin/python3
+"""texturen as a user meets it: run in a directory with or without "textur.tga",
+watched from outside with the X tools (xdotool for the window and real key
+events, ImageMagick's import for the frames) on an X server of the test's own.
+
+    test_program.py TEXTUREN DEFAULT_TEXTURE [unittest arguments, e.g. Refusals]
+
+Mesa's software renderer draws the same frame for the same binary and input, so
+frames of one viewer are compared exactly.
+"""
+
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image, ImageChops
+
+TEXTUREN = ""
+DEFAULT_TEXTURE = ""
+
+WAIT_SECONDS = 30  # generous: the sanitizer build renders several times slower
+
+
+def tga_file(image_type, width, height, bits, pixels=b"", colour_map=b"", colour_map_entries=0):
+    """A TGA file's bytes: the 18-byte header, then the colour map and pixels."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 1 if colour_map else 0, image_type, 0,
+                         colour_map_entries, 24 if colour_map else 0, 0, 0, width, height, bits, 0)
+    return header + colour_map + pixels
+
+
+def landscape_pixels(width, height, bytes_per_pixel):
+    """Sky over green ground, bottom row first, B, G, R (then A) per pixel."""
+    ground, sky = bytes((60, 170, 90, 255)), bytes((230, 140, 40, 255))
+    rows = [(ground if row < height // 2 else sky)[:bytes_per_pixel] * width for row in range(height)]
+    return b"".join(rows)
+
+
+def grey_pixels(width, height):
+    return bytes((40 + 7 * (row + column)) % 256 for row in range(height) for column in range(width))
+
+
+def without_display():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+class Refusals(unittest.TestCase):
+    """Textures the viewer cannot show end it with status 255 before any window.
+
+    Run without a display: a viewer that tried to open its window would end with
+    GLUT's own message and status instead.
+    """
+
+    def run_in(self, texture_bytes):
+        with tempfile.TemporaryDirectory() as directory:
+            if texture_bytes is not None:
+                with open(os.path.join(directory, "textur.tga"), "wb") as out:
+                    out.write(texture_bytes)
+            return subprocess.run([TEXTUREN], cwd=directory, env=without_display(),
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+
+    def test_unusable_textures_end_it_silently_with_255(self):
+        colour_map = bytes(3 * 4)
+        cases = {
+            "no textur.tga": None,
+            "colour-mapped": tga_file(1, 4, 4, 8, bytes(16), colour_map, 4),
+            "run-length encoded": tga_file(10, 4, 4, 24, bytes((0x83, 1, 2, 3)) * 4),
+            "16-bit": tga_file(2, 4, 4, 16, bytes(32)),
+            "0 pixels wide": tga_file(2, 0, 4, 24),
+            "0 rows high": tga_file(2, 4, 0, 24),
+        }
+        for name, texture in cases.items():
+            with self.subTest(name):
+                result = self.run_in(texture)
+                self.assertEqual(result.returncode, 255)
+                self.assertEqual(result.stdout + result.stderr, b"")
+
+    def test_a_valid_texture_gets_as_far_as_the_display(self):
+        # The check above means something: with a texture it can use, the viewer
+        # goes on to open its window and fails in GLUT, differently.
+        with open(DEFAULT_TEXTURE, "rb") as texture:
+            result = self.run_in(texture.read())
+        self.assertNotIn(result.returncode, (0, 255))
+        self.assertIn(b"display", result.stderr)
+
+
+class PrivateX:
+    """An Xvfb of our own, so that no other test's window covers ours or takes
+    the keyboard focus."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.env = dict(os.environ, DISPLAY=":" + numbers.readline().strip())
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+class Viewer:
+    """texturen started in a fresh directory holding `texture` as textur.tga."""
+
+    def __init__(self, x, texture_bytes):
+        self.x = x
+        self.directory = tempfile.mkdtemp(prefix="texturen-program-")
+        with open(os.path.join(self.directory, "textur.tga"), "wb") as out:
+            out.write(texture_bytes)
+        self.output = open(os.path.join(self.directory, "output"), "w+b")
+        self.process = subprocess.Popen([TEXTUREN], cwd=self.directory, env=x.env,
+                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.output)
+        self.window = self.tool("xdotool", "search", "--sync", "--name", "^Texturen$").split()[0]
+        self.tool("xdotool", "windowfocus", "--sync", self.window)
+
+    def tool(self, *command):
+        return subprocess.run(command, env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              check=True, timeout=WAIT_SECONDS).stdout.decode()
+
+    def frame(self):
+        # 8 bits a channel: ImageMagick's own 16 would make Pillow slow to read.
+        ppm = subprocess.run(["/usr/bin/import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.x.env,
+                             stdin=subprocess.DEVNULL, capture_output=True, check=True,
+                             timeout=WAIT_SECONDS).stdout
+        return Image.open(io.BytesIO(ppm)).convert("RGB")
+
+    def wait_for(self, wanted, what):
+        """The first frame for which wanted(frame) holds; fails after a while."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while True:
+            frame = self.frame()
+            if wanted(frame):
+                return frame
+            if time.monotonic() > deadline:
+                raise AssertionError("no frame " + what)
+            time.sleep(0.05)
+
+    def settled_frame(self):
+        """A drawn frame that the next capture repeats."""
+        previous = [None]
+
+        def repeated(frame):
+            settled = previous[0] is not None and same(frame, previous[0]) and frame.getbbox() is not None
+            previous[0] = frame
+            return settled
+
+        return self.wait_for(repeated, "settled")
+
+    def keys(self, *names):
+        self.tool("xdotool", "key", "--delay", "20", *names)
+
+    def printed(self):
+        self.output.seek(0)
+        return self.output.read()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=WAIT_SECONDS)
+        self.output.close()
+        shutil.rmtree(self.directory)
+
+
+def same(a, b):
+    return a.size == b.size and ImageChops.difference(a, b).getbbox() is None
+
+
+def count(mask):
+    return mask.histogram()[255]
+
+
+def colour_masks(frame):
+    """Where the frame shows the sky (blue well above red) and where the ground
+    (green well above blue). The light alone gives red >= green >= blue, so only
+    the texture can put either there."""
+    red, green, blue = frame.split()
+    sky = ImageChops.subtract(blue, red).point(lambda v: 255 if v > 20 else 0)
+    ground = ImageChops.subtract(green, blue).point(lambda v: 255 if v > 40 else 0)
+    return sky, ground
+
+
+def halves(mask, box):
+    """Counts of the mask's pixels in the upper and the lower half of box."""
+    left, top, right, bottom = box
+    middle = (top + bottom) // 2
+    return count(mask.crop((left, top, right, middle))), count(mask.crop((left, middle, right, bottom)))
+
+
+class Window(unittest.TestCase):
+    """The viewer on the default texture: its window, frames and keys."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = PrivateX()
+        with open(DEFAULT_TEXTURE, "rb") as texture:
+            cls.viewer = Viewer(cls.x, texture.read())
+        cls.first = cls.viewer.settled_frame()
+        window = cls.viewer.window
+        cls.name = cls.viewer.tool("xdotool", "getwindowname", window).strip()
+        cls.geometry = dict(line.split("=") for line in
+                            cls.viewer.tool("xdotool", "getwindowgeometry", "--shell", window).split())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.viewer.stop()
+        cls.x.stop()
+
+    def tearDown(self):
+        # Every test leaves the viewer as it found it, and it printed nothing.
+        self.assertEqual(self.viewer.printed(), b"")
+        self.assertIsNone(self.viewer.process.poll(), "texturen has ended")
+
+    def back_to_first(self, what):
+        self.viewer.wait_for(lambda frame: same(frame, self.first), what)
+
+    def test_window_is_titled_texturen_at_30_30_and_800_by_600(self):
+        self.assertEqual(self.name, "Texturen")
+        self.assertEqual((self.geometry["X"], self.geometry["Y"]), ("30", "30"))
+        self.assertEqual((self.geometry["WIDTH"], self.geometry["HEIGHT"]), ("800", "600"))
+        self.assertEqual(self.first.size, (800, 600))
+
+    def test_first_frame_is_the_lit_textured_teapot_centred_on_black(self):
+        left, top, right, bottom = box = self.first.getbbox()
+        # The teapot is a little wider to the spout's side than to the handle's.
+        self.assertLess(abs((left + right) / 2 - 400), 40, box)
+        self.assertLess(abs((top + bottom) / 2 - 300), 40, box)
+        self.assertTrue(400 < right - left < 700 and 200 < bottom - top < 450, box)
+        self.assertGreater(left, 50, "a black border all round")
+        self.assertGreater(top, 50)
+        # A white highlight from the light's specular colour.
+        self.assertGreater(count(self.first.convert("L").point(lambda v: 255 if v > 200 else 0)), 20)
+        # The eye sits at the teapot's centre in the space where the sphere map is
+        # worked out, so a surface reflects what lies opposite its normal: the top
+        # shows the picture's ground, the bottom its sky.
+        sky, ground = colour_masks(self.first)
+        sky_upper, sky_lower = halves(sky, box)
+        ground_upper, ground_lower = halves(ground, box)
+        self.assertGreater(sky_lower, 1000)
+        self.assertGreater(ground_upper, 10000)
+        self.assertGreater(sky_lower, 3 * sky_upper)
+        self.assertGreater(ground_upper, ground_lower)
+
+    def test_arrow_keys_turn_the_teapot_and_opposite_keys_turn_it_back(self):
+        for turn, back in (("Right", "Left"), ("Left", "Right"), ("Up", "Down"), ("Down", "Up")):
+            with self.subTest(turn):
+                self.viewer.keys(turn)
+                self.viewer.wait_for(lambda frame: not same(frame, self.first), "after " + turn)
+                self.viewer.keys(back)
+                self.back_to_first("after %s then %s" % (turn, back))
+
+    def test_other_keys_leave_the_frame_as_it_was(self):
+        # Keys are handled in order: once Right then Left have brought the first
+        # frame back, the keys before them have been handled too, and turned nothing.
+        self.viewer.keys("F1", "F5", "Home", "a", "space", "Escape", "Return")
+        self.viewer.keys("Right")
+        turned = self.viewer.wait_for(lambda frame: not same(frame, self.first), "after Right")
+        self.viewer.keys("Left")
+        self.back_to_first("after the other keys, Right and Left")
+        self.viewer.keys("Right")
+        self.viewer.wait_for(lambda frame: same(frame, turned), "after Right once more")
+        self.viewer.keys("Left")
+        self.back_to_first("after Left once more")
+
+    def test_resize_keeps_the_teapot_size_shape_and_orientation(self):
+        self.viewer.keys("Down", "Right")
+        turned = self.viewer.wait_for(lambda frame: not same(frame, self.first), "after Down, Right")
+        self.addCleanup(self.viewer.tool, "xdotool", "windowsize", self.viewer.window, "800", "600")
+        # Narrower, as high: the teapot stays as large and moves with the centre.
+        self.viewer.tool("xdotool", "windowsize", self.viewer.window, "600", "600")
+        self.viewer.wait_for(lambda frame: frame.size == (600, 600), "600 x 600")
+        narrow = self.viewer.settled_frame()
+        left, top, right, bottom = turned.getbbox()
+        n_left, n_top, n_right, n_bottom = narrow.getbbox()
+        self.assertLessEqual(abs((n_right - n_left) - (right - left)), 2)
+        self.assertLessEqual(abs((n_bottom - n_top) - (bottom - top)), 2)
+        self.assertLessEqual(abs(n_left - (left - 100)), 1)
+        self.assertLessEqual(abs(n_top - top), 1)
+        # Half as large each way: half the teapot, same shape.
+        self.viewer.tool("xdotool", "windowsize", self.viewer.window, "400", "300")
+        self.viewer.wait_for(lambda frame: frame.size == (400, 300), "400 x 300")
+        small = self.viewer.settled_frame()
+        s_left, s_top, s_right, s_bottom = small.getbbox()
+        self.assertLessEqual(abs(2 * (s_right - s_left) - (right - left)), 4)
+        self.assertLessEqual(abs(2 * (s_bottom - s_top) - (bottom - top)), 4)
+        # Back to the old size, the old frame: the turns were kept.
+        self.viewer.tool("xdotool", "windowsize", self.viewer.window, "800", "600")
+        self.viewer.wait_for(lambda frame: same(frame, turned), "back at 800 x 600")
+        self.viewer.keys("Left", "Up")
+        self.back_to_first("after Left, Up")
+
+
+class OtherTextures(unittest.TestCase):
+    """Pictures of odd sizes and the other depths the viewer takes."""
+
+    def show(self, texture_bytes):
+        x = PrivateX()
+        self.addCleanup(x.stop)
+        viewer = Viewer(x, texture_bytes)
+        self.addCleanup(viewer.stop)
+        frame = viewer.settled_frame()
+        self.assertEqual(viewer.printed(), b"")
+        return frame
+
+    def test_32_bit_picture_of_odd_size_is_reflected(self):
+        frame = self.show(tga_file(2, 33, 17, 32, landscape_pixels(33, 17, 4)))
+        sky, ground = colour_masks(frame)
+        self.assertGreater(count(sky), 1000)
+        self.assertGreater(count(ground), 1000)
+
+    def test_8_bit_grey_picture_of_odd_size_is_reflected_in_grey(self):
+        frame = self.show(tga_file(3, 31, 9, 8, grey_pixels(31, 9)))
+        self.assertIsNotNone(frame.getbbox())
+        sky, ground = colour_masks(frame)
+        self.assertEqual(count(sky), 0)  # grey times the yellowish light: no blue
+
+
+if __name__ == "__main__":
+    TEXTUREN, DEFAULT_TEXTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
