@@ -190,11 +190,20 @@ def colour_masks(frame):
     return sky, ground
 
 
-def halves(mask, box):
-    """Counts of the mask's pixels in the upper and the lower half of box."""
-    left, top, right, bottom = box
-    middle = (top + bottom) // 2
-    return count(mask.crop((left, top, right, middle))), count(mask.crop((left, middle, right, bottom)))
+def mean_row(mask):
+    """The average row of the mask's pixels, 0 at the top."""
+    per_row = list(mask.resize((1, mask.height), Image.BOX).getdata())
+    return sum(row * share for row, share in enumerate(per_row)) / sum(per_row)
+
+
+def assert_ground_above_sky(test, frame):
+    """The eye sits at the teapot's centre in the space where the sphere map is
+    worked out, so a surface reflects what lies opposite its normal: the top shows
+    the picture's ground (its bottom rows), the bottom its sky."""
+    sky, ground = colour_masks(frame)
+    test.assertGreater(count(sky), 1000)
+    test.assertGreater(count(ground), 1000)
+    test.assertLess(mean_row(ground) + 40, mean_row(sky))
 
 
 class Window(unittest.TestCase):
@@ -240,16 +249,7 @@ class Window(unittest.TestCase):
         self.assertGreater(top, 50)
         # A white highlight from the light's specular colour.
         self.assertGreater(count(self.first.convert("L").point(lambda v: 255 if v > 200 else 0)), 20)
-        # The eye sits at the teapot's centre in the space where the sphere map is
-        # worked out, so a surface reflects what lies opposite its normal: the top
-        # shows the picture's ground, the bottom its sky.
-        sky, ground = colour_masks(self.first)
-        sky_upper, sky_lower = halves(sky, box)
-        ground_upper, ground_lower = halves(ground, box)
-        self.assertGreater(sky_lower, 1000)
-        self.assertGreater(ground_upper, 10000)
-        self.assertGreater(sky_lower, 3 * sky_upper)
-        self.assertGreater(ground_upper, ground_lower)
+        assert_ground_above_sky(self, self.first)
 
     def test_arrow_keys_turn_the_teapot_and_opposite_keys_turn_it_back(self):
         for turn, back in (("Right", "Left"), ("Left", "Right"), ("Up", "Down"), ("Down", "Up")):
@@ -317,6 +317,23 @@ class OtherTextures(unittest.TestCase):
         sky, ground = colour_masks(frame)
         self.assertGreater(count(sky), 1000)
         self.assertGreater(count(ground), 1000)
+
+    def test_photo_made_into_a_texture_as_the_readme_says_shows_the_right_way_up(self):
+        with tempfile.TemporaryDirectory() as directory:
+            photo, texture = os.path.join(directory, "photo.jpg"), os.path.join(directory, "textur.tga")
+            # A landscape photo, wider than high: sky over ground, a red sun top left.
+            subprocess.run(["/usr/bin/convert", "-size", "300x200", "xc:rgb(40,140,230)",
+                            "-fill", "rgb(90,170,60)", "-draw", "rectangle 0,110 299,199",
+                            "-fill", "red", "-draw", "circle 40,30 55,30", photo], check=True)
+            # The README's command, word for word.
+            subprocess.run(["/usr/bin/convert", photo, "-auto-orient", "-resize", "512x512^", "-gravity",
+                            "center", "-extent", "512x512", "-alpha", "off", "-type", "TrueColor",
+                            "-depth", "8", "-compress", "none", texture], check=True)
+            with open(texture, "rb") as made:
+                texture_bytes = made.read()
+        self.assertEqual(texture_bytes[2], 2)  # true-colour, uncompressed
+        self.assertEqual(texture_bytes[16], 24)
+        assert_ground_above_sky(self, self.show(texture_bytes))
 
     def test_8_bit_grey_picture_of_odd_size_is_reflected_in_grey(self):
         frame = self.show(tga_file(3, 31, 9, 8, grey_pixels(31, 9)))
