@@ -9,6 +9,7 @@ Mesa's software renderer draws the same frame for the same binary and input, so
 frames of one viewer are compared exactly.
 """
 
+import ctypes
 import io
 import os
 import shutil
@@ -165,11 +166,55 @@ class Viewer:
         self.output.seek(0)
         return self.output.read()
 
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=WAIT_SECONDS)
+    def close(self):
+        """Closes the window as a window manager's close control does, and returns
+        the exit status (None when the viewer did not end)."""
+        ask_window_to_close(self.x.env["DISPLAY"], int(self.window))
+        try:
+            return self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def remove(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
         self.output.close()
         shutil.rmtree(self.directory)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def ask_window_to_close(display_name, window):
+    """Sends the window the WM_DELETE_WINDOW message of a window manager's close
+    button: the test's X server runs no window manager to do it."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise AssertionError("cannot open " + display_name)
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XCloseDisplay(display)  # flushes the event out
 
 
 def same(a, b):
@@ -222,8 +267,14 @@ class Window(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.viewer.stop()
+        # After all the keys and resizes, closing the window still ends the viewer
+        # silently (in the sanitizer build: with no leaks).
+        status = cls.viewer.close()
+        printed = cls.viewer.printed()
+        cls.viewer.remove()
         cls.x.stop()
+        if status != 0 or printed:
+            raise AssertionError("closing the window: status %r, printed %r" % (status, printed.decode()))
 
     def tearDown(self):
         # Every test leaves the viewer as it found it, and it printed nothing.
@@ -307,8 +358,10 @@ class OtherTextures(unittest.TestCase):
         x = PrivateX()
         self.addCleanup(x.stop)
         viewer = Viewer(x, texture_bytes)
-        self.addCleanup(viewer.stop)
+        self.addCleanup(viewer.remove)
         frame = viewer.settled_frame()
+        # The window's close control ends the program, silently.
+        self.assertEqual(viewer.close(), 0)
         self.assertEqual(viewer.printed(), b"")
         return frame
 
