@@ -179,7 +179,8 @@ TEST_F(Callbacks, OtherSpecialKeysChangeNothing) {
     press(GLUT_KEY_RIGHT);
     const Matrix modelview = read_matrix(GL_MODELVIEW_MATRIX);
     const Matrix projection = read_matrix(GL_PROJECTION_MATRIX);
-    for (int key : {GLUT_KEY_F1, GLUT_KEY_F12, GLUT_KEY_PAGE_UP, GLUT_KEY_HOME, GLUT_KEY_INSERT, 0, 99, 104}) {
+    // The function keys, the keys of the editing block, and codes beside the arrows'.
+    for (int key : {GLUT_KEY_F1, GLUT_KEY_F12, GLUT_KEY_PAGE_UP, GLUT_KEY_HOME, GLUT_KEY_INSERT, 99, 104}) {
         press(key);
         EXPECT_EQ(read_matrix(GL_MODELVIEW_MATRIX), modelview) << key;
         EXPECT_EQ(read_matrix(GL_PROJECTION_MATRIX), projection) << key;

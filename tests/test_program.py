@@ -123,8 +123,20 @@ class Viewer:
         self.output = open(os.path.join(self.directory, "output"), "w+b")
         self.process = subprocess.Popen([TEXTUREN], cwd=self.directory, env=x.env,
                                         stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.output)
-        self.window = self.tool("xdotool", "search", "--sync", "--name", "^Texturen$").split()[0]
+        self.window = self.find_window()
         self.tool("xdotool", "windowfocus", "--sync", self.window)
+
+    def find_window(self):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while self.process.poll() is None and time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--name", "^Texturen$"], env=self.x.env,
+                                   stdin=subprocess.DEVNULL, capture_output=True).stdout.split()
+            if found:
+                return found[0].decode()
+            time.sleep(0.05)
+        status = self.process.poll()
+        self.remove()
+        raise AssertionError("no window; texturen's status %r" % status)
 
     def tool(self, *command):
         return subprocess.run(command, env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True,
@@ -132,8 +144,8 @@ class Viewer:
 
     def frame(self):
         # 8 bits a channel: ImageMagick's own 16 would make Pillow slow to read.
-        ppm = subprocess.run(["/usr/bin/import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.x.env,
-                             stdin=subprocess.DEVNULL, capture_output=True, check=True,
+        ppm = subprocess.run(["/usr/bin/import", "-window", self.window, "-depth", "8", "ppm:-"],
+                             env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True, check=True,
                              timeout=WAIT_SECONDS).stdout
         return Image.open(io.BytesIO(ppm)).convert("RGB")
 
@@ -257,8 +269,10 @@ class Window(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = PrivateX()
+        cls.addClassCleanup(cls.x.stop)
         with open(DEFAULT_TEXTURE, "rb") as texture:
             cls.viewer = Viewer(cls.x, texture.read())
+        cls.addClassCleanup(cls.viewer.remove)
         cls.first = cls.viewer.settled_frame()
         window = cls.viewer.window
         cls.name = cls.viewer.tool("xdotool", "getwindowname", window).strip()
@@ -271,8 +285,6 @@ class Window(unittest.TestCase):
         # silently (in the sanitizer build: with no leaks).
         status = cls.viewer.close()
         printed = cls.viewer.printed()
-        cls.viewer.remove()
-        cls.x.stop()
         if status != 0 or printed:
             raise AssertionError("closing the window: status %r, printed %r" % (status, printed.decode()))
 
