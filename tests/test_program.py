@@ -99,8 +99,11 @@ class PrivateX:
 
     def __init__(self):
         read_end, write_end = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and
+        # turns away a client that connects just then.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -123,20 +126,24 @@ class Viewer:
         self.output = open(os.path.join(self.directory, "output"), "w+b")
         self.process = subprocess.Popen([TEXTUREN], cwd=self.directory, env=x.env,
                                         stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.output)
-        self.window = self.find_window()
-        self.tool("xdotool", "windowfocus", "--sync", self.window)
+        try:
+            self.window = self.find_window()
+            self.tool("xdotool", "windowfocus", "--sync", self.window)
+        except BaseException:
+            self.remove()
+            raise
 
     def find_window(self):
+        """The viewer's window once it is on the screen (focus needs that)."""
         deadline = time.monotonic() + WAIT_SECONDS
         while self.process.poll() is None and time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", "^Texturen$"], env=self.x.env,
-                                   stdin=subprocess.DEVNULL, capture_output=True).stdout.split()
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Texturen$"],
+                                   env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True).stdout.split()
             if found:
                 return found[0].decode()
             time.sleep(0.05)
-        status = self.process.poll()
-        self.remove()
-        raise AssertionError("no window; texturen's status %r" % status)
+        status, printed = self.process.poll(), self.printed()
+        raise AssertionError("no window; texturen's status %r, output %r" % (status, printed.decode()))
 
     def tool(self, *command):
         return subprocess.run(command, env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True,
