@@ -44,7 +44,9 @@ build() {
 start_xvfb() {
   local fifo display
   fifo=$(mktemp -u) && mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and turns
+  # away a client that connects just then (one test starting as another ends).
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   TEXTUREN_XVFB_PID=$!
   read -r display <"$fifo"
   rm -f "$fifo"
