@@ -7,7 +7,7 @@ TEXTUREN_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev libstb-dev
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils libx11-dev
   imagemagick netpbm python3 python3-pil
   clang libclang-rt-14-dev
 )
