@@ -127,7 +127,8 @@ class PrivateX:
 
 
 class Viewer:
-    """texturen started in a fresh directory holding `texture` as textur.tga."""
+    """texturen started in a fresh directory holding `texture` as textur.tga,
+    and its window, focused; the window is None when the viewer ended first."""
 
     def __init__(self, x, texture_bytes):
         self.x = x
@@ -160,10 +161,16 @@ class Viewer:
         raise AssertionError("neither a window nor an end within %d s; output %r"
                              % (WAIT_SECONDS, self.printed().decode()))
 
+    def how_it_ended(self):
+        return "status %r, output %r" % (self.process.returncode, self.printed().decode())
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError("texturen has ended: " + self.how_it_ended())
+
     def assert_shown(self):
         if self.window is None:
-            raise AssertionError("no window; texturen's status %r, output %r"
-                                 % (self.process.returncode, self.printed().decode()))
+            raise AssertionError("no window; texturen's " + self.how_it_ended())
 
     def tool(self, *command):
         return subprocess.run(command, env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True,
@@ -180,6 +187,7 @@ class Viewer:
         """The first frame for which wanted(frame) holds; fails after a while."""
         deadline = time.monotonic() + WAIT_SECONDS
         while True:
+            self.assert_running()
             frame = self.frame()
             if wanted(frame):
                 return frame
@@ -207,7 +215,9 @@ class Viewer:
 
     def close(self):
         """Closes the window as a window manager's close control does, and returns
-        the exit status (None when the viewer did not end)."""
+        the exit status (None when the viewer did not end). Fails when the
+        viewer had ended already."""
+        self.assert_running()
         ask_window_to_close(self.x.env["DISPLAY"], int(self.window))
         try:
             return self.process.wait(timeout=WAIT_SECONDS)
@@ -232,6 +242,9 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+
+
 def ask_window_to_close(display_name, window):
     """Sends the window the WM_DELETE_WINDOW message of a window manager's close
     button: the test's X server runs no window manager to do it."""
@@ -243,6 +256,8 @@ def ask_window_to_close(display_name, window):
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(XEvent)]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    # Xlib's own handler would end this process if the window were gone by now.
+    x11.XSetErrorHandler(IGNORE_X_ERROR)
     display = x11.XOpenDisplay(display_name.encode())
     if not display:
         raise AssertionError("cannot open " + display_name)
@@ -315,6 +330,10 @@ class Window(unittest.TestCase):
         printed = cls.viewer.printed()
         if status != 0 or printed:
             raise AssertionError("closing the window: status %r, printed %r" % (status, printed.decode()))
+
+    def setUp(self):
+        # Once a fault has ended the viewer, the tests after it fail at once.
+        self.viewer.assert_running()
 
     def tearDown(self):
         # Every test leaves the viewer as it found it, and it printed nothing.
@@ -470,34 +489,23 @@ class HostileTextures(unittest.TestCase):
     draws a frame and ends with 0 when its window is closed; silently each time.
     Never a crash, a sanitizer report or a hang."""
 
-    # The largest width and height a file can hold, and a single pixel.
-    EDGES = {
-        "32767 x 2, 24-bit": filled_tga_file(2, 32767, 2, 24),
-        "2 x 32767, 8-bit grey": filled_tga_file(3, 2, 32767, 8),
-        "1 x 1, 32-bit": filled_tga_file(2, 1, 1, 32),
-    }
-    # A row wider than the largest texture Mesa takes (16384): gluBuild2DMipmaps
-    # reports success but scales it to black, so the teapot is drawn black on
-    # black. Shown, not crashed: its frame is captured but not judged.
-    DRAWN_BLACK = {"32767 x 1, 24-bit": filled_tga_file(2, 32767, 1, 24)}
-
     @classmethod
     def setUpClass(cls):
         cls.x = PrivateX()
         cls.addClassCleanup(cls.x.stop)
 
-    def outcome(self, texture_bytes, drawn_black=False):
+    def outcome(self, texture_bytes, judge_frame=True):
         """ "refused" or "shown", once the viewer has ended."""
         viewer = Viewer(self.x, texture_bytes)
         try:
             if viewer.window is None:
                 status, result = viewer.process.wait(), "refused"
-                self.assertEqual(status, 255)
+                self.assertEqual(status, 255, "ended before any window")
             else:
-                if drawn_black:
-                    self.assertEqual(viewer.frame().size, (800, 600))
-                else:
+                if judge_frame:
                     viewer.wait_for(lambda frame: frame.getbbox() is not None, "drawn")
+                else:
+                    self.assertEqual(viewer.frame().size, (800, 600))
                 status, result = viewer.close(), "shown"
                 self.assertEqual(status, 0, "closing the window")
             self.assertEqual(viewer.printed(), b"")
@@ -517,12 +525,17 @@ class HostileTextures(unittest.TestCase):
         self.assertEqual(outcomes, {"refused", "shown"})
 
     def test_largest_and_smallest_sizes_are_shown(self):
-        for name, texture in self.EDGES.items():
+        # The largest width and height a file can hold, and a single pixel.
+        for name, texture in (("32767 x 2, 24-bit", filled_tga_file(2, 32767, 2, 24)),
+                              ("2 x 32767, 8-bit grey", filled_tga_file(3, 2, 32767, 8)),
+                              ("1 x 1, 32-bit", filled_tga_file(2, 1, 1, 32))):
             with self.subTest(name):
                 self.assertEqual(self.outcome(texture), "shown")
-        for name, texture in self.DRAWN_BLACK.items():
-            with self.subTest(name):
-                self.assertEqual(self.outcome(texture, drawn_black=True), "shown")
+        # A row wider than the largest texture Mesa takes (16384): gluBuild2DMipmaps
+        # reports success but scales it to black, so the teapot is drawn black on
+        # black. Shown, not crashed: its frame is captured but not judged.
+        with self.subTest("32767 x 1, 24-bit"):
+            self.assertEqual(self.outcome(filled_tga_file(2, 32767, 1, 24), judge_frame=False), "shown")
 
 
 if __name__ == "__main__":
