@@ -1,12 +1,20 @@
-// Linked into texturen in the sanitizer build only: keeps the GL driver loaded
-// until LeakSanitizer has looked, so that tests/lsan.supp can name the driver's
-// lifetime allocations (see gl_test_context.h). Leaks of the project's own code
-// are still reported.
+// Linked into every program that opens a GL context under LeakSanitizer: the GL
+// tests and, in the sanitizer build, texturen itself. It keeps Mesa's software
+// driver loaded until the process has ended.
+//
+// Mesa unloads the driver when GLUT closes the display at exit, before
+// LeakSanitizer looks: the driver's lifetime allocations would then show as
+// leaks from an "<unknown module>" that no suppression can name. Loaded once
+// more here with RTLD_NODELETE, before main, it stays, and tests/lsan.supp can
+// name it. Nothing here allocates or frees for the project, so the project's own
+// leaks are still reported.
 
-#include "gl_test_context.h"
+#include <dlfcn.h>
 
 namespace {
 
-const bool driver_kept = (keep_gl_driver_loaded(), true);
+__attribute__((constructor)) void keep_gl_driver_loaded() {
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the matrices and texture read back from OpenGL.
 
 #include "callbacks.h"
-#include "gl_test_context.h"
 #include "texture.h"
 #include "tga_fixture.h"
 
@@ -79,7 +78,6 @@ constexpr double ONE_TURN = 1e-6;
 class Callbacks : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        keep_gl_driver_loaded();
         int argc = 1;
         char name[] = "callback_tests";
         char* argv[] = {name, nullptr};

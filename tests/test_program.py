@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 """texturen as a user meets it: run in a directory with or without "textur.tga",
 watched from outside with the X tools (xdotool for the window and real key
-events, ImageMagick's import for the frames) on an X server of the test's own.
+events, ImageMagick's import for the frames) on an X server of the test's own,
+and ended as a user ends it, by closing its window.
 
-    test_program.py TEXTUREN DEFAULT_TEXTURE [unittest arguments, e.g. Refusals]
+    test_program.py TEXTUREN DEFAULT_TEXTURE HOSTILE_DIR [unittest arguments, e.g. Refusals]
+
+HOSTILE_DIR holds the files HostileTextures feeds it (the fuzz seed corpus).
+Every run must end silently: in the sanitizer build a report or a leak would be
+printed, so an empty output and the exit status are its checks too.
 
 Mesa's software renderer draws the same frame for the same binary and input, so
 frames of one viewer are compared exactly.
@@ -24,6 +29,7 @@ from PIL import Image, ImageChops
 
 TEXTUREN = ""
 DEFAULT_TEXTURE = ""
+HOSTILE_DIR = ""
 
 WAIT_SECONDS = 30  # generous: the sanitizer build renders several times slower
 
@@ -40,6 +46,11 @@ def landscape_pixels(width, height, bytes_per_pixel):
     ground, sky = bytes((60, 170, 90, 255)), bytes((230, 140, 40, 255))
     rows = [(ground if row < height // 2 else sky)[:bytes_per_pixel] * width for row in range(height)]
     return b"".join(rows)
+
+
+def filled_tga_file(image_type, width, height, bits):
+    """A file of that header with every pixel byte 0x80."""
+    return tga_file(image_type, width, height, bits, b"\x80" * (width * height * bits // 8))
 
 
 def grey_pixels(width, height):
@@ -116,7 +127,8 @@ class PrivateX:
 
 
 class Viewer:
-    """texturen started in a fresh directory holding `texture` as textur.tga."""
+    """texturen started in a fresh directory holding `texture` as textur.tga,
+    and its window, focused; the window is None when the viewer ended first."""
 
     def __init__(self, x, texture_bytes):
         self.x = x
@@ -128,22 +140,37 @@ class Viewer:
                                         stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.output)
         try:
             self.window = self.find_window()
-            self.tool("xdotool", "windowfocus", "--sync", self.window)
+            if self.window is not None:
+                self.tool("xdotool", "windowfocus", "--sync", self.window)
         except BaseException:
             self.remove()
             raise
 
     def find_window(self):
-        """The viewer's window once it is on the screen (focus needs that)."""
+        """The viewer's window once it is on the screen (focus needs that), or
+        None when the viewer ended first. Neither in time is a hang."""
         deadline = time.monotonic() + WAIT_SECONDS
-        while self.process.poll() is None and time.monotonic() < deadline:
+        while time.monotonic() < deadline:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Texturen$"],
                                    env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True).stdout.split()
             if found:
                 return found[0].decode()
+            if self.process.poll() is not None:
+                return None
             time.sleep(0.05)
-        status, printed = self.process.poll(), self.printed()
-        raise AssertionError("no window; texturen's status %r, output %r" % (status, printed.decode()))
+        raise AssertionError("neither a window nor an end within %d s; output %r"
+                             % (WAIT_SECONDS, self.printed().decode()))
+
+    def how_it_ended(self):
+        return "status %r, output %r" % (self.process.returncode, self.printed().decode())
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError("texturen has ended: " + self.how_it_ended())
+
+    def assert_shown(self):
+        if self.window is None:
+            raise AssertionError("no window; texturen's " + self.how_it_ended())
 
     def tool(self, *command):
         return subprocess.run(command, env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True,
@@ -160,6 +187,7 @@ class Viewer:
         """The first frame for which wanted(frame) holds; fails after a while."""
         deadline = time.monotonic() + WAIT_SECONDS
         while True:
+            self.assert_running()
             frame = self.frame()
             if wanted(frame):
                 return frame
@@ -187,7 +215,9 @@ class Viewer:
 
     def close(self):
         """Closes the window as a window manager's close control does, and returns
-        the exit status (None when the viewer did not end)."""
+        the exit status (None when the viewer did not end). Fails when the
+        viewer had ended already."""
+        self.assert_running()
         ask_window_to_close(self.x.env["DISPLAY"], int(self.window))
         try:
             return self.process.wait(timeout=WAIT_SECONDS)
@@ -212,6 +242,9 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+
+
 def ask_window_to_close(display_name, window):
     """Sends the window the WM_DELETE_WINDOW message of a window manager's close
     button: the test's X server runs no window manager to do it."""
@@ -223,6 +256,8 @@ def ask_window_to_close(display_name, window):
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(XEvent)]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    # Xlib's own handler would end this process if the window were gone by now.
+    x11.XSetErrorHandler(IGNORE_X_ERROR)
     display = x11.XOpenDisplay(display_name.encode())
     if not display:
         raise AssertionError("cannot open " + display_name)
@@ -280,6 +315,7 @@ class Window(unittest.TestCase):
         with open(DEFAULT_TEXTURE, "rb") as texture:
             cls.viewer = Viewer(cls.x, texture.read())
         cls.addClassCleanup(cls.viewer.remove)
+        cls.viewer.assert_shown()
         cls.first = cls.viewer.settled_frame()
         window = cls.viewer.window
         cls.name = cls.viewer.tool("xdotool", "getwindowname", window).strip()
@@ -294,6 +330,10 @@ class Window(unittest.TestCase):
         printed = cls.viewer.printed()
         if status != 0 or printed:
             raise AssertionError("closing the window: status %r, printed %r" % (status, printed.decode()))
+
+    def setUp(self):
+        # Once a fault has ended the viewer, the tests after it fail at once.
+        self.viewer.assert_running()
 
     def tearDown(self):
         # Every test leaves the viewer as it found it, and it printed nothing.
@@ -369,6 +409,35 @@ class Window(unittest.TestCase):
         self.viewer.keys("Left", "Up")
         self.back_to_first("after Left, Up")
 
+    def test_frames_follow_the_window_down_to_one_pixel_and_keys_turn_at_every_size(self):
+        window = self.viewer.window
+        self.addCleanup(self.viewer.tool, "xdotool", "windowsize", window, "800", "600")
+        self.viewer.keys("Right")
+        turned = self.viewer.wait_for(lambda frame: not same(frame, self.first), "after Right")
+        self.viewer.keys("Left")
+        self.back_to_first("after Right, Left")
+        # Odd and larger than at the start, then smaller: drawn at the window's
+        # size, and the keys turn the teapot there.
+        for width, height in ((1023, 767), (640, 480)):
+            with self.subTest("%d x %d" % (width, height)):
+                self.viewer.tool("xdotool", "windowsize", window, str(width), str(height))
+                self.viewer.wait_for(lambda frame: frame.size == (width, height), "%d x %d" % (width, height))
+                settled = self.viewer.settled_frame()
+                self.viewer.keys("Right")
+                self.viewer.wait_for(lambda frame: frame.size == (width, height) and not same(frame, settled),
+                                     "turned at %d x %d" % (width, height))
+                self.viewer.keys("Left")
+                self.viewer.wait_for(lambda frame: same(frame, settled), "turned back at %d x %d" % (width, height))
+        # A single pixel shows nothing, but a key pressed then is not lost: back
+        # at 800 x 600 the teapot shows the turn.
+        self.viewer.tool("xdotool", "windowsize", window, "1", "1")
+        self.viewer.wait_for(lambda frame: frame.size == (1, 1), "1 x 1")
+        self.viewer.keys("Right")
+        self.viewer.tool("xdotool", "windowsize", window, "800", "600")
+        self.viewer.wait_for(lambda frame: same(frame, turned), "back at 800 x 600 after Right at 1 x 1")
+        self.viewer.keys("Left")
+        self.back_to_first("after Left")
+
 
 class OtherTextures(unittest.TestCase):
     """Pictures of odd sizes and the other depths the viewer takes."""
@@ -378,6 +447,7 @@ class OtherTextures(unittest.TestCase):
         self.addCleanup(x.stop)
         viewer = Viewer(x, texture_bytes)
         self.addCleanup(viewer.remove)
+        viewer.assert_shown()
         frame = viewer.settled_frame()
         # The window's close control ends the program, silently.
         self.assertEqual(viewer.close(), 0)
@@ -414,6 +484,60 @@ class OtherTextures(unittest.TestCase):
         self.assertEqual(count(sky), 0)  # grey times the yellowish light: no blue
 
 
+class HostileTextures(unittest.TestCase):
+    """Whatever textur.tga holds, the viewer ends at once with status 255, or
+    draws a frame and ends with 0 when its window is closed; silently each time.
+    Never a crash, a sanitizer report or a hang."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = PrivateX()
+        cls.addClassCleanup(cls.x.stop)
+
+    def outcome(self, texture_bytes, judge_frame=True):
+        """ "refused" or "shown", once the viewer has ended."""
+        viewer = Viewer(self.x, texture_bytes)
+        try:
+            if viewer.window is None:
+                status, result = viewer.process.wait(), "refused"
+                self.assertEqual(status, 255, "ended before any window")
+            else:
+                if judge_frame:
+                    viewer.wait_for(lambda frame: frame.getbbox() is not None, "drawn")
+                else:
+                    self.assertEqual(viewer.frame().size, (800, 600))
+                status, result = viewer.close(), "shown"
+                self.assertEqual(status, 0, "closing the window")
+            self.assertEqual(viewer.printed(), b"")
+            return result
+        finally:
+            viewer.remove()
+
+    def test_fuzz_seed_corpus(self):
+        names = sorted(os.listdir(HOSTILE_DIR))
+        self.assertGreater(len(names), 10, HOSTILE_DIR)
+        outcomes = set()
+        for name in names:
+            with self.subTest(name):
+                with open(os.path.join(HOSTILE_DIR, name), "rb") as hostile:
+                    outcomes.add(self.outcome(hostile.read()))
+        # The corpus holds both kinds, so both paths were taken.
+        self.assertEqual(outcomes, {"refused", "shown"})
+
+    def test_largest_and_smallest_sizes_are_shown(self):
+        # The largest width and height a file can hold, and a single pixel.
+        for name, texture in (("32767 x 2, 24-bit", filled_tga_file(2, 32767, 2, 24)),
+                              ("2 x 32767, 8-bit grey", filled_tga_file(3, 2, 32767, 8)),
+                              ("1 x 1, 32-bit", filled_tga_file(2, 1, 1, 32))):
+            with self.subTest(name):
+                self.assertEqual(self.outcome(texture), "shown")
+        # A row wider than the largest texture Mesa takes (16384): gluBuild2DMipmaps
+        # reports success but scales it to black, so the teapot is drawn black on
+        # black. Shown, not crashed: its frame is captured but not judged.
+        with self.subTest("32767 x 1, 24-bit"):
+            self.assertEqual(self.outcome(filled_tga_file(2, 32767, 1, 24), judge_frame=False), "shown")
+
+
 if __name__ == "__main__":
-    TEXTUREN, DEFAULT_TEXTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    TEXTUREN, DEFAULT_TEXTURE, HOSTILE_DIR = (os.path.abspath(path) for path in sys.argv[1:4])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

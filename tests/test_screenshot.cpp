@@ -2,7 +2,6 @@
 // scripts), a frame of known pixels, and the bytes of the file it becomes.
 
 #include "tga.h"
-#include "gl_test_context.h"
 #include "tga_fixture.h"
 
 #include <GL/glut.h>
@@ -17,7 +16,6 @@ protected:
     std::string prefix = scratch_dir() + "/shot";
 
     static void SetUpTestSuite() {
-        keep_gl_driver_loaded();
         int argc = 1;
         char name[] = "screenshot_tests";
         char* argv[] = {name, nullptr};
