@@ -14,6 +14,12 @@
 // in which OpenGL takes texture data and returns pixels read back), no padding.
 // A pixel of 3 or 4 bytes is R, G, B (then A); the file holds B, G, R (then A).
 // Pixels of 1 or 2 bytes are kept exactly as the file holds them.
+//
+// Memory: beside its input and its result, no operation holds more than 260 KiB of
+// scratch (the reader's stream buffer and skip buffer, 8 KiB on the stack; the
+// writer's staging buffer for one 256 KiB piece of the file, 260 KiB).
+// Pixel buffers of 4 MiB and more start on a 2 MiB boundary and are backed by huge
+// pages where the system offers them; like every pixel buffer, free releases them.
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H
@@ -61,13 +67,14 @@ void tga_free(TgaImage* image);
 
 // Writes `pixels` (laid out as in a TgaImage, width * height * (bits / 8) bytes) to a
 // new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
-// bottom row first, no ID field or colour map. Takes over `pixels`: it swaps R and B
-// in place and frees the buffer before returning, whatever the outcome, so the
-// caller must not touch it afterwards. `pixels` may be null for an empty image.
+// bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
+// buffer before returning, whatever the outcome, so the caller must not touch it
+// afterwards. `pixels` may be null for an empty image.
 // Returns TGA_OK;
-//   TGA_ERR_TYPE   a negative width or height, or no buffer for a non-empty image
-//   TGA_ERR_OPEN   null path, or the file cannot be created
-//   TGA_ERR_WRITE  a write or the close failed; a regular file is removed again
+//   TGA_ERR_TYPE    a negative width or height, or no buffer for a non-empty image
+//   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
+//   TGA_ERR_OPEN    null path, or the file cannot be created
+//   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
 int tga_write(const char* path, std::int16_t width, std::int16_t height,
               std::uint8_t bits, std::uint8_t* pixels);
 

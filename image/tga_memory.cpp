@@ -1,0 +1,36 @@
+// Pixel buffers: malloc-family memory, so that free() and C callers agree.
+
+#include "tga_memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr std::int64_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
+// Below this, the tail of the last huge page would waste too large a share.
+constexpr std::int64_t HUGE_PAGE_MIN_BUFFER = 4 * 1024 * 1024;
+
+}  // namespace
+
+std::uint8_t* tga_alloc_pixels(std::int64_t size) {
+    if (size < 1) size = 1;  // malloc(0) may return null
+    if (static_cast<std::uint64_t>(size) > SIZE_MAX / 2) return nullptr;
+    const auto bytes = static_cast<std::size_t>(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (size >= HUGE_PAGE_MIN_BUFFER) {
+        // posix_memalign's memory is released by free() like malloc's. The advice
+        // needs a start on a huge-page boundary to have a whole page to work with,
+        // and is only a hint: where the system refuses it, small pages serve.
+        void* buffer = nullptr;
+        if (posix_memalign(&buffer, HUGE_PAGE_BYTES, bytes) != 0) return nullptr;
+        madvise(buffer, bytes, MADV_HUGEPAGE);
+        return static_cast<std::uint8_t*>(buffer);
+    }
+#endif
+    return static_cast<std::uint8_t*>(std::malloc(bytes));
+}
