@@ -15,9 +15,9 @@
 // A pixel of 3 or 4 bytes is R, G, B (then A); the file holds B, G, R (then A).
 // Pixels of 1 or 2 bytes are kept exactly as the file holds them.
 //
-// Memory: beside its input and its result, no operation holds more than 260 KiB of
-// scratch (the reader's stream buffer and skip buffer, 8 KiB on the stack; the
-// writer's staging buffer for one 256 KiB piece of the file, 260 KiB).
+// Memory: beside its input and its result, no operation holds more than 116 KiB of
+// scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
+// staging buffer for one 112 KiB piece of the file, 116 KiB).
 // Pixel buffers of 4 MiB and more start on a 2 MiB boundary and are backed by huge
 // pages where the system offers them; like every pixel buffer, free releases them.
 
@@ -99,8 +99,9 @@ int tga_screenshot(const char* prefix, int x, int y, int width, int height);
 
 // Turns a true-colour image (3 or more bytes per pixel, R, G, B first) into an 8-bit
 // grey-scale image (type 3) in place: grey = trunc((0.30 R + 0.59 G) + 0.11 B) in
-// double precision. Leaves the image unchanged when it is null, already 8 bits, has
-// no pixel buffer, fewer than 3 bytes per pixel, or the new buffer cannot be had.
+// double precision. The grey bytes take the front of the pixel buffer, which then
+// shrinks to fit them, so `pixels` may change. Leaves the image unchanged when it
+// is null, already 8 bits, has no pixel buffer, or fewer than 3 bytes per pixel.
 void tga_to_grey(TgaImage* image);
 
 // A short English sentence for a status code ("the file could not be opened"), for

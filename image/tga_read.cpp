@@ -94,6 +94,10 @@ void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t row
     }
 }
 
+// About this many bytes per piece: small enough to be still in the core's cache
+// (512 KiB on the machines measured) when the second pass over it begins.
+constexpr std::int64_t PIECE_BYTES = 256 * 1024;
+
 // Reads the pixel block straight into its buffer, a piece of whole rows at a time,
 // and finishes each piece while it is still in the cache: red and blue exchanged,
 // and for a file that stores its top row first, the piece read into the place its
@@ -102,7 +106,7 @@ void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t row
 bool read_pixels(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows,
                  int bytes_per_pixel, bool top_first) {
     if (row_bytes == 0) return true;
-    const std::int64_t piece_rows = TGA_PIECE_BYTES / row_bytes > 0 ? TGA_PIECE_BYTES / row_bytes : 1;
+    const std::int64_t piece_rows = PIECE_BYTES / row_bytes > 0 ? PIECE_BYTES / row_bytes : 1;
     for (std::int64_t row = 0; row < rows;) {
         const std::int64_t count = rows - row < piece_rows ? rows - row : piece_rows;
         std::uint8_t* piece = pixels + (top_first ? rows - row - count : row) * row_bytes;
@@ -164,7 +168,9 @@ TgaImage* tga_load(const char* path) {
     }
     // The header's small reads share one buffer; the pixels are read in large
     // pieces that bypass it. Its size is fixed here, not left to the file system.
-    char stream_buffer[4096];
+    // On a cache line, like the pixels, so that copying out of it never meets the
+    // slow case that tga_alloc_pixels describes.
+    alignas(64) char stream_buffer[4096];
     std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
     image->status = load_from(file, image);
     std::fclose(file);

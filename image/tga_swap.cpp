@@ -29,11 +29,14 @@ void swap_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, i
 #if TGA_HAVE_AVX2_FORMS
 
 // Three bytes per pixel: byte k of a pixel takes the byte 2 further on, the same
-// byte or the byte 2 back, as k is 0, 1 or 2. So each 32-byte result is a blend of
-// three loads, 2 bytes apart, and no byte has to cross a 16-byte lane (which AVX2
-// shuffles cannot do). The pattern repeats every 96 bytes, three vectors. All loads
-// of a block come before its stores, and the lanes a load takes never reach outside
-// its block, which keeps the in-place exchange correct.
+// byte or the byte 2 back, as k is 0, 1 or 2. AVX2 shuffles cannot move a byte
+// across a 16-byte lane, so each 32-byte result comes from two loads 4 bytes
+// apart, starting 2 before and 2 after it: every lane of the first holds the
+// bytes its result lane needs from 2 before up to its 14th, the second the rest up
+// to 2 past its end. One shuffle of each, zeroing what the other supplies, and an
+// OR. The pattern repeats every 96 bytes, three results. All loads of a block come
+// before its stores, and the bytes a load takes never lie outside its block, which
+// keeps the in-place exchange correct.
 __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uint8_t* from,
                                                  std::int64_t size) {
     constexpr std::int64_t BLOCK = 96;
@@ -45,27 +48,42 @@ __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uin
     }
     swap_plain(to, from, 3, 3);
 
-    alignas(32) std::uint8_t keeps[BLOCK];  // bytes that stay where they are (green)
-    alignas(32) std::uint8_t takes_back[BLOCK];  // bytes that take the one 2 back (red)
-    for (int j = 0; j < BLOCK; ++j) {
-        keeps[j] = j % 3 == 1 ? 0x80 : 0;
-        takes_back[j] = j % 3 == 2 ? 0x80 : 0;
-    }
-    __m256i keep[3], back[3];
+    // Shuffle patterns for the load from 2 before (early) and from 2 after (late)
+    // each of the three results; -1 gives a zero byte.
+    alignas(32) std::int8_t early_picks[3][32];
+    alignas(32) std::int8_t late_picks[3][32];
     for (int v = 0; v < 3; ++v) {
-        keep[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(keeps + 32 * v));
-        back[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(takes_back + 32 * v));
+        for (int j = 0; j < 32; ++j) {
+            const int position = 32 * v + j;  // in the block, which starts on a pixel
+            const int source = j % 16 + (position % 3 == 0 ? 2 : position % 3 == 1 ? 0 : -2);
+            early_picks[v][j] = static_cast<std::int8_t>(source <= 13 ? source + 2 : -1);
+            late_picks[v][j] = static_cast<std::int8_t>(source <= 13 ? -1 : source - 2);
+        }
+    }
+    __m256i early_pick[3], late_pick[3];
+    for (int v = 0; v < 3; ++v) {
+        early_pick[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(early_picks[v]));
+        late_pick[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(late_picks[v]));
     }
 
     std::int64_t i = 3;
+    __m256i first_early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i - 2));
     for (; i + BLOCK + 2 <= size; i += BLOCK) {
         __m256i out[3];
         for (int v = 0; v < 3; ++v) {
             const std::uint8_t* at = from + i + 32 * v;
-            const __m256i ahead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
-            const __m256i same = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-            const __m256i behind = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
-            out[v] = _mm256_blendv_epi8(_mm256_blendv_epi8(ahead, same, keep[v]), behind, back[v]);
+            const __m256i early =
+                v == 0 ? first_early : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
+            const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+            out[v] = _mm256_or_si256(_mm256_shuffle_epi8(early, early_pick[v]),
+                                     _mm256_shuffle_epi8(late, late_pick[v]));
+        }
+        // The next block's first load reaches 2 bytes back into this one. Taken
+        // after this block's stores, in place, it would wait for them to drain
+        // (a load that partly overlaps a pending store cannot be forwarded), once
+        // per block; taken now, it does not.
+        if (i + 2 * BLOCK + 2 <= size) {
+            first_early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + BLOCK - 2));
         }
         for (int v = 0; v < 3; ++v) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32 * v), out[v]);
