@@ -15,14 +15,6 @@
 // comes from the module's allocator as after a tga_load (and, for comparison, from
 // plain malloc, whose 4 KiB pages take longer to release); tga_to_grey likewise.
 //
-// Page faults make a large case depend on what ran before it. On a virtual machine
-// that hands freed memory back to its host, a huge page freed a while ago must come
-// back from the host, several times slower than one freed just now. So before every
-// run of a large case the harness allocates, touches and frees as much memory as
-// the largest picture, in huge pages: each case meets the memory of a program that
-// has just released its previous picture. A last section measures single loads
-// after the machine has been idle for a few seconds, the cold start.
-//
 //     tga_bench [--rounds N] [--only TEXT[,TEXT...]]
 //
 // --only keeps the cases whose names contain one of the pieces of text.
@@ -161,15 +153,7 @@ double grey_seconds(const Picture& p, bool plain) {
     return seconds;
 }
 
-constexpr std::int64_t RECYCLED_BYTES = 256 << 20;
 constexpr int COLD_PAUSE_SECONDS = 3;
-
-// Memory as a program leaves it that has just released a large picture.
-void recycle_memory() {
-    std::uint8_t* buffer = module_buffer(RECYCLED_BYTES);
-    std::memset(buffer, 0, static_cast<std::size_t>(RECYCLED_BYTES));
-    std::free(buffer);
-}
 
 // The cases for one picture, in the order they run in each round.
 void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* touched, std::uint8_t* copy_target) {
@@ -179,8 +163,7 @@ void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* to
     const bool large = p.pixel_bytes >= (1 << 20);
     const Picture* q = &p;
     auto add = [&](const std::string& name, double units, const char* unit, std::function<double()> run) {
-        cases.push_back(BenchCase{p.label, name, units, unit, large ? 1 : 64, std::move(run),
-                                  large ? recycle_memory : nullptr, {}});
+        cases.push_back(BenchCase{p.label, name, units, unit, large ? 1 : 64, std::move(run), {}});
     };
 
     add("limit: header + fread, touched buffer", bytes, "GB/s", [q, touched] {

@@ -19,7 +19,6 @@ void bench_run(std::vector<BenchCase>& cases, int rounds) {
     for (int round = 0; round <= rounds; ++round) {
         for (BenchCase& c : cases) {
             for (int i = 0; i < c.repeat; ++i) {
-                if (c.prepare) c.prepare();
                 const double seconds = c.run();
                 if (round > 0) c.seconds.push_back(seconds);
             }

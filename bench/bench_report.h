@@ -17,7 +17,6 @@ struct BenchCase {
     const char* unit;   // the rate's unit: "GB/s", "Gpixel/s"
     int repeat;         // runs per round
     std::function<double()> run;
-    std::function<void()> prepare;  // if set, runs untimed before every run
     std::vector<double> seconds;
 };
 

@@ -18,8 +18,7 @@
 // Memory: beside its input and its result, no operation holds more than 116 KiB of
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
 // staging buffer for one 112 KiB piece of the file, 116 KiB).
-// Pixel buffers of 4 MiB and more start on a 2 MiB boundary and are backed by huge
-// pages where the system offers them; like every pixel buffer, free releases them.
+// Pixel buffers come from posix_memalign (on a 64-byte boundary): free releases them.
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H

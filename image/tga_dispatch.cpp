@@ -9,8 +9,9 @@ bool plain_forced = false;
 bool processor_has_avx2() {
 #if defined(__x86_64__) || defined(__i386__)
     // Also checks that the system saves the wide registers across task switches.
+    // The grey-scale form needs FMA as well, which every AVX2 processor has so far.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     return false;
 #endif

@@ -8,7 +8,7 @@
 #ifndef TEXTUREN_IMAGE_TGA_DISPATCH_H
 #define TEXTUREN_IMAGE_TGA_DISPATCH_H
 
-// True when the processor has AVX2 and the plain loops are not pinned.
+// True when the processor has AVX2 (and FMA) and the plain loops are not pinned.
 bool tga_use_avx2();
 
 // Pins the plain loops (true) or lets the processor decide again (false).

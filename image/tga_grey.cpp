@@ -38,9 +38,13 @@ void grey_plain(std::uint8_t* grey, const std::uint8_t* pixel, std::int64_t coun
 // The doubles come without a converting instruction, which the loop would wait on:
 // a shuffle lays one channel of four pixels into the low bytes of four 64-bit
 // lanes, with the exponent bytes of 2^52 above (taken from spare bytes of the
-// register, where the alpha or the unused fourth word was), so each lane reads as
-// the double 2^52 + value, and subtracting 2^52 leaves the value itself, exactly.
-__attribute__((target("avx2"))) void grey_avx2(std::uint8_t* grey, const std::uint8_t* pixels,
+// register, where the alpha or the unused fourth word was), so that each lane
+// reads as the double 2^52 + x. One fused multiply-add then gives the formula's
+// product: w * (2^52 + x) - w * 2^52 is exactly w * x before its one rounding, so
+// the result is w * x rounded once, as the formula rounds it (w * 2^52 is exact,
+// a change of exponent). The sums stay separate additions: nothing of the formula
+// itself is contracted.
+__attribute__((target("avx2,fma"))) void grey_avx2(std::uint8_t* grey, const std::uint8_t* pixels,
                                                 std::int64_t count, int bytes_per_pixel) {
     const bool three = bytes_per_pixel == 3;
     // Where the two exponent bytes of 2^52 (0x30, 0x43) go in each lane: the unused
@@ -75,10 +79,12 @@ __attribute__((target("avx2"))) void grey_avx2(std::uint8_t* grey, const std::ui
     }
     const __m256i exponent = _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_bytes));
     const __m256i exponent_at = _mm256_load_si256(reinterpret_cast<const __m256i*>(exponent_mask));
-    const __m256d two_52 = _mm256_set1_pd(4503599627370496.0);
     const __m256d red_weight = _mm256_set1_pd(RED_WEIGHT);
     const __m256d green_weight = _mm256_set1_pd(GREEN_WEIGHT);
     const __m256d blue_weight = _mm256_set1_pd(BLUE_WEIGHT);
+    const __m256d red_unbias = _mm256_set1_pd(-RED_WEIGHT * 4503599627370496.0);
+    const __m256d green_unbias = _mm256_set1_pd(-GREEN_WEIGHT * 4503599627370496.0);
+    const __m256d blue_unbias = _mm256_set1_pd(-BLUE_WEIGHT * 4503599627370496.0);
 
     const std::int64_t bytes = count * bytes_per_pixel;
     std::int64_t i = 0;
@@ -92,13 +98,11 @@ __attribute__((target("avx2"))) void grey_avx2(std::uint8_t* grey, const std::ui
         // Half h holds pixels 2h, 2h + 1 (lower lane) and 2h + 4, 2h + 5 (upper).
         __m128i truncated[2];
         for (int h = 0; h < 2; ++h) {
-            __m256d channel[3];
-            for (int c = 0; c < 3; ++c) {
-                channel[c] = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(v, pick[c][h])), two_52);
-            }
-            const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(red_weight, channel[0]),
-                                                            _mm256_mul_pd(green_weight, channel[1])),
-                                              _mm256_mul_pd(blue_weight, channel[2]));
+            __m256d biased[3];
+            for (int c = 0; c < 3; ++c) biased[c] = _mm256_castsi256_pd(_mm256_shuffle_epi8(v, pick[c][h]));
+            const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_fmadd_pd(red_weight, biased[0], red_unbias),
+                                                            _mm256_fmadd_pd(green_weight, biased[1], green_unbias)),
+                                              _mm256_fmadd_pd(blue_weight, biased[2], blue_unbias));
             truncated[h] = _mm256_cvttpd_epi32(sum);
         }
         // {0, 1, 4, 5} and {2, 3, 6, 7} back into pixel order.

@@ -8,9 +8,7 @@
 // A buffer of `size` bytes (at least one) that free() releases, or null. It starts
 // on a 64-byte boundary, so that the kernel's copy of a file's pixels into it never
 // meets its slow case (destination 1 to 31 bytes past the source modulo 4096: the
-// pixels start at file offset 18, 46 bytes short of a boundary). Buffers of 4 MiB
-// and more start on a 2 MiB boundary and are backed by huge pages where the system
-// offers them: a large load otherwise spends most of its time in page faults.
+// pixels start at file offset 18, 46 bytes short of a boundary).
 std::uint8_t* tga_alloc_pixels(std::int64_t size);
 
 #endif
