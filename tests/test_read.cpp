@@ -27,15 +27,6 @@ protected:
     }
 };
 
-TgaHeader header(std::uint8_t type, int width, int height, std::uint8_t bits) {
-    TgaHeader h;
-    h.image_type = type;
-    h.width = static_cast<std::uint16_t>(width);
-    h.height = static_cast<std::uint16_t>(height);
-    h.bits = bits;
-    return h;
-}
-
 TEST_F(Reader, StatusOfEachKindOfFile) {
     TgaHeader with_id = header(2, 2, 2, 24);
     with_id.id_length = 255;

@@ -30,6 +30,16 @@ struct TgaHeader {
     std::uint8_t descriptor = 0;
 };
 
+// A header of the given type, size and depth, every other field zero.
+inline TgaHeader header(std::uint8_t type, int width, int height, std::uint8_t bits) {
+    TgaHeader h;
+    h.image_type = type;
+    h.width = static_cast<std::uint16_t>(width);
+    h.height = static_cast<std::uint16_t>(height);
+    h.bits = bits;
+    return h;
+}
+
 inline void put16(Bytes& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xff));
     out.push_back(static_cast<std::uint8_t>(value >> 8));

@@ -23,4 +23,9 @@ inline int texture_components(const TgaImage* image) {
     }
 }
 
+// Hands the picture to OpenGL as the mipmapped texture of the current context, at
+// its own width, height and format, rows packed without padding. `image` must be
+// one that texture_components takes; the texture goes into the default binding.
+void upload_texture(const TgaImage* image);
+
 #endif

@@ -1,0 +1,320 @@
+// Faults from outside the module, made for real: a disk that fills up in the
+// middle of a file (a file-size limit), memory that runs out (an address-space
+// limit), and headers built to hurt. Each limit is set in a forked child, so that
+// it cannot touch the rest of the suite; the child reports back what went wrong.
+
+#include "tga.h"
+#include "tga_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEXTUREN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEXTUREN_ASAN 1
+#endif
+#endif
+
+#ifdef TEXTUREN_ASAN
+#include <sanitizer/lsan_interface.h>
+
+// A failed allocation must come back as null under the address sanitizer too, as
+// it does from glibc, instead of ending the process with a report: this binary
+// tests exactly that case. (Only this binary; the other suites keep the default.)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
+namespace {
+
+// Runs `body` in a forked child and returns what it reports: empty when all went
+// well. A crash, or under the sanitizer a leak, becomes the report too.
+std::string in_child(const std::function<std::string()>& body) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        std::string report = body();
+#ifdef TEXTUREN_ASAN
+        if (__lsan_do_recoverable_leak_check() != 0) report += "memory leaked\n";
+#endif
+        for (std::size_t done = 0; done < report.size();) {
+            const ssize_t n = write(pipe_ends[1], report.data() + done, report.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) report += "child ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
+    else if (WEXITSTATUS(status) != 0) report += "child exited with " + std::to_string(WEXITSTATUS(status)) + "\n";
+    return report;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A field of /proc/self/status, such as VmPeak, in KiB.
+long status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == std::string(field) + ":") {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// Lets the process map at most `headroom` bytes more than it has now, so that any
+// larger allocation fails while small ones still work.
+void limit_address_space(rlim_t headroom) {
+    const rlim_t now = static_cast<rlim_t>(status_kib("VmSize")) * 1024;
+    const rlimit limit{now + headroom, now + headroom};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+constexpr rlim_t HEADROOM = 64 << 20;
+
+TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
+    const std::string path = scratch_dir() + "/big.tga";
+    constexpr int width = 64, height = 64;
+    constexpr rlim_t file_size = 18 + width * height * 3;
+    // Out of room in the header, right after it, in the first pixels, one byte
+    // short; and, to show that the limit itself is not the fault, room to spare.
+    for (rlim_t room : {rlim_t{0}, rlim_t{17}, rlim_t{18}, rlim_t{4096}, file_size - 1, file_size}) {
+        SCOPED_TRACE(room);
+        const bool fits = room == file_size;
+        EXPECT_EQ(in_child([&] {
+                      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+                      const rlimit limit{room, room};
+                      setrlimit(RLIMIT_FSIZE, &limit);
+                      std::string report;
+                      const int status = tga_write(path.c_str(), width, height, 24, malloc_copy(Bytes(file_size - 18, 7)));
+                      if (status != (fits ? TGA_OK : TGA_ERR_WRITE)) report += "status " + std::to_string(status) + "\n";
+                      if (exists(path) != fits) report += fits ? "no file\n" : "partial file left\n";
+                      return report;
+                  }),
+                  "");
+        if (fits) {
+            EXPECT_EQ(read_file(path).size(), file_size);
+        }
+    }
+}
+
+TEST(Faults, AllocationFailureIsAStatusOrLeavesTheImage) {
+    // A real file that holds a 1 GiB picture, sparse so that it costs no disk.
+    const std::string dir = scratch_dir();
+    const std::string path = dir + "/huge.tga";
+    TgaHeader h;
+    h.width = 16384;
+    h.height = 16384;
+    h.bits = 32;
+    write_file(path, tga_bytes(h));
+    ASSERT_EQ(truncate(path.c_str(), 18 + (off_t{1} << 30)), 0);
+
+    EXPECT_EQ(in_child([&] {
+                  limit_address_space(HEADROOM);
+                  TgaImage* image = tga_load(path.c_str());
+                  std::string report;
+                  if (!image) return std::string("no record\n");
+                  if (image->status != TGA_ERR_MEMORY) report += "load status " + std::to_string(image->status) + "\n";
+                  if (image->pixels) report += "pixels despite the failure\n";
+                  tga_free(image);
+                  return report;
+              }),
+              "");
+
+    // The read-back buffer of the largest screenshot, 4 GiB, cannot be had: no
+    // file, no number used up. The failure comes before any OpenGL call, so no
+    // context is needed.
+    EXPECT_EQ(in_child([&] {
+                  limit_address_space(HEADROOM);
+                  snapshot_counter = 5;
+                  const std::string prefix = dir + "/shot";
+                  std::string report;
+                  const int status = tga_screenshot(prefix.c_str(), 0, 0, 32767, 32767);
+                  if (status != TGA_ERR_MEMORY) report += "screenshot status " + std::to_string(status) + "\n";
+                  if (snapshot_counter != 5) report += "a number was used up\n";
+                  if (exists(prefix + "5.tga")) report += "a file was written\n";
+                  return report;
+              }),
+              "");
+
+    // A 3 GiB colour image (never touched, so it costs only address space) whose
+    // 1 GiB grey copy cannot be had stays exactly as it was.
+    EXPECT_EQ(in_child([&] {
+                  auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+                  *image = TgaImage{TGA_OK, 2, 24, 32767, 32767, nullptr};
+                  image->pixels = static_cast<std::uint8_t*>(std::malloc(std::size_t{32767} * 32767 * 3));
+                  if (!image->pixels) return std::string("no colour image to start from\n");
+                  const std::uint8_t* colour = image->pixels;
+                  limit_address_space(HEADROOM);
+                  tga_to_grey(image);
+                  std::string report;
+                  if (image->pixels != colour || image->bits_per_pixel != 24 || image->image_type != 2)
+                      report += "image changed\n";
+                  tga_free(image);
+                  return report;
+              }),
+              "");
+}
+
+// Every combination of the header fields that steer the reader.
+std::vector<TgaHeader> hostile_headers() {
+    struct ColourMap {
+        std::uint8_t type;
+        std::uint16_t length;
+        std::uint8_t bits;
+    };
+    const std::uint8_t types[] = {0, 1, 2, 3, 10, 255};
+    const std::uint8_t depths[] = {0, 1, 7, 8, 15, 16, 24, 32, 255};
+    const std::uint16_t sizes[] = {0, 1, 32767, 0x8000, 0xffff};  // the last two arrive negative
+    const std::uint8_t id_lengths[] = {0, 255};
+    const ColourMap maps[] = {{0, 0, 0}, {1, 3, 15}, {1, 65535, 32}, {255, 65535, 255}};
+    const std::uint8_t descriptors[] = {0x00, 0x20, 0xff};
+    std::vector<TgaHeader> headers;
+    for (std::uint8_t type : types)
+        for (std::uint8_t bits : depths)
+            for (std::uint16_t width : sizes)
+                for (std::uint16_t height : sizes)
+                    for (std::uint8_t id_length : id_lengths)
+                        for (const ColourMap& map : maps)
+                            for (std::uint8_t descriptor : descriptors) {
+                                TgaHeader h;
+                                h.image_type = type;
+                                h.bits = bits;
+                                h.width = width;
+                                h.height = height;
+                                h.id_length = id_length;
+                                h.colour_map_type = map.type;
+                                h.colour_map_length = map.length;
+                                h.colour_map_bits = map.bits;
+                                h.descriptor = descriptor;
+                                headers.push_back(h);
+                            }
+    return headers;
+}
+
+std::string describe(const TgaHeader& h, std::size_t body) {
+    char text[160];
+    std::snprintf(text, sizeof text, "type %d, depth %d, %dx%d, ID %d, map type %d length %d bits %d, descriptor 0x%02x, %zu bytes after the header",
+                  h.image_type, h.bits, h.width, h.height, h.id_length, h.colour_map_type, h.colour_map_length,
+                  h.colour_map_bits, h.descriptor, body);
+    return text;
+}
+
+// Loads `path`, which holds `body` bytes of 0x55 after its header; says what is
+// wrong with the outcome, or nothing.
+std::string load_fault(const std::string& path, std::size_t body) {
+    TgaImage* image = tga_load(path.c_str());
+    if (!image) return "no record";
+    std::string fault;
+    const int status = image->status;
+    if (status != TGA_OK && status != TGA_ERR_TYPE && status != TGA_ERR_COLORMAP && status != TGA_ERR_READ) {
+        fault = "status " + std::to_string(status);
+    } else if ((image->pixels != nullptr) != (status == TGA_OK)) {
+        fault = "pixels do not match the status";
+    } else if (status == TGA_OK) {
+        // Every byte is read, so that the sanitizer sees a buffer too small.
+        const std::int64_t size = std::int64_t{image->width} * image->height * (image->bits_per_pixel / 8);
+        std::int64_t sum = 0;
+        for (std::int64_t i = 0; i < size; ++i) sum += image->pixels[i];
+        if (size > static_cast<std::int64_t>(body) || sum != 0x55 * size) fault = "pixels not from the file";
+    }
+    tga_free(image);
+    return fault;
+}
+
+// Each header as a file with nothing after it and as one with a little: a status,
+// never a crash, and never an attempt to allocate more than the file could fill
+// (under the address-space limit that attempt would show as TGA_ERR_MEMORY).
+TEST(Faults, HostileHeadersGiveAStatus) {
+    // Some 65000 files, one after the other: in memory where there is a tmpfs,
+    // which is tens of times faster than a disk.
+    const std::string path = (exists("/dev/shm") ? "/dev/shm" : scratch_dir()) + "/texturen-hostile-" +
+                             std::to_string(getpid()) + ".tga";
+    const std::vector<TgaHeader> headers = hostile_headers();
+    EXPECT_EQ(in_child([&] {
+                  limit_address_space(HEADROOM);
+                  std::string report;
+                  int failures = 0;
+                  for (const TgaHeader& h : headers) {
+                      for (std::size_t body : {std::size_t{0}, std::size_t{600}}) {
+                          write_file(path, tga_bytes(h, Bytes(body, 0x55)));
+                          const std::string fault = load_fault(path, body);
+                          if (!fault.empty() && ++failures <= 10) report += fault + ": " + describe(h, body) + "\n";
+                      }
+                  }
+                  return report;
+              }),
+              "");
+    std::remove(path.c_str());
+}
+
+// 18 bytes that claim 4 GiB, and a few bytes more that claim a 256 KiB colour
+// map: loading them again and again must leave the process's peak address space
+// and peak resident memory where they were.
+TEST(Faults, TinyFileClaimingGigabytesCostsNoMemory) {
+    const std::string dir = scratch_dir();
+    TgaHeader claims_4_gib;
+    claims_4_gib.width = 32767;
+    claims_4_gib.height = 32767;
+    claims_4_gib.bits = 32;
+    TgaHeader claims_colour_map = claims_4_gib;
+    claims_colour_map.id_length = 255;
+    claims_colour_map.colour_map_type = 1;
+    claims_colour_map.colour_map_length = 65535;
+    claims_colour_map.colour_map_bits = 32;
+    write_file(dir + "/a.tga", tga_bytes(claims_4_gib));
+    write_file(dir + "/b.tga", tga_bytes(claims_colour_map, Bytes(300, 1)));
+
+    EXPECT_EQ(in_child([&] {
+                  // A forked child's peaks start at what it holds at the fork.
+                  const long peak_before = status_kib("VmPeak"), resident_before = status_kib("VmHWM");
+                  std::string report;
+                  for (int i = 0; i < 100; ++i) {
+                      for (const char* name : {"/a.tga", "/b.tga"}) {
+                          TgaImage* image = tga_load((dir + name).c_str());
+                          if (image->status != TGA_ERR_READ) report += std::string(name) + ": status " + std::to_string(image->status) + "\n";
+                          tga_free(image);
+                      }
+                  }
+                  const long peak_growth = status_kib("VmPeak") - peak_before;
+                  const long resident_growth = status_kib("VmHWM") - resident_before;
+                  std::printf("200 loads of files claiming 4 GiB: peak address space +%ld KiB, peak resident +%ld KiB\n",
+                              peak_growth, resident_growth);
+                  if (peak_growth > 8192 || resident_growth > 8192) report += "peak memory grew\n";
+                  return report;
+              }),
+              "");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Files written by other tools: ImageMagick, Pillow and netpbm each write a TGA
+// of a picture made here, decode it again themselves, and the reader must agree
+// with that decoding. These tools disagree on row order, ID fields and which
+// header bits they set, so this is the reader's strongest test.
+
+#include "tga.h"
+#include "tga_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <utility>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int WIDTH = 37;   // odd, so rows have no natural alignment
+constexpr int HEIGHT = 23;  // and not square
+
+// Top row first, as netpbm files hold it; every pixel different from its
+// neighbours and from its mirror images.
+Bytes picture(int channels) {
+    Bytes out;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) {
+            const int values[4] = {x * 7, y * 11, (x * y + 3 * x) & 255, 40 + x + y * WIDTH};
+            if (channels == 1) {
+                out.push_back(static_cast<std::uint8_t>((x * 5 + y * 9) & 255));
+                continue;
+            }
+            for (int c = 0; c < channels; ++c) out.push_back(static_cast<std::uint8_t>(values[c] & 255));
+        }
+    return out;
+}
+
+void write_netpbm(const std::string& path, int channels) {
+    std::ostringstream header;
+    if (channels == 1) header << "P5\n" << WIDTH << ' ' << HEIGHT << "\n255\n";
+    if (channels == 3) header << "P6\n" << WIDTH << ' ' << HEIGHT << "\n255\n";
+    if (channels == 4)
+        header << "P7\nWIDTH " << WIDTH << "\nHEIGHT " << HEIGHT
+               << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    const std::string text = header.str();
+    Bytes bytes(text.begin(), text.end());
+    const Bytes pixels = picture(channels);
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    write_file(path, bytes);
+}
+
+// The same picture as bare bytes, for Pillow, which does not read every netpbm form.
+void write_raw(const std::string& path, int channels) { write_file(path, picture(channels)); }
+
+// The pixel bytes of a binary PGM or PPM: after magic, width, height and maxval,
+// and the single white-space character that ends the header.
+Bytes netpbm_pixels(const Bytes& file) {
+    int fields = 0;
+    std::size_t i = 0;
+    while (i < file.size() && fields < 4) {
+        while (i < file.size() && std::isspace(file[i])) ++i;
+        while (i < file.size() && !std::isspace(file[i])) ++i;
+        ++fields;
+    }
+    return Bytes(file.begin() + static_cast<long>(i + 1), file.end());
+}
+
+int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
+
+struct Peer {
+    const char* name;
+    int channels;            // of the picture handed to the tool
+    const char* write;       // makes {out} from {in}
+    const char* decode;      // the same tool's decoding of {out} to {raw}, top row first
+    int status;              // what tga_load must say
+    std::uint8_t bits;
+};
+
+const char* const IM_DECODE_RGB = "/usr/bin/convert {out} -auto-orient -depth 8 rgb:{raw}";
+const char* const PIL = "/usr/bin/python3 -c \"import sys; from PIL import Image; ";
+const std::string PIL_DECODE =
+    std::string(PIL) + "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).tobytes())\" {out} {raw}";
+
+// Puts the scratch files' paths into a command.
+std::string fill(std::string text, const std::string& dir, int channels) {
+    const char* const mode = channels == 1 ? "L" : channels == 3 ? "RGB" : "RGBA";
+    const std::pair<std::string, std::string> keys[] = {
+        {"{in}", dir + "/in.pnm"}, {"{in.raw}", dir + "/in.raw " + mode + " " + std::to_string(WIDTH) + " " + std::to_string(HEIGHT)},
+        {"{out}", dir + "/out.tga"}, {"{raw}", dir + "/decoded.raw"},
+    };
+    for (const auto& [key, value] : keys)
+        for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    return text;
+}
+
+TEST(Peers, ReaderAgreesWithEachToolsOwnDecoding) {
+    const std::string pil_save = std::string(PIL) +
+        "a = sys.argv; Image.frombytes(a[2], (int(a[3]), int(a[4])), open(a[1], 'rb').read()).save(a[5], 'TGA'";
+    const std::string pil_plain = pil_save + ")\" {in.raw} {out}";
+    const std::string pil_top_with_id = pil_save + ", id_section=b'made by a test', orientation=1)\" {in.raw} {out}";
+    const std::string pil_rle = pil_save + ", compression='tga_rle')\" {in.raw} {out}";
+    const Peer peers[] = {
+        {"ImageMagick, 24-bit", 3, "/usr/bin/convert {in} -compress none {out}", IM_DECODE_RGB, TGA_OK, 24},
+        {"ImageMagick, 24-bit top-down", 3, "/usr/bin/convert {in} -compress none -orient TopLeft {out}",
+         IM_DECODE_RGB, TGA_OK, 24},
+        {"ImageMagick, 32-bit with alpha", 4, "/usr/bin/convert {in} -compress none {out}",
+         "/usr/bin/convert {out} -auto-orient -depth 8 rgba:{raw}", TGA_OK, 32},
+        {"ImageMagick, grey", 1, "/usr/bin/convert {in} -compress none {out}",
+         "/usr/bin/convert {out} -auto-orient -depth 8 gray:{raw}", TGA_OK, 8},
+        {"ImageMagick, run-length encoded", 3, "/usr/bin/convert {in} -compress RLE {out}", nullptr,
+         TGA_ERR_TYPE, 24},
+        {"Pillow, 24-bit", 3, pil_plain.c_str(), PIL_DECODE.c_str(), TGA_OK, 24},
+        {"Pillow, 32-bit with alpha", 4, pil_plain.c_str(), PIL_DECODE.c_str(), TGA_OK, 32},
+        {"Pillow, grey", 1, pil_plain.c_str(), PIL_DECODE.c_str(), TGA_OK, 8},
+        {"Pillow, top-down with an ID field", 3, pil_top_with_id.c_str(), PIL_DECODE.c_str(), TGA_OK, 24},
+        {"Pillow, run-length encoded", 3, pil_rle.c_str(), nullptr, TGA_ERR_TYPE, 24},
+        // netpbm names the image in an ID field and writes the top row first.
+        {"netpbm, 24-bit", 3, "pamtotga -rgb -norle {in} > {out}", "tgatoppm {out} > {raw}", TGA_OK, 24},
+        {"netpbm, grey", 1, "pamtotga -mono -norle {in} > {out}", "tgatoppm {out} | ppmtopgm > {raw}",
+         TGA_OK, 8},
+        {"netpbm, colour-mapped", 1, "pamtotga -cmap -norle {in} > {out}", nullptr, TGA_ERR_COLORMAP, 8},
+    };
+    for (const Peer& peer : peers) {
+        SCOPED_TRACE(peer.name);
+        const std::string dir = scratch_dir();
+        write_netpbm(dir + "/in.pnm", peer.channels);
+        write_raw(dir + "/in.raw", peer.channels);
+        const std::string write = fill(peer.write, dir, peer.channels);
+        ASSERT_EQ(run(write), 0) << write;
+
+        TgaImage* image = tga_load((dir + "/out.tga").c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->status, peer.status);
+        EXPECT_EQ(image->bits_per_pixel, peer.bits);
+        EXPECT_EQ(image->width, WIDTH);
+        EXPECT_EQ(image->height, HEIGHT);
+        if (peer.decode && image->status == TGA_OK) {
+            const std::string decode = fill(peer.decode, dir, peer.channels);
+            ASSERT_EQ(run(decode), 0) << decode;
+            Bytes decoded = read_file(dir + "/decoded.raw");
+            if (std::string(peer.decode).find("tgatoppm") != std::string::npos) decoded = netpbm_pixels(decoded);
+            const int row_bytes = WIDTH * peer.bits / 8;
+            ASSERT_EQ(decoded.size(), static_cast<std::size_t>(row_bytes * HEIGHT));
+            // The tools decode top row first; memory holds the bottom row first.
+            EXPECT_EQ(Bytes(image->pixels, image->pixels + decoded.size()), rows_reversed(decoded, row_bytes));
+        }
+        tga_free(image);
+    }
+}
+
+// And the other way: what the writer stores, the tools decode as the same picture.
+TEST(Peers, ToolsDecodeWhatTheWriterStores) {
+    for (int bytes_per_pixel : {1, 3, 4}) {
+        SCOPED_TRACE(bytes_per_pixel);
+        const std::string dir = scratch_dir();
+        const Bytes memory = f_picture(bytes_per_pixel);
+        ASSERT_EQ(tga_write((dir + "/out.tga").c_str(), F_WIDTH, F_HEIGHT,
+                            static_cast<std::uint8_t>(8 * bytes_per_pixel), malloc_copy(memory)),
+                  TGA_OK);
+        const std::string decode = fill(PIL_DECODE, dir, bytes_per_pixel);
+        ASSERT_EQ(run(decode), 0) << decode;
+        EXPECT_EQ(read_file(dir + "/decoded.raw"), rows_reversed(memory, F_WIDTH * bytes_per_pixel));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+// tgatool as a user runs it: a real process on real files, its output, its
+// messages and its exit status. JSON goes through Python's parser, and files
+// that ImageMagick writes show that the README's advice works.
+
+#include "tga.h"
+#include "tga_fixture.h"
+#include "tga_format.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int exit_status;  // -1 when the process did not exit by itself
+    std::string out, err;
+};
+
+std::string text_of(const std::string& path) {
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Runs `program` with `arguments` in the directory `cwd`, stdin from /dev/null,
+// stdout and stderr caught in files under `scratch`.
+Outcome run(const std::string& program, const std::vector<std::string>& arguments, const std::string& cwd,
+        const std::string& scratch) {
+    const std::string out_path = scratch + "/.stdout", err_path = scratch + "/.stderr";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(cwd.c_str()) != 0)
+            _exit(127);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return {-1, "", "could not run " + program};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
+}
+
+// Prints one line per JSON object: the fields that matter, in a fixed order.
+// json.loads refuses anything that is not exactly one JSON value per line.
+constexpr const char* JSON_SUMMARY = R"(
+import json, os, sys
+keys = ['file', 'status', 'status_name', 'status_text', 'viewer_accepts', 'reason', 'image_type',
+        'bits_per_pixel', 'width', 'height', 'bytes_per_pixel', 'row_order']
+for line in open(sys.argv[1], encoding='utf-8'):
+    o = json.loads(line)
+    assert sorted(o) == sorted(keys), sorted(o)
+    print(os.path.basename(o['file']), o['status'], o['status_name'], o['viewer_accepts'],
+          o['image_type'], o['bits_per_pixel'], o['width'], o['height'], o['bytes_per_pixel'],
+          o['row_order'], '|', o['reason'], '|', o['status_text'])
+)";
+
+class Tgatool : public ::testing::Test {
+protected:
+    std::string dir = scratch_dir();
+
+    std::string make(const std::string& name, const Bytes& bytes) {
+        const std::string path = dir + "/" + name;
+        write_file(path, bytes);
+        return path;
+    }
+
+    Outcome tool(const std::vector<std::string>& arguments) { return run(TGATOOL_PATH, arguments, dir, dir); }
+
+    // Runs `info --json` on `files` and returns Python's summary of its output.
+    std::string json_summary(const std::vector<std::string>& files, int* exit_status) {
+        std::vector<std::string> arguments = {"info", "--json"};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const Outcome info = tool(arguments);
+        *exit_status = info.exit_status;
+        EXPECT_EQ(info.err, "");
+        const std::string json_path = make("info.json", Bytes(info.out.begin(), info.out.end()));
+        const Outcome python = run("/usr/bin/python3", {"-c", JSON_SUMMARY, json_path}, dir, dir);
+        EXPECT_EQ(python.exit_status, 0) << python.err;
+        return python.out;
+    }
+
+    void convert(const std::vector<std::string>& arguments) {
+        const Outcome magick = run("/usr/bin/convert", arguments, dir, dir);
+        ASSERT_EQ(magick.exit_status, 0) << magick.err;
+    }
+};
+
+// The F picture as a file: `bytes_per_pixel` 1, 3 or 4, rows bottom first unless
+// `top_down`, with an ID field and a colour map a reader must step over when `extras`.
+Bytes f_file(int bytes_per_pixel, bool top_down, bool extras) {
+    TgaHeader h = header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT,
+                         static_cast<std::uint8_t>(8 * bytes_per_pixel));
+    Bytes rest;
+    if (extras) {
+        h.id_length = 5;
+        h.colour_map_type = 1;
+        h.colour_map_length = 2;
+        h.colour_map_bits = 24;
+        rest = Bytes(5 + 6, 'x');
+    }
+    Bytes pixels = swapped(f_picture(bytes_per_pixel), bytes_per_pixel);
+    if (top_down) {
+        h.descriptor = TGA_DESCRIPTOR_TOP_FIRST;
+        pixels = rows_reversed(pixels, F_WIDTH * bytes_per_pixel);
+    }
+    rest.insert(rest.end(), pixels.begin(), pixels.end());
+    return tga_bytes(h, rest);
+}
+
+TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
+    Bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png_signature.resize(40, 0);
+    const Bytes full_header = tga_bytes(header(2, 1, 1, 24));
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        int status;
+        std::string summary;  // Python's line up to the status text
+    } cases[] = {
+        {"f24.tga", f_file(3, false, false), TGA_OK, "True 2 24 5 7 3 bottom-up | None"},
+        {"f32_top.tga", f_file(4, true, true), TGA_OK, "True 2 32 5 7 4 top-down | None"},
+        {"f8.tga", f_file(1, false, false), TGA_OK, "True 3 8 5 7 1 bottom-up | None"},
+        {"f16.tga", tga_bytes(header(2, 5, 7, 16), Bytes(70)), TGA_OK,
+         "False 2 16 5 7 2 bottom-up | the viewer takes 8-, 24- and 32-bit pictures, not 16-bit ones"},
+        {"no_pixels.tga", tga_bytes(header(2, 0, 9, 24)), TGA_OK,
+         "False 2 24 0 9 3 bottom-up | the picture is empty: its width or height is 0"},
+        {"mapped.tga", tga_bytes(header(1, 2, 2, 8), Bytes(4)), TGA_ERR_COLORMAP,
+         "False 1 8 2 2 1 bottom-up | colour-mapped images are not supported: save it as true-colour"},
+        {"rle.tga", tga_bytes(header(10, 640, 480, 24), Bytes(10)), TGA_ERR_TYPE,
+         "False 10 24 640 480 3 bottom-up | run-length encoded images are not supported: save it uncompressed"},
+        {"huge.tga", tga_bytes(header(3, 0x8000, 1, 8)), TGA_ERR_TYPE,
+         "False 3 8 32768 1 1 bottom-up | the header declares 32768 x 1 pixels: neither side may exceed 32767"},
+        {"short.tga", tga_bytes(header(2, 3, 2, 24), Bytes(17)), TGA_ERR_READ,
+         "False 2 24 3 2 3 bottom-up | the file is shorter than its header says: it has 35 bytes, the header "
+         "asks for 36"},
+        {"cut_header.tga", Bytes(full_header.begin(), full_header.begin() + 17), TGA_ERR_READ,
+         "False None None None None None None | the file is shorter than its header says: it has 17 bytes, "
+         "the header alone takes 18"},
+        {"empty.tga", {}, TGA_ERR_TYPE,
+         "False None None None None None None | the file is empty"},
+        {"not_tga.tga", png_signature, TGA_ERR_TYPE,
+         "False 78 0 0 0 0 bottom-up | image type 78 is not a TGA image type: this may not be a TGA file"},
+        {"a_directory", {}, TGA_ERR_READ, "False None None None None None None | it is a directory, not a file"},
+        {"missing.tga", {}, TGA_ERR_OPEN,
+         "False None None None None None None | the file could not be opened: No such file or directory"},
+    };
+    std::vector<std::string> files;
+    std::string expected;
+    for (const Case& c : cases) {
+        if (c.name == "a_directory") {
+            ASSERT_EQ(mkdir((dir + "/" + c.name).c_str(), 0755), 0);
+        } else if (c.name != "missing.tga") {
+            make(c.name, c.bytes);
+        }
+        files.push_back(dir + "/" + c.name);
+        expected += c.name + " " + std::to_string(c.status) + " ";
+        expected += c.status == TGA_OK ? "TGA_OK" : c.status == TGA_ERR_TYPE ? "TGA_ERR_TYPE"
+                                                : c.status == TGA_ERR_COLORMAP ? "TGA_ERR_COLORMAP"
+                                                : c.status == TGA_ERR_READ ? "TGA_ERR_READ"
+                                                                           : "TGA_ERR_OPEN";
+        expected += " " + c.summary + " | " + tga_status_text(c.status) + "\n";
+    }
+    int exit_status = 0;
+    EXPECT_EQ(json_summary(files, &exit_status), expected);
+    EXPECT_EQ(exit_status, 1);
+
+    // Every file accepted: success.
+    EXPECT_EQ(tool({"info", "--json", files[0], files[1], files[2]}).exit_status, 0);
+}
+
+TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
+    make("f24.tga", f_file(3, false, false));
+    make("rle.tga", tga_bytes(header(10, 640, 480, 24), Bytes(10)));
+    const Outcome info = tool({"info", "f24.tga", "rle.tga", "missing.tga"});
+    EXPECT_EQ(info.out,
+              "f24.tga\n"
+              "  status           0 TGA_OK (the image was read or written)\n"
+              "  image type       2 (true-colour)\n"
+              "  depth            24 bits\n"
+              "  width            5\n"
+              "  height           7\n"
+              "  bytes per pixel  3\n"
+              "  row order        bottom-up\n"
+              "  viewer           accepts it as its texture\n"
+              "\n"
+              "rle.tga\n"
+              "  status           -1 TGA_ERR_TYPE (the image type or size is not supported)\n"
+              "  reason           run-length encoded images are not supported: save it uncompressed\n"
+              "  image type       10 (run-length encoded true-colour)\n"
+              "  depth            24 bits\n"
+              "  width            640\n"
+              "  height           480\n"
+              "  bytes per pixel  3\n"
+              "  row order        bottom-up\n"
+              "  viewer           refuses it\n"
+              "\n"
+              "missing.tga\n"
+              "  status           -5 TGA_ERR_OPEN (the file could not be opened)\n"
+              "  reason           the file could not be opened: No such file or directory\n"
+              "  viewer           refuses it\n");
+    EXPECT_EQ(info.err, "");
+    EXPECT_EQ(info.exit_status, 1);
+    EXPECT_EQ(tool({"info", "f24.tga"}).exit_status, 0);
+}
+
+TEST_F(Tgatool, InfoJsonKeepsOddFileNamesIntact) {
+    const std::string name = "a \"quoted\" \\ name\twith\ncontrol \x01 and \xc3\xbc.tga";
+    make(name, f_file(3, false, false));
+    const Outcome info = tool({"info", "--json", name});
+    EXPECT_EQ(info.exit_status, 0);
+    const std::string json_path = make("info.json", Bytes(info.out.begin(), info.out.end()));
+    const Outcome python = run("/usr/bin/python3",
+                               {"-c",
+                                "import json, sys\n"
+                                "lines = open(sys.argv[1], encoding='utf-8').read().splitlines()\n"
+                                "print(len(lines), json.loads(lines[0])['file'] == sys.argv[2])\n",
+                                json_path, name},
+                               dir, dir);
+    EXPECT_EQ(python.out, "1 True\n") << python.err;
+}
+
+TEST_F(Tgatool, GreyWritesTheEightBitPictureOfTheReader) {
+    struct Case {
+        int bytes_per_pixel;
+        bool top_down, extras;
+    } cases[] = {{3, false, false}, {4, true, true}, {1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes_per_pixel);
+        const std::string in = make("in.tga", f_file(c.bytes_per_pixel, c.top_down, c.extras));
+        const std::string out = dir + "/grey.tga";
+        const Outcome grey = tool({"grey", in, out});
+        ASSERT_EQ(grey.exit_status, 0) << grey.err;
+        EXPECT_EQ(grey.out + grey.err, "");
+
+        // What the module makes of the same file in this process.
+        TgaImage* expected = tga_load(in.c_str());
+        tga_to_grey(expected);
+        const Bytes pixels(expected->pixels, expected->pixels + F_WIDTH * F_HEIGHT);
+        tga_free(expected);
+        EXPECT_EQ(read_file(out), tga_bytes(header(3, F_WIDTH, F_HEIGHT, 8), pixels));
+    }
+}
+
+TEST_F(Tgatool, CopyWritesTheModulesOwnLayout) {
+    for (int bytes_per_pixel : {1, 3, 4}) {
+        SCOPED_TRACE(bytes_per_pixel);
+        // A top-down file with an ID field and a colour map becomes the plain layout:
+        // no extras, bottom row first, the same picture.
+        const std::string in = make("in.tga", f_file(bytes_per_pixel, true, true));
+        const Outcome copy = tool({"copy", in, dir + "/out.tga"});
+        ASSERT_EQ(copy.exit_status, 0) << copy.err;
+        EXPECT_EQ(copy.out + copy.err, "");
+        EXPECT_EQ(read_file(dir + "/out.tga"), f_file(bytes_per_pixel, false, false));
+
+        // In place: the file is read whole before it is written.
+        EXPECT_EQ(tool({"copy", in, in}).exit_status, 0);
+        EXPECT_EQ(read_file(in), f_file(bytes_per_pixel, false, false));
+    }
+}
+
+TEST_F(Tgatool, WritingCommandsSayWhyTheyFailed) {
+    const std::string f24 = make("f24.tga", f_file(3, false, false));
+    make("rle.tga", tga_bytes(header(10, 5, 7, 24), Bytes(10)));
+    make("f16.tga", tga_bytes(header(2, 5, 7, 16), Bytes(70)));
+    ASSERT_EQ(mkdir((dir + "/a_directory").c_str(), 0755), 0);
+    const std::string nowhere = "no/such/directory/out.tga";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;  // after "tgatool: "
+    } cases[] = {
+        {{"grey", "missing.tga", "out.tga"}, "missing.tga: the file could not be opened: No such file or directory"},
+        {{"copy", "rle.tga", "out.tga"},
+         "rle.tga: run-length encoded images are not supported: save it uncompressed"},
+        {{"copy", "a_directory", "out.tga"}, "a_directory: it is a directory, not a file"},
+        {{"grey", "f16.tga", "out.tga"}, "f16.tga: a 16-bit image cannot be turned grey: grey takes 24- and 32-bit images"},
+        {{"copy", "f16.tga", "out.tga"},
+         "f16.tga: a 16-bit true-colour image cannot be written as it is: the writer stores true-colour only "
+         "at 24 and 32 bits"},
+        {{"copy", "f24.tga", nowhere}, nowhere + ": the file could not be opened: No such file or directory"},
+        {{"grey", "f24.tga", "a_directory"}, "a_directory: the file could not be opened: Is a directory"},
+        {{"sample", nowhere}, nowhere + ": the file could not be opened: No such file or directory"},
+        {{"copy", "f24.tga", "/dev/full"},
+         "/dev/full: the file could not be written completely: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        const Outcome outcome = tool(c.arguments);
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.err, "tgatool: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(exists(dir + "/out.tga"));
+    }
+    EXPECT_EQ(read_file(f24), f_file(3, false, false));
+}
+
+TEST_F(Tgatool, SampleIsTheDefaultTextureOfTheBuild) {
+    const Outcome sample = tool({"sample", "sky.tga"});
+    ASSERT_EQ(sample.exit_status, 0) << sample.err;
+    EXPECT_EQ(sample.out + sample.err, "");
+    const Bytes written = read_file(dir + "/sky.tga");
+    EXPECT_EQ(written, read_file(DEFAULT_TEXTURE_PATH));
+    EXPECT_EQ(written.size(), 18u + 256 * 256 * 3);
+    EXPECT_EQ(tool({"info", "sky.tga"}).exit_status, 0);
+}
+
+TEST_F(Tgatool, CommandLineMistakesAreUsageErrors) {
+    make("f24.tga", f_file(3, false, false));
+    const std::vector<std::string> cases[] = {
+        {},
+        {"frob"},
+        {"info"},
+        {"info", "--json"},
+        {"info", "-x", "f24.tga"},
+        {"grey", "f24.tga"},
+        {"grey", "--json", "f24.tga", "out.tga"},
+        {"copy", "f24.tga", "out.tga", "more.tga"},
+        {"sample"},
+        {"sample", "out.tga", "more.tga"},
+        // "-" is no stream: refused wherever a file goes, and nothing named "-" appears.
+        {"info", "-"},
+        {"info", "f24.tga", "-"},
+        {"grey", "-", "out.tga"},
+        {"copy", "f24.tga", "-"},
+        {"sample", "-"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        std::string line;
+        for (const std::string& argument : arguments) line += argument + " ";
+        SCOPED_TRACE(line);
+        const Outcome outcome = tool(arguments);
+        EXPECT_EQ(outcome.exit_status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("tgatool: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find("\nUsage: tgatool "), std::string::npos) << outcome.err;
+        EXPECT_FALSE(exists(dir + "/-"));
+        EXPECT_FALSE(exists(dir + "/out.tga"));
+    }
+    EXPECT_EQ(tool({"info", "-"}).err,
+              "tgatool: -: standard input and output are not supported: name a file (./- for a file called '-')\n"
+              "Usage: tgatool info [--json] FILE... ('tgatool info --help' tells more)\n");
+
+    // The ways around: "./-" is a file like any other, and "--" ends the options.
+    EXPECT_EQ(tool({"copy", "f24.tga", "./-"}).exit_status, 0);
+    EXPECT_EQ(tool({"copy", "--", "./-", "-x.tga"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/-x.tga"), f_file(3, false, false));
+}
+
+TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
+    const Outcome help = tool({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* synopsis : {"info [--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + synopsis), std::string::npos) << synopsis;
+
+    const std::vector<std::string> cases[] = {
+        {"-h"}, {"info", "--help"}, {"grey", "--help"}, {"copy", "in.tga", "out.tga", "-h"}, {"sample", "--help"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments[0]);
+        const Outcome outcome = tool(arguments);
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out.rfind("Usage: tgatool " + (arguments.size() > 1 ? arguments[0] : ""), 0), 0u);
+        EXPECT_NE(outcome.out.find("Exit status: 0"), std::string::npos);
+    }
+    EXPECT_FALSE(exists(dir + "/out.tga"));
+}
+
+// The README's advice, tried on what ImageMagick writes from a photo and from a
+// picture with a palette.
+TEST_F(Tgatool, ImageMagicksFilesAreExplainedAndTheReadmeCommandMakesATexture) {
+    convert({"-size", "1500x1000", "gradient:orange-navy", "-swirl", "120", "photo.jpg"});
+    convert({"-size", "120x80", "plasma:fractal", "-seed", "7", "-colors", "16", "palette.gif"});
+    convert({"photo.jpg", "-compress", "RLE", "rle.tga"});
+    convert({"palette.gif", "palette.tga"});
+    // As the README says it.
+    for (const char* source : {"photo.jpg", "palette.gif"}) {
+        const std::string target = std::string(source) + ".tga";
+        convert({source, "-auto-orient", "-resize", "1024x1024>", "-type", "TrueColor", "-compress", "none",
+                 target});
+    }
+    int exit_status = 0;
+    EXPECT_EQ(json_summary({"rle.tga", "palette.tga", "photo.jpg.tga", "palette.gif.tga"}, &exit_status),
+              std::string("rle.tga -1 TGA_ERR_TYPE False 10 24 1500 1000 3 bottom-up | run-length encoded images "
+                          "are not supported: save it uncompressed | ") +
+                  tga_status_text(TGA_ERR_TYPE) +
+                  "\n"
+                  "palette.tga -3 TGA_ERR_COLORMAP False 1 8 120 80 1 bottom-up | colour-mapped images are not "
+                  "supported: save it as true-colour | " +
+                  tga_status_text(TGA_ERR_COLORMAP) +
+                  "\n"
+                  "photo.jpg.tga 0 TGA_OK True 2 24 1024 683 3 top-down | None | " + tga_status_text(TGA_OK) +
+                  "\n"
+                  "palette.gif.tga 0 TGA_OK True 2 24 120 80 3 top-down | None | " + tga_status_text(TGA_OK) +
+                  "\n");
+    EXPECT_EQ(exit_status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Why a file is refused, in a sentence a user can act on.
+//
+// tga_load says which rule refused a file with one status code; the file's own
+// header bytes tell more (run-length encoded or just not a TGA file, how short a
+// short file is, which way its rows run). Both go into the sentence.
+
+#ifndef TEXTUREN_TOOLS_FILE_FACTS_H
+#define TEXTUREN_TOOLS_FILE_FACTS_H
+
+#include "tga.h"
+
+#include <cstdint>
+#include <string>
+
+// What the file itself holds, read apart from tga_load.
+struct FileFacts {
+    int open_error;           // errno when the file could not be opened, else 0
+    bool is_directory;
+    std::int64_t size;        // bytes of a regular file; -1 for anything else
+    bool header_complete;     // the file holds all 18 header bytes
+    // Header fields that the record does not keep; meaningful when header_complete.
+    std::uint8_t id_length;
+    std::uint8_t colour_map_type;
+    std::uint16_t colour_map_length;
+    std::uint8_t colour_map_bits;
+    std::uint8_t descriptor;
+};
+
+FileFacts read_file_facts(const char* path);
+
+// True when the descriptor says the top row comes first in the file.
+bool is_top_down(const FileFacts& facts);
+
+// Why tga_load refused the file (`image->status` is not TGA_OK).
+std::string load_refusal(const TgaImage* image, const FileFacts& facts);
+
+// Why the viewer will not take the file as its texture: the load refusal, or what
+// the viewer minds in an image that loaded. Empty when the viewer takes it.
+std::string viewer_refusal(const TgaImage* image, const FileFacts& facts);
+
+#endif

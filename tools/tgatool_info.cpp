@@ -1,0 +1,133 @@
+// tgatool info: what each file holds, and whether the viewer takes it.
+
+#include "file_facts.h"
+#include "tga.h"
+#include "tga_format.h"
+#include "tgatool.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// One file's findings.
+struct Report {
+    const char* file;
+    const TgaImage* image;
+    FileFacts facts;
+    std::string refusal;  // why the viewer will not take it; empty when it will
+};
+
+const char* status_name(int status) {
+    switch (status) {
+        case TGA_OK: return "TGA_OK";
+        case TGA_ERR_TYPE: return "TGA_ERR_TYPE";
+        case TGA_ERR_MEMORY: return "TGA_ERR_MEMORY";
+        case TGA_ERR_COLORMAP: return "TGA_ERR_COLORMAP";
+        case TGA_ERR_READ: return "TGA_ERR_READ";
+        case TGA_ERR_OPEN: return "TGA_ERR_OPEN";
+        case TGA_ERR_WRITE: return "TGA_ERR_WRITE";
+        default: return "unknown";
+    }
+}
+
+const char* image_type_name(int type) {
+    switch (type) {
+        case 0: return "no image";
+        case 1: return "colour-mapped";
+        case 2: return "true-colour";
+        case 3: return "grey-scale";
+        case 9: return "run-length encoded colour-mapped";
+        case 10: return "run-length encoded true-colour";
+        case 11: return "run-length encoded grey-scale";
+        default: return "unknown";
+    }
+}
+
+// The record's sides are signed; a file declares them as 16 unsigned bits, and a
+// user should see what the file says.
+unsigned declared(std::int16_t side) { return static_cast<std::uint16_t>(side); }
+
+const char* row_order(const FileFacts& facts) { return is_top_down(facts) ? "top-down" : "bottom-up"; }
+
+void print_text(const Report& report) {
+    const TgaImage* image = report.image;
+    std::printf("%s\n", report.file);
+    std::printf("  status           %d %s (%s)\n", static_cast<int>(image->status), status_name(image->status),
+                tga_status_text(image->status));
+    if (!report.refusal.empty()) std::printf("  reason           %s\n", report.refusal.c_str());
+    // A header that is not all there declares nothing worth showing.
+    if (report.facts.header_complete) {
+        std::printf("  image type       %d (%s)\n", image->image_type, image_type_name(image->image_type));
+        std::printf("  depth            %d bits\n", image->bits_per_pixel);
+        std::printf("  width            %u\n", declared(image->width));
+        std::printf("  height           %u\n", declared(image->height));
+        std::printf("  bytes per pixel  %d\n", tga_bytes_per_pixel(image->bits_per_pixel));
+        std::printf("  row order        %s\n", row_order(report.facts));
+    }
+    std::printf("  viewer           %s\n", report.refusal.empty() ? "accepts it as its texture" : "refuses it");
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; other bytes,
+// such as the UTF-8 of a file name, as they are.
+std::string json_string(const char* text) {
+    std::string out = "\"";
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += *c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += *c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_number_or_null(bool known, long value) { return known ? std::to_string(value) : "null"; }
+
+void print_json(const Report& report) {
+    const TgaImage* image = report.image;
+    const bool known = report.facts.header_complete;
+    std::string line = "{\"file\":" + json_string(report.file);
+    line += ",\"status\":" + std::to_string(image->status);
+    line += ",\"status_name\":" + json_string(status_name(image->status));
+    line += ",\"status_text\":" + json_string(tga_status_text(image->status));
+    line += ",\"viewer_accepts\":" + std::string(report.refusal.empty() ? "true" : "false");
+    line += ",\"reason\":" + (report.refusal.empty() ? std::string("null") : json_string(report.refusal.c_str()));
+    line += ",\"image_type\":" + json_number_or_null(known, image->image_type);
+    line += ",\"bits_per_pixel\":" + json_number_or_null(known, image->bits_per_pixel);
+    line += ",\"width\":" + json_number_or_null(known, declared(image->width));
+    line += ",\"height\":" + json_number_or_null(known, declared(image->height));
+    line += ",\"bytes_per_pixel\":" + json_number_or_null(known, tga_bytes_per_pixel(image->bits_per_pixel));
+    line += ",\"row_order\":" + (known ? json_string(row_order(report.facts)) : std::string("null"));
+    std::printf("%s}\n", line.c_str());
+}
+
+}  // namespace
+
+int run_info(const Arguments& arguments) {
+    int exit_status = EXIT_OK;
+    for (std::size_t i = 0; i < arguments.files.size(); ++i) {
+        const char* file = arguments.files[i];
+        TgaImage* image = tga_load(file);
+        // No record at all: there was not even memory for that.
+        TgaImage no_record{};
+        no_record.status = TGA_ERR_MEMORY;
+        Report report{file, image ? image : &no_record, read_file_facts(file), ""};
+        report.refusal = viewer_refusal(report.image, report.facts);
+        if (!report.refusal.empty()) exit_status = EXIT_REFUSED;
+        if (arguments.json) {
+            print_json(report);
+        } else {
+            if (i > 0) std::printf("\n");
+            print_text(report);
+        }
+        tga_free(image);
+    }
+    return exit_status;
+}

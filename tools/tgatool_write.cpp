@@ -1,0 +1,102 @@
+// tgatool grey, copy and sample: the commands that write a file.
+
+#include "file_facts.h"
+#include "sample_picture.h"
+#include "tga.h"
+#include "tgatool.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Loads `path`; when the reader refuses it, says why and returns null.
+TgaImage* load_or_report(const char* path) {
+    TgaImage* image = tga_load(path);
+    if (!image) {
+        report(path, tga_status_text(TGA_ERR_MEMORY));
+        return nullptr;
+    }
+    if (image->status != TGA_OK) {
+        report(path, load_refusal(image, read_file_facts(path)));
+        tga_free(image);
+        return nullptr;
+    }
+    return image;
+}
+
+// Writes with tga_write, which takes `pixels` over, and says why when it fails.
+int write_or_report(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                    std::uint8_t* pixels) {
+    // The writer's failures come from the C library's file calls, which leave
+    // their reason in errno ("No such file or directory", "No space left on device").
+    errno = 0;
+    const int status = tga_write(path, width, height, bits, pixels);
+    const int error = errno;
+    if (status == TGA_OK) return EXIT_OK;
+    std::string reason = tga_status_text(status);
+    if (error != 0) reason += std::string(": ") + std::strerror(error);
+    report(path, reason);
+    return EXIT_REFUSED;
+}
+
+// Hands the image's buffer to the writer and releases the rest of the record.
+int write_image(const char* path, TgaImage* image) {
+    std::uint8_t* pixels = image->pixels;
+    image->pixels = nullptr;
+    const int exit_status = write_or_report(path, image->width, image->height, image->bits_per_pixel, pixels);
+    tga_free(image);
+    return exit_status;
+}
+
+// The image type the writer declares for a depth: 2 for 24 and 32 bits, else 3.
+int written_type(std::uint8_t bits) { return bits == 24 || bits == 32 ? 2 : 3; }
+
+}  // namespace
+
+int run_grey(const Arguments& arguments) {
+    const char* in = arguments.files[0];
+    TgaImage* image = load_or_report(in);
+    if (!image) return EXIT_REFUSED;
+    tga_to_grey(image);
+    // tga_to_grey leaves alone what it cannot weigh: fewer than 3 bytes per pixel.
+    if (image->bits_per_pixel != 8) {
+        report(in, image->bits_per_pixel < 24
+                       ? "a " + std::to_string(image->bits_per_pixel) +
+                             "-bit image cannot be turned grey: grey takes 24- and 32-bit images"
+                       : std::string(tga_status_text(TGA_ERR_MEMORY)));
+        tga_free(image);
+        return EXIT_REFUSED;
+    }
+    return write_image(arguments.files[1], image);
+}
+
+int run_copy(const Arguments& arguments) {
+    const char* in = arguments.files[0];
+    TgaImage* image = load_or_report(in);
+    if (!image) return EXIT_REFUSED;
+    // A 16-bit true-colour file would come out declared grey-scale: a different
+    // picture under the same bytes. Better no file than that.
+    if (written_type(image->bits_per_pixel) != image->image_type) {
+        const bool true_colour = image->image_type == 2;
+        report(in, "a " + std::to_string(image->bits_per_pixel) + "-bit " +
+                       (true_colour ? "true-colour image cannot be written as it is: the writer stores "
+                                      "true-colour only at 24 and 32 bits"
+                                    : "grey-scale image cannot be written as it is: the writer stores "
+                                      "24 and 32 bits only as true-colour"));
+        tga_free(image);
+        return EXIT_REFUSED;
+    }
+    return write_image(arguments.files[1], image);
+}
+
+int run_sample(const Arguments& arguments) {
+    const char* out = arguments.files[0];
+    std::uint8_t* pixels = make_sample_picture(SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE);
+    if (!pixels) {
+        report(out, tga_status_text(TGA_ERR_MEMORY));
+        return EXIT_REFUSED;
+    }
+    return write_or_report(out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
+}
