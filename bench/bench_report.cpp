@@ -83,8 +83,9 @@ void bench_print_medians(const std::vector<BenchCase>& cases) {
             std::printf("\n%s\n", group.c_str());
         }
         const double median = bench_median(c);
-        std::printf("  %-46s %10.3f ms %8.2f %s\n", c.name.c_str(), median * 1e3,
-                    median > 0 ? c.units / median / 1e9 : 0.0, c.unit);
+        std::printf("  %-46s %10.3f ms", c.name.c_str(), median * 1e3);
+        if (c.units > 0 && median > 0) std::printf(" %8.2f %s", c.units / median / 1e9, c.unit);
+        std::printf("\n");
     }
 }
 
@@ -110,8 +111,10 @@ int bench_print_ratios(const std::vector<BenchCase>& cases, const std::vector<Be
     };
     std::printf("\ngoals, as ratios of medians\n");
     for (const BenchGoal& g : goals) print(g);
-    std::printf("\nfurther ratios\n");
-    for (const BenchGoal& g : notes) print(g);
+    if (!notes.empty()) {
+        std::printf("\nfurther ratios\n");
+        for (const BenchGoal& g : notes) print(g);
+    }
     const int measured = static_cast<int>(goals.size()) - unmeasured;
     std::printf("\n%d of %d goals hold", measured - missed, measured);
     if (unmeasured > 0) std::printf(" (%d not measured in this run)", unmeasured);

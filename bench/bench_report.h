@@ -13,10 +13,10 @@
 struct BenchCase {
     std::string group;  // what it works on: "8192x8192 24-bit"
     std::string name;   // what it does: "tga_load"
-    double units;       // bytes or pixels per run, for the rate
+    double units;       // bytes or pixels per run, for the rate; 0 for none
     const char* unit;   // the rate's unit: "GB/s", "Gpixel/s"
     int repeat;         // runs per round
-    std::function<double()> run;
+    std::function<double()> run;  // or null when the caller fills `seconds` itself
     std::vector<double> seconds;
 };
 
