@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr std::size_t LINE_BYTES = 64;
@@ -19,4 +24,17 @@ std::uint8_t* tga_alloc_pixels(std::int64_t size) {
     void* buffer = nullptr;
     if (posix_memalign(&buffer, LINE_BYTES, bytes) != 0) return nullptr;
     return static_cast<std::uint8_t*>(buffer);
+}
+
+void tga_prefault(std::uint8_t* begin, std::int64_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t start = (first + page - 1) / page * page;
+    const std::uintptr_t end = (first + static_cast<std::uintptr_t>(size)) / page * page;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)size;
+#endif
 }

@@ -11,4 +11,11 @@
 // pixels start at file offset 18, 46 bytes short of a boundary).
 std::uint8_t* tga_alloc_pixels(std::int64_t size);
 
+// Asks the system to fault in the pages of [begin, begin + size) now, in one call,
+// before they are written: far cheaper than taking the faults one page at a time
+// during a copy into fresh memory (a quarter of a large load on the machines
+// measured). Only whole pages within the range; a hint that systems without it
+// ignore, after which the pages simply fault in as they are written.
+void tga_prefault(std::uint8_t* begin, std::int64_t size);
+
 #endif

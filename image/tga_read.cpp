@@ -97,20 +97,26 @@ void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t row
 // About this many bytes per piece: small enough to be still in the core's cache
 // (512 KiB on the machines measured) when the second pass over it begins.
 constexpr std::int64_t PIECE_BYTES = 256 * 1024;
+// A pixel buffer this large comes fresh from the system, its pages not there yet.
+constexpr std::int64_t FRESH_BUFFER_BYTES = 1024 * 1024;
 
 // Reads the pixel block straight into its buffer, a piece of whole rows at a time,
 // and finishes each piece while it is still in the cache: red and blue exchanged,
 // and for a file that stores its top row first, the piece read into the place its
 // rows take in the bottom-first order and its rows reversed there. One pass over
-// memory in all, as for a plain read.
+// memory in all, as for a plain read. The pages of a fresh buffer are faulted in a
+// piece at a time just before the read fills them, while the zeroed pages are
+// still in the cache.
 bool read_pixels(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows,
                  int bytes_per_pixel, bool top_first) {
     if (row_bytes == 0) return true;
     const std::int64_t piece_rows = PIECE_BYTES / row_bytes > 0 ? PIECE_BYTES / row_bytes : 1;
+    const bool fresh = row_bytes * rows >= FRESH_BUFFER_BYTES;
     for (std::int64_t row = 0; row < rows;) {
         const std::int64_t count = rows - row < piece_rows ? rows - row : piece_rows;
         std::uint8_t* piece = pixels + (top_first ? rows - row - count : row) * row_bytes;
         const auto bytes = static_cast<std::size_t>(count * row_bytes);
+        if (fresh) tga_prefault(piece, count * row_bytes);
         if (std::fread(piece, 1, bytes, file) != bytes) return false;
         if (bytes_per_pixel > 2) tga_swap_red_blue(piece, piece, count * row_bytes, bytes_per_pixel);
         if (top_first) reverse_rows(piece, row_bytes, count);
