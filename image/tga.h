@@ -18,7 +18,7 @@
 // Memory: beside its input and its result, no operation holds more than 116 KiB of
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
 // staging buffer for one 112 KiB piece of the file, 116 KiB).
-// Pixel buffers come from posix_memalign (on a 64-byte boundary): free releases them.
+// Pixel buffers come from aligned_alloc (on a 64-byte boundary): free releases them.
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H

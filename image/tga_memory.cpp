@@ -19,11 +19,10 @@ constexpr std::size_t LINE_BYTES = 64;
 std::uint8_t* tga_alloc_pixels(std::int64_t size) {
     if (size < 1) size = 1;  // malloc(0) may return null
     if (static_cast<std::uint64_t>(size) > SIZE_MAX / 2) return nullptr;
-    const auto bytes = static_cast<std::size_t>(size);
-    // posix_memalign's memory is released by free() like malloc's.
-    void* buffer = nullptr;
-    if (posix_memalign(&buffer, LINE_BYTES, bytes) != 0) return nullptr;
-    return static_cast<std::uint8_t*>(buffer);
+    // aligned_alloc's memory is malloc's kind: free and realloc take it. Its size is
+    // a whole number of lines, as C asks.
+    const std::size_t bytes = (static_cast<std::size_t>(size) + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
+    return static_cast<std::uint8_t*>(std::aligned_alloc(LINE_BYTES, bytes));
 }
 
 void tga_prefault(std::uint8_t* begin, std::int64_t size) {
