@@ -14,6 +14,11 @@
 // in which OpenGL takes texture data and returns pixels read back), no padding.
 // A pixel of 3 or 4 bytes is R, G, B (then A); the file holds B, G, R (then A).
 // Pixels of 1 or 2 bytes are kept exactly as the file holds them.
+//
+// Memory: beside its input and its result, no operation holds more than 116 KiB of
+// scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
+// staging buffer for one 112 KiB piece of the file, 116 KiB).
+// Pixel buffers come from aligned_alloc (on a 64-byte boundary): free releases them.
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H
@@ -61,13 +66,14 @@ void tga_free(TgaImage* image);
 
 // Writes `pixels` (laid out as in a TgaImage, width * height * (bits / 8) bytes) to a
 // new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
-// bottom row first, no ID field or colour map. Takes over `pixels`: it swaps R and B
-// in place and frees the buffer before returning, whatever the outcome, so the
-// caller must not touch it afterwards. `pixels` may be null for an empty image.
+// bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
+// buffer before returning, whatever the outcome, so the caller must not touch it
+// afterwards. `pixels` may be null for an empty image.
 // Returns TGA_OK;
-//   TGA_ERR_TYPE   a negative width or height, or no buffer for a non-empty image
-//   TGA_ERR_OPEN   null path, or the file cannot be created
-//   TGA_ERR_WRITE  a write or the close failed; a regular file is removed again
+//   TGA_ERR_TYPE    a negative width or height, or no buffer for a non-empty image
+//   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
+//   TGA_ERR_OPEN    null path, or the file cannot be created
+//   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
 int tga_write(const char* path, std::int16_t width, std::int16_t height,
               std::uint8_t bits, std::uint8_t* pixels);
 
@@ -92,8 +98,9 @@ int tga_screenshot(const char* prefix, int x, int y, int width, int height);
 
 // Turns a true-colour image (3 or more bytes per pixel, R, G, B first) into an 8-bit
 // grey-scale image (type 3) in place: grey = trunc((0.30 R + 0.59 G) + 0.11 B) in
-// double precision. Leaves the image unchanged when it is null, already 8 bits, has
-// no pixel buffer, fewer than 3 bytes per pixel, or the new buffer cannot be had.
+// double precision. The grey bytes take the front of the pixel buffer, which then
+// shrinks to fit them, so `pixels` may change. Leaves the image unchanged when it
+// is null, already 8 bits, has no pixel buffer, or fewer than 3 bytes per pixel.
 void tga_to_grey(TgaImage* image);
 
 // A short English sentence for a status code ("the file could not be opened"), for

@@ -37,14 +37,4 @@ inline void tga_put_le16(std::uint8_t* bytes, std::uint16_t value) {
 // 24 gives 3, 32 gives 4, 16 gives 2, 8 gives 1, anything below 8 gives 0.
 inline int tga_bytes_per_pixel(std::uint8_t bits) { return bits / 8; }
 
-// Exchanges the first and third byte of every pixel: R, G, B <-> B, G, R. The same
-// exchange turns file order into memory order and back.
-inline void tga_swap_red_blue(std::uint8_t* pixels, std::int64_t size, std::int64_t bytes_per_pixel) {
-    for (std::int64_t i = 0; i + 2 < size; i += bytes_per_pixel) {
-        const std::uint8_t red = pixels[i];
-        pixels[i] = pixels[i + 2];
-        pixels[i + 2] = red;
-    }
-}
-
 #endif

@@ -2,6 +2,8 @@
 
 #include "tga.h"
 #include "tga_format.h"
+#include "tga_memory.h"
+#include "tga_swap.h"
 
 #include <sys/stat.h>
 
@@ -74,9 +76,8 @@ std::int64_t bytes_left(std::FILE* file) {
     return static_cast<std::int64_t>(info.st_size) - position;
 }
 
-// Reverses the row order of a top-down file, so that memory always holds the
-// bottom row first.
-void flip_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows) {
+// Reverses the order of `rows` rows in place.
+void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows) {
     std::uint8_t scratch[4096];
     for (std::int64_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
         std::uint8_t* a = pixels + top * row_bytes;
@@ -91,6 +92,37 @@ void flip_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows) 
             done += static_cast<std::int64_t>(n);
         }
     }
+}
+
+// About this many bytes per piece: small enough to be still in the core's cache
+// (512 KiB on the machines measured) when the second pass over it begins.
+constexpr std::int64_t PIECE_BYTES = 256 * 1024;
+// A pixel buffer this large comes fresh from the system, its pages not there yet.
+constexpr std::int64_t FRESH_BUFFER_BYTES = 1024 * 1024;
+
+// Reads the pixel block straight into its buffer, a piece of whole rows at a time,
+// and finishes each piece while it is still in the cache: red and blue exchanged,
+// and for a file that stores its top row first, the piece read into the place its
+// rows take in the bottom-first order and its rows reversed there. One pass over
+// memory in all, as for a plain read. The pages of a fresh buffer are faulted in a
+// piece at a time just before the read fills them, while the zeroed pages are
+// still in the cache.
+bool read_pixels(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows,
+                 int bytes_per_pixel, bool top_first) {
+    if (row_bytes == 0) return true;
+    const std::int64_t piece_rows = PIECE_BYTES / row_bytes > 0 ? PIECE_BYTES / row_bytes : 1;
+    const bool fresh = row_bytes * rows >= FRESH_BUFFER_BYTES;
+    for (std::int64_t row = 0; row < rows;) {
+        const std::int64_t count = rows - row < piece_rows ? rows - row : piece_rows;
+        std::uint8_t* piece = pixels + (top_first ? rows - row - count : row) * row_bytes;
+        const auto bytes = static_cast<std::size_t>(count * row_bytes);
+        if (fresh) tga_prefault(piece, count * row_bytes);
+        if (std::fread(piece, 1, bytes, file) != bytes) return false;
+        if (bytes_per_pixel > 2) tga_swap_red_blue(piece, piece, count * row_bytes, bytes_per_pixel);
+        if (top_first) reverse_rows(piece, row_bytes, count);
+        row += count;
+    }
+    return true;
 }
 
 // Everything after opening the file. Returns the status; sets image->pixels only
@@ -118,15 +150,14 @@ int load_from(std::FILE* file, TgaImage* image) {
     const std::int64_t left = bytes_left(file);
     if (left >= 0 && size > left) return TGA_ERR_READ;
 
-    // malloc(0) may return null; an empty image still gets a buffer of its own.
-    auto* pixels = static_cast<std::uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
+    // An empty image still gets a buffer of its own.
+    std::uint8_t* pixels = tga_alloc_pixels(size);
     if (!pixels) return TGA_ERR_MEMORY;
-    if (std::fread(pixels, 1, static_cast<std::size_t>(size), file) != static_cast<std::size_t>(size)) {
-        std::free(pixels);
+    const bool top_first = (header.descriptor & TGA_DESCRIPTOR_TOP_FIRST) != 0;
+    if (!read_pixels(file, pixels, row_bytes, image->height, static_cast<int>(bytes_per_pixel), top_first)) {
+        std::free(pixels);  // partly filled: never handed out
         return TGA_ERR_READ;
     }
-    if (bytes_per_pixel > 2) tga_swap_red_blue(pixels, size, bytes_per_pixel);
-    if (header.descriptor & TGA_DESCRIPTOR_TOP_FIRST) flip_rows(pixels, row_bytes, image->height);
     image->pixels = pixels;
     return TGA_OK;
 }
@@ -141,6 +172,12 @@ TgaImage* tga_load(const char* path) {
         image->status = TGA_ERR_OPEN;
         return image;
     }
+    // The header's small reads share one buffer; the pixels are read in large
+    // pieces that bypass it. Its size is fixed here, not left to the file system.
+    // On a cache line, like the pixels, so that copying out of it never meets the
+    // slow case that tga_alloc_pixels describes.
+    alignas(64) char stream_buffer[4096];
+    std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
     image->status = load_from(file, image);
     std::fclose(file);
     return image;

@@ -2,6 +2,7 @@
 
 #include "tga.h"
 #include "tga_format.h"
+#include "tga_swap.h"
 
 #include <sys/stat.h>
 
@@ -35,23 +36,77 @@ bool is_regular(std::FILE* file) {
     return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+constexpr std::int64_t PAGE_BYTES = 4096;
+// One piece of the file. The staging buffer, a piece and a page (and up to a page
+// more that aligning it costs), stays below the size from which malloc maps fresh
+// memory for every call (128 KiB in glibc), so that a small write does not pay a
+// page fault for every 4 KiB of its staging.
+constexpr std::int64_t PIECE_BYTES = 112 * 1024;
+
+// Memory order into file order: red and blue exchanged, or the bytes as they are.
+void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
+    if (bytes_per_pixel > 2) {
+        tga_swap_red_blue(to, from, size, bytes_per_pixel);
+    } else {
+        tga_copy_bytes(to, from, size);
+    }
+}
+
+// Writes the header and the pixels through a staging buffer, a piece at a time,
+// converted on the way in; the caller's buffer is only read. Each piece starts in
+// the buffer at the page offset its first byte has in the file. That matters: the
+// kernel's copy into the file slows down several times when its destination lies a
+// few bytes past its source modulo the page size, and a large malloc'd buffer,
+// which starts 16 bytes into a page, would send its byte i from page offset 16 + i
+// to file offset 18 + i. `staging` starts on a page and holds PIECE_BYTES +
+// PAGE_BYTES bytes.
+bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header,
+                  const std::uint8_t* pixels, std::int64_t size, int bytes_per_pixel) {
+    // Whole pixels per piece; the header rides in the first one.
+    const std::int64_t step = bytes_per_pixel > 0 ? bytes_per_pixel : 1;
+    std::memcpy(staging, header, TGA_HEADER_SIZE);
+    std::uint8_t* piece = staging;
+    std::int64_t staged = TGA_HEADER_SIZE;
+    std::int64_t position = 0;  // file offset of piece[0]
+    for (std::int64_t done = 0;;) {
+        const std::int64_t room = (PIECE_BYTES - staged) / step * step;
+        const std::int64_t take = room < size - done ? room : size - done;
+        if (take > 0) stage(piece + staged, pixels + done, take, bytes_per_pixel);  // pixels may be null if empty
+        staged += take;
+        done += take;
+        if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged)) {
+            return false;
+        }
+        if (done == size) return true;
+        position += staged;
+        piece = staging + position % PAGE_BYTES;
+        staged = 0;
+    }
+}
+
 int write_file(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits,
-               std::uint8_t* pixels) {
+               const std::uint8_t* pixels) {
     if (width < 0 || height < 0) return TGA_ERR_TYPE;
-    const std::int64_t bytes_per_pixel = tga_bytes_per_pixel(bits);
+    const int bytes_per_pixel = tga_bytes_per_pixel(bits);
     const std::int64_t size = static_cast<std::int64_t>(width) * height * bytes_per_pixel;
     if (size > 0 && !pixels) return TGA_ERR_TYPE;
     if (!path) return TGA_ERR_OPEN;
 
+    auto* staging = static_cast<std::uint8_t*>(
+        std::aligned_alloc(PAGE_BYTES, static_cast<std::size_t>(PIECE_BYTES + PAGE_BYTES)));
+    if (!staging) return TGA_ERR_MEMORY;
     std::FILE* file = std::fopen(path, "wb");
-    if (!file) return TGA_ERR_OPEN;
+    if (!file) {
+        std::free(staging);
+        return TGA_ERR_OPEN;
+    }
+    // The pieces are large already; a stream buffer would only copy them again.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::uint8_t header[TGA_HEADER_SIZE];
     fill_header(header, width, height, bits);
-    if (bytes_per_pixel > 2) tga_swap_red_blue(pixels, size, bytes_per_pixel);
 
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-    if (ok && size > 0) ok = std::fwrite(pixels, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
-    // A full disk often shows only when the buffered tail is flushed.
+    bool ok = write_staged(file, staging, header, pixels, size, bytes_per_pixel);
+    std::free(staging);
     if (ok) ok = std::fflush(file) == 0;
     const bool regular = is_regular(file);
     if (std::fclose(file) != 0) ok = false;

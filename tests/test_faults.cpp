@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -129,7 +130,7 @@ TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     }
 }
 
-TEST(Faults, AllocationFailureIsAStatusOrLeavesTheImage) {
+TEST(Faults, AllocationFailureIsAStatus) {
     // A real file that holds a 1 GiB picture, sparse so that it costs no disk.
     const std::string dir = scratch_dir();
     const std::string path = dir + "/huge.tga";
@@ -167,20 +168,30 @@ TEST(Faults, AllocationFailureIsAStatusOrLeavesTheImage) {
                   return report;
               }),
               "");
+}
 
-    // A 3 GiB colour image (never touched, so it costs only address space) whose
-    // 1 GiB grey copy cannot be had stays exactly as it was.
+// The grey bytes take the front of the colour buffer, which then shrinks: the
+// conversion needs no memory beside the image, so a 48 MiB colour image converts
+// under a limit that leaves no room for a 16 MiB copy.
+TEST(Faults, GreyNeedsNoMemoryBesideTheImage) {
     EXPECT_EQ(in_child([&] {
+                  constexpr int width = 4096, height = 4096;
+                  const std::size_t count = std::size_t{width} * height;
                   auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-                  *image = TgaImage{TGA_OK, 2, 24, 32767, 32767, nullptr};
-                  image->pixels = static_cast<std::uint8_t*>(std::malloc(std::size_t{32767} * 32767 * 3));
+                  *image = TgaImage{TGA_OK, 2, 24, width, height, nullptr};
+                  image->pixels = static_cast<std::uint8_t*>(std::malloc(count * 3));
                   if (!image->pixels) return std::string("no colour image to start from\n");
-                  const std::uint8_t* colour = image->pixels;
-                  limit_address_space(HEADROOM);
+                  for (std::size_t i = 0; i < count * 3; i += 3) {
+                      image->pixels[i] = 100;
+                      image->pixels[i + 1] = 150;
+                      image->pixels[i + 2] = 200;
+                  }
+                  limit_address_space(8 << 20);
                   tga_to_grey(image);
                   std::string report;
-                  if (image->pixels != colour || image->bits_per_pixel != 24 || image->image_type != 2)
-                      report += "image changed\n";
+                  if (image->bits_per_pixel != 8 || image->image_type != 3) report += "not converted\n";
+                  else if (std::count(image->pixels, image->pixels + count, 140) != static_cast<long>(count))
+                      report += "wrong grey values\n";
                   tga_free(image);
                   return report;
               }),

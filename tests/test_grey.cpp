@@ -1,6 +1,8 @@
-// Grey-scale conversion: the formula's values at the edges, and the images it
-// must leave alone.
+// Grey-scale conversion: the formula's values at the edges and for every R, G, B
+// triple, and the images it must leave alone. Compiled without floating-point
+// contraction, like the module, so that the formula here is the formula.
 
+#include "plain_loops.h"
 #include "tga.h"
 #include "tga_fixture.h"
 
@@ -44,6 +46,44 @@ TEST(Grey, FormulaTruncatesInDoublePrecision) {
         tga_free(image);
     }
 }
+
+// The formula as written, for comparison.
+std::uint8_t formula(int r, int g, int b) {
+    return static_cast<std::uint8_t>((0.30 * r + 0.59 * g) + 0.11 * b);
+}
+
+// The fast form is no longer the formula itself, so both forms are checked against
+// it for all 2^24 triples: one 256 x 256 image per red value, green by row, blue by
+// column, and at 32 bits an alpha that changes with every pixel.
+void check_every_triple(int bytes_per_pixel) {
+    Bytes expected(256 * 256);
+    Bytes pixels(expected.size() * static_cast<std::size_t>(bytes_per_pixel));
+    for (bool plain : LOOP_FORMS) {
+        LoopForm form(plain);
+        SCOPED_TRACE(loop_form_name(plain));
+        for (int r = 0; r < 256; ++r) {
+            std::size_t at = 0;
+            for (int g = 0; g < 256; ++g) {
+                for (int b = 0; b < 256; ++b) {
+                    expected[static_cast<std::size_t>(g * 256 + b)] = formula(r, g, b);
+                    pixels[at++] = static_cast<std::uint8_t>(r);
+                    pixels[at++] = static_cast<std::uint8_t>(g);
+                    pixels[at++] = static_cast<std::uint8_t>(b);
+                    if (bytes_per_pixel == 4) pixels[at++] = static_cast<std::uint8_t>(r ^ g ^ b);
+                }
+            }
+            TgaImage* image = image_of(2, static_cast<std::uint8_t>(8 * bytes_per_pixel), 256, 256, pixels);
+            tga_to_grey(image);
+            const bool same = image->bits_per_pixel == 8 &&
+                              std::memcmp(image->pixels, expected.data(), expected.size()) == 0;
+            tga_free(image);
+            ASSERT_TRUE(same) << "red " << r;
+        }
+    }
+}
+
+TEST(Grey, EveryTripleAt24BitsGivesTheFormula) { check_every_triple(3); }
+TEST(Grey, EveryTripleAt32BitsGivesTheFormula) { check_every_triple(4); }
 
 TEST(Grey, LeavesAloneWhatHoldsNoColour) {
     struct Case {

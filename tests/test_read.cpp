@@ -1,10 +1,12 @@
 // The reader: which status each kind of file gets, and the pixels it yields.
 
+#include "plain_loops.h"
 #include "tga.h"
 #include "tga_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -156,6 +158,36 @@ TEST_F(Reader, TopFirstFilesAreTurnedBottomFirst) {
         Loaded loaded{load(tga_bytes(h, top_first))};
         ASSERT_EQ(loaded.image->status, TGA_OK);
         EXPECT_EQ(Bytes(loaded.image->pixels, loaded.image->pixels + picture.size()), picture);
+    }
+}
+
+// Large pictures are read in pieces of whole rows and finished piece by piece:
+// odd row lengths, several pieces with a short last one, both row orders, both
+// forms of the loops; 4.5 MB at 24 bits also takes the huge-page buffer.
+TEST_F(Reader, LargePicturesArriveWholeInEveryRowOrder) {
+    struct Case {
+        std::uint8_t type, bits;
+        int width, height;
+    } cases[] = {{2, 24, 1501, 1000}, {2, 32, 1001, 300}, {3, 8, 3001, 200}};
+    for (const Case& c : cases) {
+        const int bytes_per_pixel = c.bits / 8;
+        const int row_bytes = c.width * bytes_per_pixel;
+        const Bytes file_pixels = noise(static_cast<std::size_t>(row_bytes) * c.height, c.bits);
+        const Bytes bottom_first = swapped(file_pixels, bytes_per_pixel);
+        for (bool top_first : {false, true}) {
+            TgaHeader h = header(c.type, c.width, c.height, c.bits);
+            h.descriptor = top_first ? 0x20 : 0;
+            write_file(path, tga_bytes(h, file_pixels));
+            const Bytes expected = top_first ? rows_reversed(bottom_first, row_bytes) : bottom_first;
+            for (bool plain : LOOP_FORMS) {
+                LoopForm form(plain);
+                SCOPED_TRACE(std::to_string(c.bits) + " bits, " + (top_first ? "top" : "bottom") +
+                             " row first, " + loop_form_name(plain));
+                Loaded loaded{tga_load(path.c_str())};
+                ASSERT_EQ(loaded.image->status, TGA_OK);
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), loaded.image->pixels));
+            }
+        }
     }
 }
 

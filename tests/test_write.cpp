@@ -1,6 +1,7 @@
 // The writer and the numbered writer: the bytes of the file, round trips through
 // the reader, and the failures that must not pass for success.
 
+#include "plain_loops.h"
 #include "tga.h"
 #include "tga_fixture.h"
 
@@ -59,6 +60,34 @@ TEST(Writer, WhatItWritesLoadsBackTheSame) {
         EXPECT_EQ(image->height, F_HEIGHT);
         EXPECT_EQ(Bytes(image->pixels, image->pixels + picture.size()), picture);
         tga_free(image);
+    }
+}
+
+// Large pictures go out in staged pieces that do not end on pixel boundaries (the
+// header rides in the first); the file must still be the header and every pixel.
+TEST(Writer, LargePicturesGoOutWhole) {
+    const std::string path = scratch_dir() + "/large.tga";
+    struct Case {
+        std::uint8_t bits;
+        int width, height;
+    } cases[] = {{24, 1501, 1000}, {32, 1001, 300}, {8, 3001, 200}, {16, 777, 333}};
+    for (const Case& c : cases) {
+        const int bytes_per_pixel = c.bits / 8;
+        const Bytes picture = noise(static_cast<std::size_t>(c.width) * c.height * bytes_per_pixel, c.bits);
+        TgaHeader h;
+        h.image_type = bytes_per_pixel > 2 ? 2 : 3;
+        h.width = static_cast<std::uint16_t>(c.width);
+        h.height = static_cast<std::uint16_t>(c.height);
+        h.bits = c.bits;
+        const Bytes expected = tga_bytes(h, swapped(picture, bytes_per_pixel));
+        for (bool plain : LOOP_FORMS) {
+            LoopForm form(plain);
+            SCOPED_TRACE(std::to_string(c.bits) + " bits, " + loop_form_name(plain));
+            ASSERT_EQ(tga_write(path.c_str(), static_cast<std::int16_t>(c.width), static_cast<std::int16_t>(c.height),
+                                c.bits, malloc_copy(picture)),
+                      TGA_OK);
+            EXPECT_TRUE(read_file(path) == expected);
+        }
     }
 }
 

@@ -136,4 +136,14 @@ inline Bytes rows_reversed(const Bytes& pixels, int row_bytes) {
     return out;
 }
 
+// Bytes that look like nothing: any byte out of place shows.
+inline Bytes noise(std::size_t size, std::uint32_t seed) {
+    Bytes out(size);
+    for (std::uint8_t& byte : out) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return out;
+}
+
 #endif

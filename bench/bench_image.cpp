@@ -1,0 +1,367 @@
+// tga_bench: the image module against what the machine allows and against stb, in
+// one run.
+//
+// Makes its own pictures (8192 x 8192 at 8, 24 and 32 bits, 256 x 256 at 24) and
+// their files on tmpfs, where reads come from the page cache and writes meet no
+// disk. Then, round after round, it runs every case once (small pictures several
+// times), so that a slow spell of the machine touches all cases alike, and prints
+// the median of each case and the ratios the module is held to.
+//
+// The limits are the plainest programs that move the same bytes: the header and one
+// fread of the pixels, into a buffer already touched and into a new one (whose page
+// faults dominate a large load); one memcpy; one fwrite of the whole file from a
+// buffer that sits at the file's page offsets. Freeing a loaded picture is not
+// timed. tga_write is timed with the release of the buffer it takes over, which
+// comes from the module's allocator as after a tga_load (and, for comparison, from
+// plain malloc, whose 4 KiB pages take longer to release); tga_to_grey likewise.
+//
+//     tga_bench [--rounds N] [--only TEXT[,TEXT...]]
+//
+// --only keeps the cases whose names contain one of the pieces of text.
+
+#include "bench_report.h"
+#include "tga.h"
+#include "tga_dispatch.h"
+#include "tga_memory.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    std::string label;          // "8192x8192 24-bit"
+    int width, height, bits;
+    std::int64_t pixel_bytes;
+    std::uint8_t* pixels;       // memory order: R, G, B (then A), bottom row first
+    std::uint8_t* file_bytes;   // the whole file, header first, on a page boundary
+    std::int64_t file_size;
+    std::string path;           // its file on tmpfs
+    std::string out_path;       // where the writing cases write
+};
+
+void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "tga_bench: %s: %s\n", what, detail.c_str());
+    std::exit(1);
+}
+
+std::uint8_t* checked_malloc(std::int64_t size) {
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+    if (!buffer) fail("out of memory", std::to_string(size) + " bytes");
+    return buffer;
+}
+
+// A buffer as the module hands them out, from tga_load for example.
+std::uint8_t* module_buffer(std::int64_t size) {
+    std::uint8_t* buffer = tga_alloc_pixels(size);
+    if (!buffer) fail("out of memory", std::to_string(size) + " bytes");
+    return buffer;
+}
+
+std::uint8_t* copy_of(const std::uint8_t* bytes, std::int64_t size, bool from_module) {
+    std::uint8_t* copy = from_module ? module_buffer(size) : checked_malloc(size);
+    std::memcpy(copy, bytes, static_cast<std::size_t>(size));
+    return copy;
+}
+
+// Every byte different from its neighbours, so that no swap or flip goes unseen
+// by the checks below, and cheap to make.
+Picture make_picture(const std::string& dir, int width, int height, int bits) {
+    Picture p;
+    p.label = std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(bits) + "-bit";
+    p.width = width;
+    p.height = height;
+    p.bits = bits;
+    p.pixel_bytes = static_cast<std::int64_t>(width) * height * (bits / 8);
+    p.pixels = checked_malloc(p.pixel_bytes);
+    for (std::int64_t i = 0; i < p.pixel_bytes; ++i) p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4093);
+    const std::string name = std::to_string(width) + "_" + std::to_string(bits);
+    p.path = dir + "/in_" + name + ".tga";
+    p.out_path = dir + "/out_" + name + ".tga";
+    if (tga_write(p.path.c_str(), static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
+                  static_cast<std::uint8_t>(bits), copy_of(p.pixels, p.pixel_bytes, false)) != TGA_OK) {
+        fail("cannot write", p.path);
+    }
+    p.file_size = 18 + p.pixel_bytes;
+    void* file_bytes = nullptr;
+    if (posix_memalign(&file_bytes, 4096, static_cast<std::size_t>(p.file_size)) != 0) fail("out of memory", p.label);
+    p.file_bytes = static_cast<std::uint8_t*>(file_bytes);
+    std::FILE* file = std::fopen(p.path.c_str(), "rb");
+    if (!file || std::fread(p.file_bytes, 1, static_cast<std::size_t>(p.file_size), file) !=
+                     static_cast<std::size_t>(p.file_size)) {
+        fail("cannot read back", p.path);
+    }
+    std::fclose(file);
+    return p;
+}
+
+// The limits' reads: the header, then the pixels in one fread.
+void fread_file(const Picture& p, std::uint8_t* into) {
+    std::FILE* file = std::fopen(p.path.c_str(), "rb");
+    std::uint8_t header[18];
+    if (!file || std::fread(header, 1, sizeof header, file) != sizeof header ||
+        std::fread(into, 1, static_cast<std::size_t>(p.pixel_bytes), file) != static_cast<std::size_t>(p.pixel_bytes)) {
+        fail("fread failed", p.path);
+    }
+    std::fclose(file);
+}
+
+void check_loaded(const Picture& p, const std::uint8_t* pixels, const char* who) {
+    if (!pixels || std::memcmp(pixels, p.pixels, static_cast<std::size_t>(p.pixel_bytes)) != 0) {
+        fail("wrong pixels", std::string(who) + " " + p.label);
+    }
+}
+
+// stb keeps the picture top row first: compare its first row with our last.
+void check_stb_loaded(const Picture& p, const std::uint8_t* pixels) {
+    const std::int64_t row = p.pixel_bytes / p.height;
+    if (!pixels || std::memcmp(pixels, p.pixels + p.pixel_bytes - row, static_cast<std::size_t>(row)) != 0) {
+        fail("wrong pixels", "stbi_load " + p.label);
+    }
+}
+
+TgaImage* image_of(const Picture& p) {
+    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+    if (!image) fail("out of memory", "record");
+    image->image_type = 2;
+    image->bits_per_pixel = static_cast<std::uint8_t>(p.bits);
+    image->width = static_cast<std::int16_t>(p.width);
+    image->height = static_cast<std::int16_t>(p.height);
+    image->pixels = copy_of(p.pixels, p.pixel_bytes, true);
+    return image;
+}
+
+double grey_seconds(const Picture& p, bool plain) {
+    TgaImage* image = image_of(p);
+    tga_force_plain_loops(plain);
+    const double start = bench_now();
+    tga_to_grey(image);
+    const double seconds = bench_now() - start;
+    tga_force_plain_loops(false);
+    if (image->bits_per_pixel != 8) fail("tga_to_grey did nothing", p.label);
+    tga_free(image);
+    return seconds;
+}
+
+constexpr int COLD_PAUSE_SECONDS = 3;
+
+// The cases for one picture, in the order they run in each round.
+void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* touched, std::uint8_t* copy_target) {
+    const double bytes = static_cast<double>(p.pixel_bytes);
+    const double pixels = static_cast<double>(p.width) * p.height;
+    // Small pictures take a few dozen microseconds: many samples per round.
+    const bool large = p.pixel_bytes >= (1 << 20);
+    const Picture* q = &p;
+    auto add = [&](const std::string& name, double units, const char* unit, std::function<double()> run) {
+        cases.push_back(BenchCase{p.label, name, units, unit, large ? 1 : 64, std::move(run), {}});
+    };
+
+    add("limit: header + fread, touched buffer", bytes, "GB/s", [q, touched] {
+        const double start = bench_now();
+        fread_file(*q, touched);
+        return bench_now() - start;
+    });
+    add("limit: header + fread, new buffer", bytes, "GB/s", [q] {
+        const double start = bench_now();
+        std::uint8_t* buffer = checked_malloc(q->pixel_bytes);
+        fread_file(*q, buffer);
+        const double seconds = bench_now() - start;
+        std::free(buffer);
+        return seconds;
+    });
+    add("limit: memcpy", bytes, "GB/s", [q, copy_target] {
+        const double start = bench_now();
+        std::memcpy(copy_target, q->pixels, static_cast<std::size_t>(q->pixel_bytes));
+        return bench_now() - start;
+    });
+    add("limit: fwrite of the file", bytes, "GB/s", [q] {
+        unlink(q->out_path.c_str());
+        const double start = bench_now();
+        std::FILE* file = std::fopen(q->out_path.c_str(), "wb");
+        if (!file || std::fwrite(q->file_bytes, 1, static_cast<std::size_t>(q->file_size), file) !=
+                         static_cast<std::size_t>(q->file_size)) {
+            fail("fwrite failed", q->out_path);
+        }
+        if (std::fclose(file) != 0) fail("fclose failed", q->out_path);
+        return bench_now() - start;
+    });
+    add("tga_load", bytes, "GB/s", [q] {
+        const double start = bench_now();
+        TgaImage* image = tga_load(q->path.c_str());
+        const double seconds = bench_now() - start;
+        if (!image || image->status != TGA_OK) fail("tga_load failed", q->path);
+        check_loaded(*q, image->pixels, "tga_load");
+        tga_free(image);
+        return seconds;
+    });
+    for (bool from_module : {true, false}) {
+        add(from_module ? "tga_write" : "tga_write, buffer from malloc", bytes, "GB/s", [q, from_module] {
+            std::uint8_t* buffer = copy_of(q->pixels, q->pixel_bytes, from_module);
+            unlink(q->out_path.c_str());
+            const double start = bench_now();
+            const int status = tga_write(q->out_path.c_str(), static_cast<std::int16_t>(q->width),
+                                         static_cast<std::int16_t>(q->height), static_cast<std::uint8_t>(q->bits),
+                                         buffer);
+            const double seconds = bench_now() - start;
+            if (status != TGA_OK) fail("tga_write failed", q->out_path);
+            return seconds;
+        });
+    }
+    if (p.bits >= 24) {
+        add("tga_to_grey", pixels, "Gpixel/s", [q] { return grey_seconds(*q, false); });
+        add("tga_to_grey, plain formula loop", pixels, "Gpixel/s", [q] { return grey_seconds(*q, true); });
+    }
+    add("peer: stbi_load", bytes, "GB/s", [q] {
+        int width = 0, height = 0, channels = 0;
+        const double start = bench_now();
+        stbi_uc* loaded = stbi_load(q->path.c_str(), &width, &height, &channels, 0);
+        const double seconds = bench_now() - start;
+        check_stb_loaded(*q, loaded);
+        stbi_image_free(loaded);
+        return seconds;
+    });
+    add("peer: stbi_write_tga, uncompressed", bytes, "GB/s", [q] {
+        unlink(q->out_path.c_str());
+        const double start = bench_now();
+        const int written = stbi_write_tga(q->out_path.c_str(), q->width, q->height, q->bits / 8, q->pixels);
+        const double seconds = bench_now() - start;
+        if (!written) fail("stbi_write_tga failed", q->out_path);
+        return seconds;
+    });
+}
+
+// Whether `name` contains one of the comma-separated pieces of `pieces`.
+bool matches_any(const std::string& name, const std::string& pieces) {
+    for (std::size_t start = 0; start <= pieces.size();) {
+        const std::size_t comma = std::min(pieces.find(',', start), pieces.size());
+        const std::string piece = pieces.substr(start, comma - start);
+        if (!piece.empty() && name.find(piece) != std::string::npos) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+std::string bench_dir() {
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    std::string pattern = std::string(base) + "/texturen-bench-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) fail("cannot make a directory under", base);
+    return std::string(name.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 11;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: tga_bench [--rounds N] [--only TEXT]\n");
+            return 2;
+        }
+    }
+    if (rounds < 1) rounds = 1;
+    stbi_write_tga_with_rle = 0;
+
+    const std::string dir = bench_dir();
+    std::vector<Picture> pictures;
+    pictures.push_back(make_picture(dir, 8192, 8192, 8));
+    pictures.push_back(make_picture(dir, 8192, 8192, 24));
+    pictures.push_back(make_picture(dir, 8192, 8192, 32));
+    pictures.push_back(make_picture(dir, 256, 256, 24));
+    std::int64_t largest = 0;
+    for (const Picture& p : pictures) largest = p.pixel_bytes > largest ? p.pixel_bytes : largest;
+    // Touched once here, so that their page faults stay out of every round.
+    std::uint8_t* touched = checked_malloc(largest);
+    std::uint8_t* copy_target = checked_malloc(largest);
+    std::memset(touched, 1, static_cast<std::size_t>(largest));
+    std::memset(copy_target, 1, static_cast<std::size_t>(largest));
+
+    std::vector<BenchCase> cases;
+    for (const Picture& p : pictures) add_cases(cases, p, touched, copy_target);
+    if (!only.empty()) {
+        std::vector<BenchCase> chosen;
+        for (BenchCase& c : cases) {
+            if (matches_any(c.name, only)) chosen.push_back(std::move(c));
+        }
+        cases = std::move(chosen);
+    }
+
+    std::printf("tga_bench: %d rounds after one to warm up, files in %s\n", rounds, dir.c_str());
+    bench_print_machine(tga_use_avx2());
+    std::fflush(stdout);
+    bench_run(cases, rounds);
+
+    // The cold start: single runs after the machine has been idle, nothing recycled.
+    const std::string cold_group = "8192x8192 24-bit";
+    std::vector<std::pair<const BenchCase*, double>> cold;
+    for (const char* name : {"tga_load", "limit: header + fread, new buffer", "peer: stbi_load"}) {
+        const BenchCase* c = bench_find(cases, cold_group, name);
+        if (!c) continue;
+        sleep(static_cast<unsigned>(COLD_PAUSE_SECONDS));
+        cold.emplace_back(c, c->run());
+    }
+
+    for (const Picture& p : pictures) {
+        unlink(p.path.c_str());
+        unlink(p.out_path.c_str());
+        std::free(p.pixels);
+        std::free(p.file_bytes);
+    }
+    rmdir(dir.c_str());
+    std::free(touched);
+    std::free(copy_target);
+
+    bench_print_medians(cases);
+    if (!cold.empty()) {
+        std::printf("\n%s, cold start: one run each after %d s idle\n", cold_group.c_str(), COLD_PAUSE_SECONDS);
+        for (const auto& [c, seconds] : cold) {
+            std::printf("  %-46s %10.3f ms  (%.2f x tga_load)\n", c->name.c_str(), seconds * 1e3, seconds / cold[0].second);
+        }
+    }
+    const std::string large24 = "8192x8192 24-bit", large32 = "8192x8192 32-bit";
+    const std::string large8 = "8192x8192 8-bit", small24 = "256x256 24-bit";
+    const std::string fread_new = "limit: header + fread, new buffer";
+    const std::string fread_touched = "limit: header + fread, touched buffer";
+    const std::string fwrite_file = "limit: fwrite of the file";
+    const std::string plain_grey = "tga_to_grey, plain formula loop";
+    const std::vector<BenchGoal> goals = {
+        {large24, "tga_load", fread_new, 1.10, true},
+        {large24, "tga_load", "peer: stbi_load", 0.65, true},
+        {large32, "tga_load", fread_new, 1.10, true},
+        {large32, "tga_load", "peer: stbi_load", 0.65, true},
+        {small24, "tga_load", fread_touched, 1.5, true},
+        {large24, "tga_write", fwrite_file, 1.3, true},
+        {large32, "tga_write", fwrite_file, 1.3, true},
+        // Time of the plain loop over time of the fast form: the speed-up.
+        {large24, plain_grey, "tga_to_grey", 3.0, false},
+        {large32, plain_grey, "tga_to_grey", 3.0, false},
+    };
+    const std::vector<BenchGoal> notes = {
+        {large24, "tga_load", fread_touched, 0, true},
+        {large8, "tga_load", fread_new, 0, true},
+        {small24, "tga_load", "peer: stbi_load", 0, true},
+        {large8, "tga_write", fwrite_file, 0, true},
+        {large24, "tga_write, buffer from malloc", fwrite_file, 0, true},
+        {large24, "peer: stbi_write_tga, uncompressed", "tga_write", 0, true},
+        {large32, "peer: stbi_write_tga, uncompressed", "tga_write", 0, true},
+        {small24, "tga_write", fwrite_file, 0, true},
+    };
+    bench_print_ratios(cases, goals, notes);
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The benchmark's harness: cases run round-robin, medians, and ratios held
+// against goals.
+
+#ifndef TEXTUREN_BENCH_BENCH_REPORT_H
+#define TEXTUREN_BENCH_BENCH_REPORT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One measured operation. `run` does it once and returns the seconds it took,
+// leaving out whatever set-up and clean-up it does around the timed part.
+struct BenchCase {
+    std::string group;  // what it works on: "8192x8192 24-bit"
+    std::string name;   // what it does: "tga_load"
+    double units;       // bytes or pixels per run, for the rate; 0 for none
+    const char* unit;   // the rate's unit: "GB/s", "Gpixel/s"
+    int repeat;         // runs per round
+    std::function<double()> run;  // or null when the caller fills `seconds` itself
+    std::vector<double> seconds;
+};
+
+// A ratio of two medians of one group, numerator / denominator, held to `limit`
+// (at most or at least); a limit of 0 only reports the ratio.
+struct BenchGoal {
+    std::string group;
+    std::string numerator;
+    std::string denominator;
+    double limit;
+    bool at_most;
+};
+
+// Seconds on a monotonic clock.
+double bench_now();
+
+// One round to warm up (page cache, allocator, lazy set-up), then `rounds` rounds
+// in which every case runs `repeat` times in turn.
+void bench_run(std::vector<BenchCase>& cases, int rounds);
+
+// The case of `group` named `name`, or null.
+const BenchCase* bench_find(const std::vector<BenchCase>& cases, const std::string& group, const std::string& name);
+
+void bench_print_machine(bool avx2);
+void bench_print_medians(const std::vector<BenchCase>& cases);
+double bench_median(const BenchCase& c);
+
+// Prints the goals with "holds" or "MISSED", then the notes; returns the number
+// of goals missed.
+int bench_print_ratios(const std::vector<BenchCase>& cases, const std::vector<BenchGoal>& goals,
+                       const std::vector<BenchGoal>& notes);
+
+#endif

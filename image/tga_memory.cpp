@@ -1,0 +1,39 @@
+// Pixel buffers: malloc-family memory, so that free() and C callers agree.
+
+#include "tga_memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr std::size_t LINE_BYTES = 64;
+
+}  // namespace
+
+std::uint8_t* tga_alloc_pixels(std::int64_t size) {
+    if (size < 1) size = 1;  // malloc(0) may return null
+    if (static_cast<std::uint64_t>(size) > SIZE_MAX / 2) return nullptr;
+    // aligned_alloc's memory is malloc's kind: free and realloc take it. Its size is
+    // a whole number of lines, as C asks.
+    const std::size_t bytes = (static_cast<std::size_t>(size) + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
+    return static_cast<std::uint8_t*>(std::aligned_alloc(LINE_BYTES, bytes));
+}
+
+void tga_prefault(std::uint8_t* begin, std::int64_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t start = (first + page - 1) / page * page;
+    const std::uintptr_t end = (first + static_cast<std::uintptr_t>(size)) / page * page;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)size;
+#endif
+}
