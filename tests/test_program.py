@@ -196,11 +196,14 @@ class Viewer:
             time.sleep(0.05)
 
     def settled_frame(self):
-        """A drawn frame that the next capture repeats."""
+        """A drawn frame, the teapot near the window's centre, that the next capture
+        repeats. The centre matters after a resize: the window has no background, so
+        until the viewer redraws, the server shows the old frame's pixels at the
+        old place, and two captures of those agree as well."""
         previous = [None]
 
         def repeated(frame):
-            settled = previous[0] is not None and same(frame, previous[0]) and frame.getbbox() is not None
+            settled = previous[0] is not None and same(frame, previous[0]) and centred(frame)
             previous[0] = frame
             return settled
 
@@ -269,6 +272,18 @@ def ask_window_to_close(display_name, window):
     event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
     x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
     x11.XCloseDisplay(display)  # flushes the event out
+
+
+def centred(frame):
+    """True when something is drawn and its bounding box sits about the frame's
+    centre (the teapot's spout and handle are not quite symmetric)."""
+    box = frame.getbbox()
+    if box is None:
+        return False
+    left, top, right, bottom = box
+    width, height = frame.size
+    return (abs((left + right) / 2 - width / 2) <= 0.05 * width + 10
+            and abs((top + bottom) / 2 - height / 2) <= 0.05 * height + 10)
 
 
 def same(a, b):
