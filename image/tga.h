@@ -18,7 +18,8 @@
 // Memory: beside its input and its result, no operation holds more than 116 KiB of
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
 // staging buffer for one 112 KiB piece of the file, 116 KiB).
-// Pixel buffers come from aligned_alloc (on a 64-byte boundary): free releases them.
+// Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
+// from realloc): free releases them.
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H
@@ -89,8 +90,9 @@ int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t heig
 
 // Reads the rectangle (x, y, width, height) of the current OpenGL context's read
 // buffer, lower-left corner in window coordinates, as RGBA bytes and stores it with
-// tga_write_numbered as a 32-bit file (B, G, R, A per pixel). Call it on the thread
-// that owns the context. Returns what tga_write_numbered returns, or, without
+// tga_write_numbered as a 32-bit file (B, G, R, A per pixel). The read uses its own
+// pixel-pack settings and puts the program's back afterwards; pixels OpenGL does not
+// deliver stay black. Call it on the thread that owns the context. Returns what tga_write_numbered returns, or, without
 // writing or using up a number:
 //   TGA_ERR_TYPE    a negative width or height, or one above 32767
 //   TGA_ERR_MEMORY  the read-back buffer cannot be allocated

@@ -5,6 +5,7 @@
 #include "tga_swap.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -31,9 +32,13 @@ void fill_header(std::uint8_t* header, std::int16_t width, std::int16_t height, 
     header[17] = 0;                              // descriptor: bottom row first
 }
 
-bool is_regular(std::FILE* file) {
-    struct stat info;
-    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+// Removes the file at `path` only when it is still the file that was written: a
+// symbolic link named by `path` stays, and so does whatever was put there since.
+void remove_if_same(const char* path, const struct stat& written) {
+    struct stat now;
+    if (lstat(path, &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino) {
+        std::remove(path);
+    }
 }
 
 constexpr std::int64_t PAGE_BYTES = 4096;
@@ -105,14 +110,20 @@ int write_file(const char* path, std::int16_t width, std::int16_t height, std::u
     std::uint8_t header[TGA_HEADER_SIZE];
     fill_header(header, width, height, bits);
 
+    struct stat written;
+    const bool regular = fstat(fileno(file), &written) == 0 && S_ISREG(written.st_mode);
     bool ok = write_staged(file, staging, header, pixels, size, bytes_per_pixel);
     std::free(staging);
     if (ok) ok = std::fflush(file) == 0;
-    const bool regular = is_regular(file);
+    // Half a picture is worse than none: nobody should load it later. Emptied
+    // first, so that a file reached through a link, or by another name, holds no
+    // half picture either.
+    if (!ok && regular && ftruncate(fileno(file), 0) != 0) {
+        // Nothing more to do: the name is removed below all the same.
+    }
     if (std::fclose(file) != 0) ok = false;
     if (!ok) {
-        // Half a picture is worse than none: nobody should load it later.
-        if (regular) std::remove(path);
+        if (regular) remove_if_same(path, written);
         return TGA_ERR_WRITE;
     }
     return TGA_OK;

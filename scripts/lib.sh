@@ -6,10 +6,10 @@
 TEXTUREN_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev libstb-dev
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+  libglut-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
   xvfb xdotool x11-utils libx11-dev
   imagemagick netpbm python3 python3-pil
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
 )
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -48,7 +48,11 @@ start_xvfb() {
   # away a client that connects just then (one test starting as another ends).
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   TEXTUREN_XVFB_PID=$!
-  read -r display <"$fifo"
+  if ! read -r display <"$fifo"; then
+    rm -f "$fifo"
+    echo "Xvfb did not start (is the xvfb package installed?)" >&2
+    return 1
+  fi
   rm -f "$fifo"
   export DISPLAY=":$display"
   trap 'kill "$TEXTUREN_XVFB_PID" 2>/dev/null' EXIT

@@ -130,6 +130,27 @@ TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     }
 }
 
+// Through a symbolic link the picture's file is the link's target: the failed write
+// leaves it empty, not half written, and the link stays where the user put it.
+TEST(Faults, DiskFullThroughALinkLeavesNoHalfPicture) {
+    const std::string dir = scratch_dir();
+    const std::string target = dir + "/target.tga", link = dir + "/link.tga";
+    write_file(target, Bytes(100, 1));
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(in_child([&] {
+                  signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{4096, 4096};
+                  setrlimit(RLIMIT_FSIZE, &limit);
+                  const int status = tga_write(link.c_str(), 64, 64, 24, malloc_copy(Bytes(64 * 64 * 3, 7)));
+                  return status == TGA_ERR_WRITE ? std::string() : "status " + std::to_string(status) + "\n";
+              }),
+              "");
+    struct stat info;
+    EXPECT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(target).size(), 0u);
+}
+
 TEST(Faults, AllocationFailureIsAStatus) {
     // A real file that holds a 1 GiB picture, sparse so that it costs no disk.
     const std::string dir = scratch_dir();

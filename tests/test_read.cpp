@@ -163,7 +163,7 @@ TEST_F(Reader, TopFirstFilesAreTurnedBottomFirst) {
 
 // Large pictures are read in pieces of whole rows and finished piece by piece:
 // odd row lengths, several pieces with a short last one, both row orders, both
-// forms of the loops; 4.5 MB at 24 bits also takes the huge-page buffer.
+// forms of the loops; 4.5 MB at 24 bits also takes the prefaulting of a fresh buffer.
 TEST_F(Reader, LargePicturesArriveWholeInEveryRowOrder) {
     struct Case {
         std::uint8_t type, bits;

@@ -75,6 +75,38 @@ TEST_F(Screenshot, OffsetRectangleLoadsBackThroughTheReader) {
     tga_free(image);
 }
 
+// A program may have set the pack state for reads of its own; the screenshot's
+// buffer has no room for the gaps and offsets that state would ask for.
+TEST_F(Screenshot, IgnoresThePackStateInForceAndRestoresIt) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 40);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 3);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 2);
+    ASSERT_EQ(tga_screenshot(prefix.c_str(), 3, 1, 3, 2), TGA_OK);
+    GLint alignment = 0, row_length = 0, skip_rows = 0, skip_pixels = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
+    EXPECT_EQ(alignment, 8);
+    EXPECT_EQ(row_length, 40);
+    EXPECT_EQ(skip_rows, 3);
+    EXPECT_EQ(skip_pixels, 2);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+
+    TgaImage* image = tga_load((prefix + "0.tga").c_str());
+    ASSERT_EQ(image->status, TGA_OK);
+    const Bytes clear = {51, 102, 153, 255}, white = {255, 255, 255, 255};
+    Bytes expected;
+    for (const Bytes* pixel : {&clear, &clear, &clear, &clear, &white, &clear})
+        expected.insert(expected.end(), pixel->begin(), pixel->end());
+    EXPECT_EQ(Bytes(image->pixels, image->pixels + 24), expected);
+    tga_free(image);
+}
+
 TEST_F(Screenshot, RefusedSizesWriteNothingAndKeepTheNumber) {
     EXPECT_EQ(tga_screenshot(prefix.c_str(), 0, 0, -1, 2), TGA_ERR_TYPE);
     EXPECT_EQ(tga_screenshot(prefix.c_str(), 0, 0, 2, -1), TGA_ERR_TYPE);
