@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,30 @@ TEST_F(Tgatool, WritingCommandsSayWhyTheyFailed) {
         EXPECT_FALSE(exists(dir + "/out.tga"));
     }
     EXPECT_EQ(read_file(f24), f_file(3, false, false));
+}
+
+// Written over itself on a disk that fills up: the picture must survive. A shell
+// sets the file-size limit (and ignores SIGXFSZ, so the write fails instead of
+// the process dying), then runs the tool.
+TEST_F(Tgatool, FailedWriteOverTheInputKeepsTheInput) {
+    std::uint8_t* pixels = malloc_copy(Bytes(40 * 30 * 3, 9));
+    ASSERT_EQ(tga_write((dir + "/in.tga").c_str(), 40, 30, 24, pixels), TGA_OK);
+    const Bytes before = read_file(dir + "/in.tga");
+    for (const char* command : {"copy", "grey"}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = run("/bin/bash",
+                                    {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH + " " +
+                                               command + " in.tga in.tga"},
+                                    dir, dir);
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.err, "tgatool: in.tga: the file could not be written completely: File too large\n");
+        EXPECT_EQ(read_file(dir + "/in.tga"), before);
+    }
+    // Nothing left beside it but the test's own output files.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".stderr", ".stdout", "in.tga"}));
 }
 
 TEST_F(Tgatool, SampleIsTheDefaultTextureOfTheBuild) {

@@ -46,7 +46,7 @@ const Command COMMANDS[] = {
     {"grey", "grey IN OUT", "writes IN as an 8-bit grey-scale file OUT",
      "Loads IN (24- or 32-bit; 8-bit files stay as they are), weighs red, green and\n"
      "blue into one grey byte per pixel and writes it to OUT, bottom row first.\n"
-     "A write that fails leaves no OUT behind (nor IN, when OUT is IN).\n"
+     "A write that fails leaves no OUT behind; when OUT is IN, IN stays as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
@@ -55,7 +55,7 @@ const Command COMMANDS[] = {
      "Loads IN and writes it to OUT without an ID field or colour map, rows bottom\n"
      "first: the layout every reader of uncompressed TGA files takes. The depth stays;\n"
      "a depth that the writer would declare differently (16-bit true-colour) is refused.\n"
-     "A write that fails leaves no OUT behind (nor IN, when OUT is IN).\n"
+     "A write that fails leaves no OUT behind; when OUT is IN, IN stays as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",

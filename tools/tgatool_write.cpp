@@ -5,7 +5,12 @@
 #include "tga.h"
 #include "tgatool.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -26,9 +31,10 @@ TgaImage* load_or_report(const char* path) {
     return image;
 }
 
-// Writes with tga_write, which takes `pixels` over, and says why when it fails.
-int write_or_report(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits,
-                    std::uint8_t* pixels) {
+// Writes with tga_write, which takes `pixels` over, and says why when it fails,
+// naming the file `shown`.
+int write_or_report(const char* path, const char* shown, std::int16_t width, std::int16_t height,
+                    std::uint8_t bits, std::uint8_t* pixels) {
     // The writer's failures come from the C library's file calls, which leave
     // their reason in errno ("No such file or directory", "No space left on device").
     errno = 0;
@@ -37,17 +43,45 @@ int write_or_report(const char* path, std::int16_t width, std::int16_t height, s
     if (status == TGA_OK) return EXIT_OK;
     std::string reason = tga_status_text(status);
     if (error != 0) reason += std::string(": ") + std::strerror(error);
-    report(path, reason);
+    report(shown, reason);
     return EXIT_REFUSED;
 }
 
-// Hands the image's buffer to the writer and releases the rest of the record.
-int write_image(const char* path, TgaImage* image) {
+bool same_file(const char* a, const char* b) {
+    struct stat first, second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// Writes `image` (taking it over) as `out`. When `out` is the input itself, the new
+// file is written beside it and renamed over it only once complete: a failed write
+// (a full disk) then leaves the input as it was instead of losing it.
+int write_image(const char* in, const char* out, TgaImage* image) {
     std::uint8_t* pixels = image->pixels;
     image->pixels = nullptr;
-    const int exit_status = write_or_report(path, image->width, image->height, image->bits_per_pixel, pixels);
+    const std::int16_t width = image->width, height = image->height;
+    const std::uint8_t bits = image->bits_per_pixel;
     tga_free(image);
-    return exit_status;
+    if (!same_file(in, out)) return write_or_report(out, out, width, height, bits, pixels);
+
+    struct stat original;
+    std::string temporary = std::string(out) + ".tgatool-XXXXXX";
+    const int descriptor = stat(out, &original) == 0 ? mkstemp(&temporary[0]) : -1;
+    if (descriptor < 0) {
+        report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
+        std::free(pixels);
+        return EXIT_REFUSED;
+    }
+    fchmod(descriptor, original.st_mode & 07777);  // the input's permissions, not mkstemp's 0600
+    close(descriptor);
+    const int exit_status = write_or_report(temporary.c_str(), out, width, height, bits, pixels);
+    if (exit_status != EXIT_OK) return exit_status;  // tga_write removed its partial file
+    if (std::rename(temporary.c_str(), out) != 0) {
+        report(out, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(errno));
+        std::remove(temporary.c_str());
+        return EXIT_REFUSED;
+    }
+    return EXIT_OK;
 }
 
 // The image type the writer declares for a depth: 2 for 24 and 32 bits, else 3.
@@ -62,14 +96,12 @@ int run_grey(const Arguments& arguments) {
     tga_to_grey(image);
     // tga_to_grey leaves alone what it cannot weigh: fewer than 3 bytes per pixel.
     if (image->bits_per_pixel != 8) {
-        report(in, image->bits_per_pixel < 24
-                       ? "a " + std::to_string(image->bits_per_pixel) +
-                             "-bit image cannot be turned grey: grey takes 24- and 32-bit images"
-                       : std::string(tga_status_text(TGA_ERR_MEMORY)));
+        report(in, "a " + std::to_string(image->bits_per_pixel) +
+                       "-bit image cannot be turned grey: grey takes 24- and 32-bit images");
         tga_free(image);
         return EXIT_REFUSED;
     }
-    return write_image(arguments.files[1], image);
+    return write_image(in, arguments.files[1], image);
 }
 
 int run_copy(const Arguments& arguments) {
@@ -88,7 +120,7 @@ int run_copy(const Arguments& arguments) {
         tga_free(image);
         return EXIT_REFUSED;
     }
-    return write_image(arguments.files[1], image);
+    return write_image(in, arguments.files[1], image);
 }
 
 int run_sample(const Arguments& arguments) {
@@ -98,5 +130,5 @@ int run_sample(const Arguments& arguments) {
         report(out, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;
     }
-    return write_or_report(out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
+    return write_or_report(out, out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
 }
