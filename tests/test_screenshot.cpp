@@ -61,9 +61,10 @@ TEST_F(Screenshot, TwoByTwoIsA34ByteFileBottomRowFirst) {
     EXPECT_EQ(file, expected);
 }
 
-TEST_F(Screenshot, OffsetRectangleLoadsBackThroughTheReader) {
-    ASSERT_EQ(tga_screenshot(prefix.c_str(), 3, 1, 3, 2), TGA_OK);
-    TgaImage* image = tga_load((prefix + "0.tga").c_str());
+// The 3 x 2 rectangle at (3, 1), as the reader gives it back: clear all round but
+// for the white pixel at (4, 2).
+void expect_offset_rectangle(const std::string& path) {
+    TgaImage* image = tga_load(path.c_str());
     ASSERT_EQ(image->status, TGA_OK);
     EXPECT_EQ(image->width, 3);
     EXPECT_EQ(image->height, 2);
@@ -73,6 +74,11 @@ TEST_F(Screenshot, OffsetRectangleLoadsBackThroughTheReader) {
         expected.insert(expected.end(), pixel->begin(), pixel->end());
     EXPECT_EQ(Bytes(image->pixels, image->pixels + 24), expected);
     tga_free(image);
+}
+
+TEST_F(Screenshot, OffsetRectangleLoadsBackThroughTheReader) {
+    ASSERT_EQ(tga_screenshot(prefix.c_str(), 3, 1, 3, 2), TGA_OK);
+    expect_offset_rectangle(prefix + "0.tga");
 }
 
 // A program may have set the pack state for reads of its own; the screenshot's
@@ -96,15 +102,7 @@ TEST_F(Screenshot, IgnoresThePackStateInForceAndRestoresIt) {
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-
-    TgaImage* image = tga_load((prefix + "0.tga").c_str());
-    ASSERT_EQ(image->status, TGA_OK);
-    const Bytes clear = {51, 102, 153, 255}, white = {255, 255, 255, 255};
-    Bytes expected;
-    for (const Bytes* pixel : {&clear, &clear, &clear, &clear, &white, &clear})
-        expected.insert(expected.end(), pixel->begin(), pixel->end());
-    EXPECT_EQ(Bytes(image->pixels, image->pixels + 24), expected);
-    tga_free(image);
+    expect_offset_rectangle(prefix + "0.tga");
 }
 
 TEST_F(Screenshot, RefusedSizesWriteNothingAndKeepTheNumber) {
