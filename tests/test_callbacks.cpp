@@ -3,6 +3,7 @@
 // the matrices and texture read back from OpenGL.
 
 #include "callbacks.h"
+#include "gl_test_window.h"
 #include "texture.h"
 #include "tga_fixture.h"
 
@@ -77,15 +78,7 @@ constexpr double ONE_TURN = 1e-6;
 
 class Callbacks : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        int argc = 1;
-        char name[] = "callback_tests";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(80, 60);
-        glutCreateWindow("callback test");
-    }
+    static void SetUpTestSuite() { open_gl_test_window("callback test", 80, 60); }
 
     // As GLUT leaves things before the first key: the window fitted, the
     // projection matrix selected, the teapot not yet turned.

@@ -1,6 +1,7 @@
 // Screenshots in a real OpenGL context: a GLUT window (under Xvfb in the test
 // scripts), a frame of known pixels, and the bytes of the file it becomes.
 
+#include "gl_test_window.h"
 #include "tga.h"
 #include "tga_fixture.h"
 
@@ -15,15 +16,7 @@ class Screenshot : public ::testing::Test {
 protected:
     std::string prefix = scratch_dir() + "/shot";
 
-    static void SetUpTestSuite() {
-        int argc = 1;
-        char name[] = "screenshot_tests";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(64, 48);
-        glutCreateWindow("screenshot test");
-    }
+    static void SetUpTestSuite() { open_gl_test_window("screenshot test", 64, 48); }
 
     void SetUp() override {
         snapshot_counter = 0;
