@@ -8,20 +8,11 @@
 #     tests/test_install.sh VERSION --shared SOURCE_DIR   a build of its own, shared
 set -euo pipefail
 
+. "$(dirname "$0")/install_checks.sh"
+
 version=$1
-here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/texturen-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# expect WHAT EXPECTED ACTUAL
-expect() {
-  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
-}
 
 if [ "$2" = --shared ]; then
   build=$work/build
@@ -59,29 +50,15 @@ expect "tgatool --version" "tgatool (texturen) $version" "$("$prefix/bin/tgatool
 "$prefix/bin/tgatool" info "$prefix/share/texturen/textur.tga" >/dev/null ||
   fail "the installed default texture is not one the viewer takes"
 
-# run_consumer PROGRAM: in a directory of its own, where it writes its picture.
-run_consumer() {
-  local dir
-  dir=$(mktemp -d "$work/run.XXXXXX")
-  (cd "$dir" && "$1") || fail "$1 failed"
-  [ -s "$dir/consumer.tga" ] || fail "$1 wrote no picture"
-}
-
 # find_package, from the prefix and nowhere else.
-cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" ||
-  fail "configuring the consumer with find_package: $(cat "$work/cmake.log")"
-grep -q -- "-- texturen $version\$" "$work/cmake.log" || fail "find_package gave another version: $(cat "$work/cmake.log")"
-grep -q "^texturen_DIR:PATH=$prefix/" "$work/cmake/CMakeCache.txt" || fail "find_package found texturen outside $prefix"
-cmake --build "$work/cmake" >"$work/build.log" 2>&1 || fail "building the consumer with CMake: $(cat "$work/build.log")"
-run_consumer "$work/cmake/consumer"
-echo "find_package: the consumer builds and runs against $prefix"
+consumer_with_find_package "$prefix" "$version" "$libdir/cmake/texturen"
 
 # pkg-config, with the header's directory and the library as the file gives them.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 expect "pkg-config --modversion" "$version" "$(pkg-config --modversion texturen)"
 expect "pkg-config prefix" "$prefix" "$(pkg-config --variable=prefix texturen)"
 flags=$(pkg-config --cflags --libs texturen)
-${CXX:-c++} -o "$work/consumer" "$here/consumer/consumer.cpp" $flags || fail "building the consumer with: $flags"
+${CXX:-c++} -o "$work/consumer" "$CONSUMER_SOURCE/consumer.cpp" $flags || fail "building the consumer with: $flags"
 if [ $shared = yes ]; then
   LD_LIBRARY_PATH=$libdir run_consumer "$work/consumer"
 else

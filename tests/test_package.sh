@@ -7,20 +7,11 @@
 #     tests/test_package.sh build/package/texturen_VERSION_ARCH.deb
 set -euo pipefail
 
+. "$(dirname "$0")/install_checks.sh"
+
 deb=$(realpath "$1")
-here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/texturen-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# expect WHAT EXPECTED ACTUAL
-expect() {
-  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
-}
 
 field() { dpkg-deb --field "$deb" "$1"; }
 
@@ -99,13 +90,7 @@ for page in texturen tgatool; do
 done
 
 # Another project against the packaged library, found where the package puts it.
-cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$root/usr" >"$work/cmake.log" ||
-  fail "configuring the consumer: $(cat "$work/cmake.log")"
-grep -q "^texturen_DIR:PATH=$root/$lib/cmake/texturen" "$work/cmake/CMakeCache.txt" ||
-  fail "find_package found texturen outside the package"
-cmake --build "$work/cmake" >"$work/build.log" 2>&1 || fail "building the consumer: $(cat "$work/build.log")"
-mkdir "$work/run"
-(cd "$work/run" && "$work/cmake/consumer") || fail "the consumer failed"
+consumer_with_find_package "$root/usr" "$upstream" "$root/$lib/cmake/texturen"
 
 echo "package $(basename "$deb"): fields, files, programs, manual pages and library as expected"
 
