@@ -1,8 +1,8 @@
 # Shared by the project's scripts: packages, builds and a private X server.
 # Sourced, not run.
 
-# Every Debian package that building, running, testing, benchmarking and fuzzing
-# need. One list, so that a fresh machine gets all of it.
+# Every Debian package that building, running, testing, benchmarking, fuzzing and
+# packaging need. One list, so that a fresh machine gets all of it.
 TEXTUREN_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev libstb-dev
@@ -10,6 +10,7 @@ TEXTUREN_PACKAGES=(
   xvfb xdotool x11-utils libx11-dev
   imagemagick netpbm python3 python3-pil
   clang libclang-rt-dev
+  dpkg-dev file lintian man-db
 )
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -411,6 +411,19 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
     EXPECT_FALSE(exists(dir + "/out.tga"));
 }
 
+// The version the package and the manual pages carry too, on stdout in the form
+// GNU tools use, and only as the tool's first argument.
+TEST_F(Tgatool, VersionIsTheProjectsVersion) {
+    const Outcome version = tool({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "tgatool (texturen) " TEXTUREN_VERSION "\n");
+
+    const Outcome misplaced = tool({"info", "--version"});
+    EXPECT_EQ(misplaced.exit_status, 2);
+    EXPECT_EQ(misplaced.out, "");
+}
+
 // The README's advice, tried on what ImageMagick writes from a photo and from a
 // picture with a palette.
 TEST_F(Tgatool, ImageMagicksFilesAreExplainedAndTheReadmeCommandMakesATexture) {

@@ -4,6 +4,7 @@
 //     tgatool grey IN OUT             IN as an 8-bit grey-scale file
 //     tgatool copy IN OUT             IN again, in the module's own layout
 //     tgatool sample OUT              the default environment picture
+//     tgatool --version               texturen's version
 //
 // This file reads the command line: the command, its options (--help anywhere,
 // --json for info, "--" to end them) and its files. "-" is refused: the module
@@ -69,7 +70,8 @@ const Command COMMANDS[] = {
 };
 
 constexpr const char* TOOL_DETAILS =
-    "'tgatool COMMAND --help' tells more about a command.\n"
+    "'tgatool COMMAND --help' tells more about a command; 'tgatool --version' prints\n"
+    "the version of texturen it belongs to.\n"
     "\n"
     "Files are named on the command line; '-' is not standard input or output and is\n"
     "refused (write ./- for a file of that name). '--' ends the options.\n"
@@ -82,6 +84,8 @@ void print_tool_help() {
     for (const Command& command : COMMANDS) std::printf("  %-22s %s\n", command.synopsis, command.summary);
     std::printf("\n%s", TOOL_DETAILS);
 }
+
+void print_version() { std::printf("tgatool (texturen) %s\n", TEXTUREN_VERSION); }
 
 void print_command_help(const Command& command) {
     std::printf("Usage: tgatool %s\n\n%s", command.synopsis, command.details);
@@ -153,6 +157,8 @@ int main(int argc, char** argv) {
     int exit_status = EXIT_OK;
     if (is_help(argv[1])) {
         print_tool_help();
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        print_version();
     } else if (const Command* command = find_command(argv[1])) {
         exit_status = run_command(*command, argc - 2, argv + 2);
     } else {

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The installed tree as a user and another project meet it. Installs a build into
+# a temporary prefix, checks what arrived there, runs the installed tgatool, and
+# builds and runs tests/consumer against the installed library twice: with CMake's
+# find_package (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH).
+#
+#     tests/test_install.sh VERSION BUILD_DIR             that build, as it is
+#     tests/test_install.sh VERSION --shared SOURCE_DIR   a build of its own, shared
+set -euo pipefail
+
+. "$(dirname "$0")/install_checks.sh"
+
+version=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/texturen-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+if [ "$2" = --shared ]; then
+  build=$work/build
+  cmake -S "$3" -B "$build" -DBUILD_SHARED_LIBS=ON -DTEXTUREN_TESTS=OFF -DTEXTUREN_WERROR=ON >/dev/null
+  cmake --build "$build" -j 4 >/dev/null
+else
+  build=$2
+fi
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# What arrived: the programs alone in bin (no test, benchmark or fuzz target),
+# the public header alone, the library under the name a Debian user expects.
+expect "installed programs" "texturen tgatool" "$(ls "$prefix/bin" | tr '\n' ' ' | sed 's/ $//')"
+expect "installed headers" "./texturen/tga.h" "$(cd "$prefix/include" && find . -type f)"
+libdir=$(dirname "$(find "$prefix" -name texturen.pc)")
+libdir=${libdir%/pkgconfig}
+if [ -e "$libdir/libtexturen.so" ]; then
+  shared=yes
+  expect "shared library files" "libtexturen.so libtexturen.so.1 libtexturen.so.$version" \
+    "$(cd "$libdir" && ls libtexturen* | tr '\n' ' ' | sed 's/ $//')"
+  expect "soname" "libtexturen.so.1" "$(readelf -d "$libdir/libtexturen.so.$version" |
+    sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+  expect "link libtexturen.so.1" "libtexturen.so.$version" "$(readlink "$libdir/libtexturen.so.1")"
+else
+  shared=no
+  expect "static library files" "libtexturen.a" "$(cd "$libdir" && ls libtexturen*)"
+fi
+for page in texturen tgatool; do
+  [ -s "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
+done
+
+# The installed tool runs from there (a shared library found beside it).
+expect "tgatool --version" "tgatool (texturen) $version" "$("$prefix/bin/tgatool" --version)"
+"$prefix/bin/tgatool" info "$prefix/share/texturen/textur.tga" >/dev/null ||
+  fail "the installed default texture is not one the viewer takes"
+
+# find_package, from the prefix and nowhere else.
+consumer_with_find_package "$prefix" "$version" "$libdir/cmake/texturen"
+
+# pkg-config, with the header's directory and the library as the file gives them.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+expect "pkg-config --modversion" "$version" "$(pkg-config --modversion texturen)"
+expect "pkg-config prefix" "$prefix" "$(pkg-config --variable=prefix texturen)"
+flags=$(pkg-config --cflags --libs texturen)
+${CXX:-c++} -o "$work/consumer" "$CONSUMER_SOURCE/consumer.cpp" $flags || fail "building the consumer with: $flags"
+if [ $shared = yes ]; then
+  LD_LIBRARY_PATH=$libdir run_consumer "$work/consumer"
+else
+  run_consumer "$work/consumer"
+fi
+echo "pkg-config: the consumer builds and runs with $flags"
