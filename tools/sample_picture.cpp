@@ -32,8 +32,8 @@
 //
 // No texture can be right for the whole teapot: seen from its centre, the top
 // of the body (tilted only 20 degrees up, but high above the centre) gives the
-// same r as the lower body, and those texels show the lower body's ground,
-// which is why a pale band of horizon runs round the top just under the lid.
+// same r as the lower body. Those texels serve the lower body, so the top of the
+// body, just under the lid, shows the haze of the horizon rather than the sky.
 
 #include "sample_picture.h"
 
@@ -92,7 +92,9 @@ Vector environment(Vector from, Vector direction) {
     // Where the view meets the plain, and the chequer there, fading into the haze.
     const double distance = (GROUND_Y - from.y) / direction.y;
     const Vector ground = from + distance * direction;
-    const long column = static_cast<long>(std::floor(ground.x / SQUARE));
+    // Squares centred on the line straight ahead, so that no edge runs down the
+    // middle of the teapot.
+    const long column = static_cast<long>(std::floor(ground.x / SQUARE + 0.5));
     const long row = static_cast<long>(std::floor(ground.z / SQUARE));
     const Vector field = (column + row) & 1 ? Vector{30, 95, 30} : Vector{175, 215, 125};
     return mix(field, HAZE, clamp01((distance - 1.0) / 12.0));
