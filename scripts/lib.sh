@@ -1,14 +1,15 @@
-# Shared by the project's scripts: packages, builds and a private X server.
-# Sourced, not run.
+# Shared by the project's scripts: packages, builds, textures from pictures, a private
+# X server and frames captured from it. Sourced, not run.
 
 # Every Debian package that building, running, testing, benchmarking and fuzzing
-# need. One list, so that a fresh machine gets all of it.
+# need, and the font of the README gallery's labels (scripts/gallery). One list, so
+# that a fresh machine gets all of it.
 TEXTUREN_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev libstb-dev
   libglut-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
   xvfb xdotool x11-utils libx11-dev
-  imagemagick netpbm python3 python3-pil
+  imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev
 )
 
