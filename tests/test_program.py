@@ -435,7 +435,7 @@ class Window(unittest.TestCase):
         self.assertTrue(400 < right - left < 700 and 200 < bottom - top < 450, box)
         self.assertGreater(left, 50, "a black border all round")
         self.assertGreater(top, 50)
-        # A white highlight from the light's specular colour.
+        # A white highlight: the sun's reflection.
         self.assertGreater(count(self.first.convert("L").point(lambda v: 255 if v > 200 else 0)), 20)
         assert_sky_above_chequered_ground(self, self.first, "first frame")
 
