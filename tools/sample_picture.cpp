@@ -9,8 +9,8 @@
 //
 // (rx, ry, rz + 1) / m is half the unit vector h halfway between r and +z, so
 // a texel (s, t) stands for h = (2s - 1, 2t - 1, sqrt(1 - hx^2 - hy^2)) and for
-// the direction r = 2 hz h - (0, 0, 1). Texels outside the disc s, t within 1/2
-// of the centre are never asked for.
+// the direction r = 2 hz h - (0, 0, 1). Texels outside the disc of radius 1/2
+// about (1/2, 1/2) are never asked for; they take the colour of its rim.
 //
 // What that means here. The viewer keeps the camera's step back on the
 // projection matrix, so in eye space the teapot's centre is the origin, which is
