@@ -1,14 +1,15 @@
-# Shared by the project's scripts: packages, builds and a private X server.
-# Sourced, not run.
+# Shared by the project's scripts: packages, builds, textures from pictures, a private
+# X server and frames captured from it. Sourced, not run.
 
 # Every Debian package that building, running, testing, benchmarking, fuzzing and
-# packaging need. One list, so that a fresh machine gets all of it.
+# packaging need, and the font of the README gallery's labels (scripts/gallery).
+# One list, so that a fresh machine gets all of it.
 TEXTUREN_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev libstb-dev
   libglut-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
   xvfb xdotool x11-utils libx11-dev
-  imagemagick netpbm python3 python3-pil
+  imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev
   dpkg-dev file lintian man-db
 )
@@ -57,6 +58,86 @@ start_xvfb() {
   rm -f "$fifo"
   export DISPLAY=":$display"
   trap 'kill "$TEXTUREN_XVFB_PID" 2>/dev/null' EXIT
+}
+
+# The longer side, in pixels, of a texture made from a picture: a camera's 24
+# megapixels cost memory and start-up time and show no more on a teapot.
+TEXTUREN_TEXTURE_SIDE=1024
+
+# make_texture PICTURE OUT: writes OUT, a TGA file the viewer takes, from PICTURE:
+# a TGA file of any kind, or anything ImageMagick reads (PNG, JPEG, ...), at most
+# TEXTUREN_TEXTURE_SIDE pixels on its longer side. Uses the tgatool of
+# build/plain, or $TEXTUREN_TGATOOL. Says why and fails when it cannot.
+#
+# ImageMagick 6 reads and writes TGA rows in the wrong order (top first, declared
+# bottom first), so it never touches a TGA file here: TGA files go through
+# tgatool, ImageMagick hands on unambiguous PPM, and netpbm's pamtotga (which
+# declares the order it writes) makes the TGA file of that.
+make_texture() {
+  local picture=$1 out=$2 tgatool=${TEXTUREN_TGATOOL:-$TEXTUREN_ROOT/build/plain/tools/tgatool}
+  local side=$TEXTUREN_TEXTURE_SIDE scratch width height status=0
+  scratch=$(mktemp -d) || return 1
+  case ${picture,,} in
+    *.tga)
+      "$tgatool" copy "$picture" "$scratch/copy.tga" || status=1
+      if [ $status -eq 0 ]; then
+        read -r width height < <(od -An -tu2 -j12 -N4 "$scratch/copy.tga")
+        if [ "$width" -le "$side" ] && [ "$height" -le "$side" ]; then
+          mv "$scratch/copy.tga" "$out" || status=1
+          rm -rf "$scratch"
+          return $status
+        fi
+        /usr/bin/tgatoppm "$scratch/copy.tga" >"$scratch/picture.ppm" || status=1
+        picture=$scratch/picture.ppm
+      fi
+      ;;
+  esac
+  # [0]: the first frame of an animation or the first page of a document.
+  # Transparent parts become white, as most viewers show them.
+  [ $status -eq 0 ] && { /usr/bin/convert "$picture[0]" -auto-orient -resize "${side}x${side}>" \
+      -background white -alpha remove -alpha off -depth 8 "ppm:$scratch/texture.ppm" || status=1; }
+  [ $status -eq 0 ] && { /usr/bin/pamtotga -rgb -norle <"$scratch/texture.ppm" >"$scratch/texture.tga" || status=1; }
+  [ $status -eq 0 ] && { "$tgatool" copy "$scratch/texture.tga" "$out" || status=1; }
+  rm -rf "$scratch"
+  [ $status -eq 0 ] || echo "cannot make a texture of $picture" >&2
+  return $status
+}
+
+# capture_frame VIEWER DIR PNG: runs VIEWER in DIR, which holds textur.tga, on
+# $DISPLAY (an Xvfb of start_xvfb), saves its window as PNG once the first frame
+# is drawn, and ends it. When the viewer ends before any window, returns its exit
+# status (255: it could not use the texture).
+capture_frame() {
+  local viewer=$1 dir=$2 png=$3 viewer_pid window= status=0
+  (cd "$dir" && exec "$viewer") &
+  viewer_pid=$!
+  # Waits for the window while the viewer lives: a refused texture ends it first.
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^Texturen$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    kill -0 "$viewer_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    wait "$viewer_pid" || status=$?
+    [ $status -ne 0 ] || status=1
+    return $status
+  fi
+  # The first frame comes just after the window: take a capture that is not black
+  # and that the next one repeats (or the last one, for a picture that is all black).
+  local capture=$dir/frame.ppm previous=$dir/previous.ppm
+  for _ in $(seq 50); do
+    /usr/bin/import -window "$window" -depth 8 "ppm:$capture"
+    if [ "$(/usr/bin/convert "$capture" -format '%[max]' info:)" != 0 ] && cmp -s "$capture" "$previous"; then
+      break
+    fi
+    mv "$capture" "$previous"
+    sleep 0.1
+  done
+  [ -f "$capture" ] || mv "$previous" "$capture"
+  /usr/bin/convert "$capture" "$png"
+  rm -f "$capture" "$previous"
+  kill "$viewer_pid" 2>/dev/null
+  wait "$viewer_pid" 2>/dev/null || true
 }
 
 # The libFuzzer targets, built with clang in build/fuzz.

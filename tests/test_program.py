@@ -27,6 +27,8 @@ import unittest
 
 from PIL import Image, ImageChops
 
+from test_pictures import readme_commands
+
 TEXTUREN = ""
 DEFAULT_TEXTURE = ""
 HOSTILE_DIR = ""
@@ -320,6 +322,67 @@ def assert_ground_above_sky(test, frame):
     test.assertLess(mean_row(ground) + 40, mean_row(sky))
 
 
+def body_parts(frame):
+    """The upper and the lower part of the teapot's body: the middle columns of the
+    drawn teapot (clear of the handle and the spout), from a quarter to six tenths
+    of its height, and from 78 to 95 hundredths."""
+    left, top, right, bottom = frame.getbbox()
+    width, height = right - left, bottom - top
+    middle = (left + right) // 2
+    columns = middle - int(0.18 * width), middle + int(0.18 * width)
+    upper = frame.crop((columns[0], top + int(0.25 * height), columns[1], top + int(0.6 * height)))
+    lower = frame.crop((columns[0], top + int(0.78 * height), columns[1], top + int(0.95 * height)))
+    return upper, lower
+
+
+def is_sky(pixel):
+    red, green, blue = pixel
+    return blue - red > 30 and blue >= green
+
+
+def is_ground(pixel):
+    red, green, blue = pixel
+    return green - blue > 30
+
+
+def shares(part):
+    """The shares of sky and of ground colours among the part's drawn pixels."""
+    drawn = [pixel for pixel in part.getdata() if max(pixel) > 15]
+    return (sum(map(is_sky, drawn)) / max(len(drawn), 1), sum(map(is_ground, drawn)) / max(len(drawn), 1))
+
+
+def chequer_edges(part, step=3, jump=40):
+    """Pairs of ground-coloured pixels `step` apart, across or down, whose brightness
+    differs by more than `jump`: where a light square meets a dark one."""
+    pixels, (width, height) = part.load(), part.size
+    brightness = part.convert("L").load()
+    edges = 0
+    for y in range(height):
+        for x in range(width):
+            if not is_ground(pixels[x, y]):
+                continue
+            for other in ((x + step, y), (x, y + step)):
+                if (other[0] < width and other[1] < height and is_ground(pixels[other])
+                        and abs(brightness[x, y] - brightness[other]) > jump):
+                    edges += 1
+    return edges
+
+
+def assert_sky_above_chequered_ground(test, frame, what):
+    """The default texture is a sphere map made for this scene: the body reflects
+    the sky in its upper part and the chequered plain in its lower part."""
+    upper, lower = body_parts(frame)
+    sky, ground = shares(upper)
+    test.assertGreater(sky, 0.6, what + ": sky in the upper part")
+    test.assertGreater(sky, 3 * ground, what + ": sky, not ground, in the upper part")
+    sky, ground = shares(lower)
+    test.assertGreater(ground, 0.5, what + ": ground in the lower part")
+    test.assertGreater(ground, 2 * sky, what + ": ground, not sky, in the lower part")
+    # One pair in a hundred pixels: a plain of one colour, as a flat picture's
+    # ground gives, has none.
+    test.assertGreater(chequer_edges(lower), lower.width * lower.height / 100, what + ": the chequer's edges")
+
+
 class Window(unittest.TestCase):
     """The viewer on the default texture: its window, frames and keys."""
 
@@ -372,9 +435,9 @@ class Window(unittest.TestCase):
         self.assertTrue(400 < right - left < 700 and 200 < bottom - top < 450, box)
         self.assertGreater(left, 50, "a black border all round")
         self.assertGreater(top, 50)
-        # A white highlight from the light's specular colour.
+        # A white highlight: the sun's reflection.
         self.assertGreater(count(self.first.convert("L").point(lambda v: 255 if v > 200 else 0)), 20)
-        assert_ground_above_sky(self, self.first)
+        assert_sky_above_chequered_ground(self, self.first, "first frame")
 
     def test_arrow_keys_turn_the_teapot_and_opposite_keys_turn_it_back(self):
         for turn, back in (("Right", "Left"), ("Left", "Right"), ("Up", "Down"), ("Down", "Up")):
@@ -454,6 +517,37 @@ class Window(unittest.TestCase):
         self.back_to_first("after Left")
 
 
+class DefaultTextureTurned(unittest.TestCase):
+    """The sphere map is worked out in eye space, so the reflection stays with the
+    viewer while the teapot turns under it: whatever faces up shows the sky."""
+
+    def test_sky_above_and_chequered_ground_below_after_turns(self):
+        x = PrivateX()
+        self.addCleanup(x.stop)
+        with open(DEFAULT_TEXTURE, "rb") as texture:
+            viewer = Viewer(x, texture.read())
+        self.addCleanup(viewer.remove)
+        viewer.assert_shown()
+        shown = viewer.settled_frame()
+        turns = (("40 degrees left", ["Left"] * 20),
+                 ("then 20 degrees up", ["Up"] * 10),
+                 ("then down again, and on to 40 degrees right", ["Down"] * 10 + ["Right"] * 40))
+        for name, keys in turns:
+            with self.subTest(name):
+                viewer.keys(*keys)
+                before, previous = shown, [None]
+
+                def turned_and_steady(frame):
+                    steady = previous[0] is not None and same(frame, previous[0]) and not same(frame, before)
+                    previous[0] = frame
+                    return steady
+
+                shown = viewer.wait_for(turned_and_steady, "turned " + name)
+                assert_sky_above_chequered_ground(self, shown, name)
+        self.assertEqual(viewer.close(), 0)
+        self.assertEqual(viewer.printed(), b"")
+
+
 class OtherTextures(unittest.TestCase):
     """Pictures of odd sizes and the other depths the viewer takes."""
 
@@ -483,9 +577,8 @@ class OtherTextures(unittest.TestCase):
                             "-fill", "rgb(90,170,60)", "-draw", "rectangle 0,110 299,199",
                             "-fill", "red", "-draw", "circle 40,30 55,30", photo], check=True)
             # The README's command, word for word.
-            subprocess.run(["/usr/bin/convert", photo, "-auto-orient", "-resize", "512x512^", "-gravity",
-                            "center", "-extent", "512x512", "-alpha", "off", "-type", "TrueColor",
-                            "-depth", "8", "-compress", "none", texture], check=True)
+            command = next(c for c in readme_commands() if "-extent 512x512" in c)
+            subprocess.run(["bash", "-c", "set -o pipefail; " + command], cwd=directory, check=True)
             with open(texture, "rb") as made:
                 texture_bytes = made.read()
         self.assertEqual(texture_bytes[2], 2)  # true-colour, uncompressed

@@ -344,7 +344,7 @@ TEST_F(Tgatool, SampleIsTheDefaultTextureOfTheBuild) {
     EXPECT_EQ(sample.out + sample.err, "");
     const Bytes written = read_file(dir + "/sky.tga");
     EXPECT_EQ(written, read_file(DEFAULT_TEXTURE_PATH));
-    EXPECT_EQ(written.size(), 18u + 256 * 256 * 3);
+    EXPECT_EQ(written.size(), 18u + 512 * 512 * 3);
     EXPECT_EQ(tool({"info", "sky.tga"}).exit_status, 0);
 }
 
