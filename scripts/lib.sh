@@ -10,6 +10,7 @@ TEXTUREN_PACKAGES=(
   xvfb xdotool x11-utils libx11-dev
   imagemagick netpbm python3 python3-pil
   clang libclang-rt-dev
+  googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
