@@ -6,6 +6,7 @@
 
 #include "tga.h"
 #include "fuzz_file.h"
+#include "grey_formula.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -97,8 +98,7 @@ void check_grey(TgaImage* image) {
     FUZZ_CHECK(grey.size() * static_cast<std::size_t>(bytes_per_pixel) == colour.size());
     for (std::size_t i = 0; i < grey.size(); ++i) {
         const std::uint8_t* rgb = colour.data() + i * static_cast<std::size_t>(bytes_per_pixel);
-        const double g = (0.30 * rgb[0] + 0.59 * rgb[1]) + 0.11 * rgb[2];
-        FUZZ_CHECK(grey[i] == static_cast<std::uint8_t>(g));
+        FUZZ_CHECK(grey[i] == grey_formula(rgb[0], rgb[1], rgb[2]));
     }
 }
 

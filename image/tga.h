@@ -96,6 +96,8 @@ int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t heig
 // writing or using up a number:
 //   TGA_ERR_TYPE    a negative width or height, or one above 32767
 //   TGA_ERR_MEMORY  the read-back buffer cannot be allocated
+// The one operation that needs OpenGL: a build configured with -DTEXTUREN_OPENGL=OFF
+// leaves it out of the library.
 int tga_screenshot(const char* prefix, int x, int y, int width, int height);
 
 // Turns a true-colour image (3 or more bytes per pixel, R, G, B first) into an 8-bit

@@ -1,7 +1,13 @@
 // Grey-scale conversion: tga_to_grey.
 //
-// This file is compiled without floating-point contraction: a fused multiply-add
-// rounds once where the formula rounds twice, and that turns (7, 7, 7) into 6.
+// The formula rounds each product and each sum on its own. A fused multiply-add
+// rounds once where it rounds twice, which turns (7, 7, 7) into 6, and compilers
+// fuse a * b + c on their own wherever the processor has the instruction (GCC does
+// by default, in every language mode, on arm64 and s390x, and on x86-64 with FMA
+// enabled). So the plain loop never multiplies: the products come from three
+// tables of 256 values, each entry one product rounded to double, and the loop only
+// adds what it loads, which nothing can fuse. The results therefore do not depend
+// on the compiler's flags, and the file can go into any build as it is.
 //
 // The AVX2 form is the formula itself, four pixels to a register: the same double
 // products and sums in the same order, each rounded on its own, and the same
@@ -24,9 +30,29 @@ constexpr double RED_WEIGHT = 0.30;
 constexpr double GREEN_WEIGHT = 0.59;
 constexpr double BLUE_WEIGHT = 0.11;
 
+// weight * value for every byte value of each channel, computed by the compiler:
+// a lone product, rounded once to double, as the formula rounds it.
+struct Products {
+    double red[256];
+    double green[256];
+    double blue[256];
+};
+
+constexpr Products make_products() {
+    Products products{};
+    for (int value = 0; value < 256; ++value) {
+        products.red[value] = RED_WEIGHT * value;
+        products.green[value] = GREEN_WEIGHT * value;
+        products.blue[value] = BLUE_WEIGHT * value;
+    }
+    return products;
+}
+
+constexpr Products PRODUCTS = make_products();
+
 void grey_plain(std::uint8_t* grey, const std::uint8_t* pixel, std::int64_t count, int bytes_per_pixel) {
     for (std::int64_t i = 0; i < count; ++i, pixel += bytes_per_pixel) {
-        const double g = (RED_WEIGHT * pixel[0] + GREEN_WEIGHT * pixel[1]) + BLUE_WEIGHT * pixel[2];
+        const double g = (PRODUCTS.red[pixel[0]] + PRODUCTS.green[pixel[1]]) + PRODUCTS.blue[pixel[2]];
         grey[i] = static_cast<std::uint8_t>(g);  // truncates toward zero
     }
 }

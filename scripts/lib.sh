@@ -12,6 +12,7 @@ TEXTUREN_PACKAGES=(
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev
   dpkg-dev file lintian man-db
+  googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -104,6 +104,21 @@ void limit_address_space(rlim_t headroom) {
 
 constexpr rlim_t HEADROOM = 64 << 20;
 
+// Whether the limit holds here at all. qemu-user, which runs these tests for the
+// builds for other processors, accepts setrlimit(RLIMIT_AS) and ignores it, since
+// the emulator needs the address space for itself; there a failed allocation
+// cannot be made, while the tests that only stay within a limit still run.
+bool address_space_limit_holds() {
+    static const bool holds = in_child([] {
+                                  limit_address_space(HEADROOM);
+                                  void* block = std::malloc(4 * HEADROOM);
+                                  const bool refused = block == nullptr;
+                                  std::free(block);
+                                  return std::string(refused ? "" : "allocated past the limit");
+                              }).empty();
+    return holds;
+}
+
 TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     const std::string path = scratch_dir() + "/big.tga";
     constexpr int width = 64, height = 64;
@@ -152,6 +167,7 @@ TEST(Faults, DiskFullThroughALinkLeavesNoHalfPicture) {
 }
 
 TEST(Faults, AllocationFailureIsAStatus) {
+    if (!address_space_limit_holds()) GTEST_SKIP() << "the address-space limit does not hold here";
     // A real file that holds a 1 GiB picture, sparse so that it costs no disk.
     const std::string dir = scratch_dir();
     const std::string path = dir + "/huge.tga";
@@ -174,9 +190,10 @@ TEST(Faults, AllocationFailureIsAStatus) {
               }),
               "");
 
+#if TEXTUREN_OPENGL
     // The read-back buffer of the largest screenshot, 4 GiB, cannot be had: no
     // file, no number used up. The failure comes before any OpenGL call, so no
-    // context is needed.
+    // context is needed. (A build without OpenGL has no screenshots.)
     EXPECT_EQ(in_child([&] {
                   limit_address_space(HEADROOM);
                   snapshot_counter = 5;
@@ -189,6 +206,7 @@ TEST(Faults, AllocationFailureIsAStatus) {
                   return report;
               }),
               "");
+#endif
 }
 
 // The grey bytes take the front of the colour buffer, which then shrinks: the

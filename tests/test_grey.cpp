@@ -1,7 +1,7 @@
 // Grey-scale conversion: the formula's values at the edges and for every R, G, B
-// triple, and the images it must leave alone. Compiled without floating-point
-// contraction, like the module, so that the formula here is the formula.
+// triple, and the images it must leave alone.
 
+#include "grey_formula.h"
 #include "plain_loops.h"
 #include "tga.h"
 #include "tga_fixture.h"
@@ -47,14 +47,10 @@ TEST(Grey, FormulaTruncatesInDoublePrecision) {
     }
 }
 
-// The formula as written, for comparison.
-std::uint8_t formula(int r, int g, int b) {
-    return static_cast<std::uint8_t>((0.30 * r + 0.59 * g) + 0.11 * b);
-}
-
-// The fast form is no longer the formula itself, so both forms are checked against
-// it for all 2^24 triples: one 256 x 256 image per red value, green by row, blue by
-// column, and at 32 bits an alpha that changes with every pixel.
+// Neither form computes the formula as written (the plain loop adds products from
+// tables, the fast form makes its doubles from bit patterns), so both are checked
+// against it for all 2^24 triples: one 256 x 256 image per red value, green by row,
+// blue by column, and at 32 bits an alpha that changes with every pixel.
 void check_every_triple(int bytes_per_pixel) {
     Bytes expected(256 * 256);
     Bytes pixels(expected.size() * static_cast<std::size_t>(bytes_per_pixel));
@@ -65,7 +61,7 @@ void check_every_triple(int bytes_per_pixel) {
             std::size_t at = 0;
             for (int g = 0; g < 256; ++g) {
                 for (int b = 0; b < 256; ++b) {
-                    expected[static_cast<std::size_t>(g * 256 + b)] = formula(r, g, b);
+                    expected[static_cast<std::size_t>(g * 256 + b)] = grey_formula(r, g, b);
                     pixels[at++] = static_cast<std::uint8_t>(r);
                     pixels[at++] = static_cast<std::uint8_t>(g);
                     pixels[at++] = static_cast<std::uint8_t>(b);
