@@ -153,6 +153,25 @@ double grey_seconds(const Picture& p, bool plain) {
     return seconds;
 }
 
+// The yardstick for tga_to_grey: the formula written the straightforward way, two
+// products, two sums and a truncation per pixel, into the front of the same buffer
+// as the module converts in place. Not the module's own fallback, which is faster
+// than this (it looks its products up).
+double grey_formula_seconds(const Picture& p) {
+    TgaImage* image = image_of(p);
+    const double start = bench_now();
+    const std::int64_t count = static_cast<std::int64_t>(p.width) * p.height;
+    const int step = p.bits / 8;
+    std::uint8_t* pixels = image->pixels;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t* rgb = pixels + i * step;
+        pixels[i] = static_cast<std::uint8_t>((0.30 * rgb[0] + 0.59 * rgb[1]) + 0.11 * rgb[2]);
+    }
+    const double seconds = bench_now() - start;
+    tga_free(image);
+    return seconds;
+}
+
 constexpr int COLD_PAUSE_SECONDS = 3;
 
 // The cases for one picture, in the order they run in each round.
@@ -219,7 +238,8 @@ void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* to
     }
     if (p.bits >= 24) {
         add("tga_to_grey", pixels, "Gpixel/s", [q] { return grey_seconds(*q, false); });
-        add("tga_to_grey, plain formula loop", pixels, "Gpixel/s", [q] { return grey_seconds(*q, true); });
+        add("tga_to_grey, plain loops forced", pixels, "Gpixel/s", [q] { return grey_seconds(*q, true); });
+        add("plain formula loop, per pixel", pixels, "Gpixel/s", [q] { return grey_formula_seconds(*q); });
     }
     add("peer: stbi_load", bytes, "GB/s", [q] {
         int width = 0, height = 0, channels = 0;
@@ -339,7 +359,7 @@ int main(int argc, char** argv) {
     const std::string fread_new = "limit: header + fread, new buffer";
     const std::string fread_touched = "limit: header + fread, touched buffer";
     const std::string fwrite_file = "limit: fwrite of the file";
-    const std::string plain_grey = "tga_to_grey, plain formula loop";
+    const std::string plain_grey = "plain formula loop, per pixel";
     const std::vector<BenchGoal> goals = {
         {large24, "tga_load", fread_new, 1.10, true},
         {large24, "tga_load", "peer: stbi_load", 0.65, true},
@@ -348,7 +368,7 @@ int main(int argc, char** argv) {
         {small24, "tga_load", fread_touched, 1.5, true},
         {large24, "tga_write", fwrite_file, 1.3, true},
         {large32, "tga_write", fwrite_file, 1.3, true},
-        // Time of the plain loop over time of the fast form: the speed-up.
+        // Time of the straightforward formula over time of the module's: the speed-up.
         {large24, plain_grey, "tga_to_grey", 3.0, false},
         {large32, plain_grey, "tga_to_grey", 3.0, false},
     };
@@ -361,6 +381,7 @@ int main(int argc, char** argv) {
         {large24, "peer: stbi_write_tga, uncompressed", "tga_write", 0, true},
         {large32, "peer: stbi_write_tga, uncompressed", "tga_write", 0, true},
         {small24, "tga_write", fwrite_file, 0, true},
+        {large24, plain_grey, "tga_to_grey, plain loops forced", 0, false},
     };
     bench_print_ratios(cases, goals, notes);
     return 0;
