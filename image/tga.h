@@ -62,6 +62,14 @@ struct TgaImage {
 // descriptor says "top row first" has its rows reversed into the bottom-first order.
 TgaImage* tga_load(const char* path);
 
+// Decodes any TGA file: colour-mapped, true-colour and grey-scale, uncompressed or
+// run-length encoded (types 1, 2, 3, 9, 10, 11). Returns a record as tga_load does,
+// with the same ownership and status codes, whose pixels are always in one of the
+// forms tga_load gives and tga_write takes: 8-bit grey-scale (type 3), 24-bit R, G, B
+// or 32-bit R, G, B, A (type 2), bottom row first, left to right.
+// (Work in progress: the full contract is stated when the decoder lands.)
+TgaImage* tga_decode(const char* path);
+
 // Releases the record and its pixel buffer. Given null, does nothing.
 void tga_free(TgaImage* image);
 
