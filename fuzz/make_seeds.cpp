@@ -5,7 +5,7 @@
 // 8- and 16-bit indices, all four origins, run-length encoded and not, extension
 // areas) and ones it must refuse; and DIR/write with inputs for the writer's
 // target. The genuine files come from tga_write itself, the rest from the tests'
-// byte-level builder and the small encoder here, so the corpus holds nothing made
+// byte-level builder and run-length encoder, so the corpus holds nothing made
 // elsewhere.
 
 #include "tga.h"
@@ -120,31 +120,6 @@ std::vector<Bytes> f_file_order(int type, int bits, std::uint8_t descriptor) {
     return out;
 }
 
-// Run-length packets: a run of equal pixels becomes one repeat packet, anything
-// else raw packets; packets run on across the ends of rows, as most writers let them.
-Bytes rle(const std::vector<Bytes>& pixels) {
-    Bytes out;
-    std::size_t i = 0;
-    while (i < pixels.size()) {
-        std::size_t run = 1;
-        while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
-        if (run > 1) {
-            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
-            out.insert(out.end(), pixels[i].begin(), pixels[i].end());
-            i += run;
-            continue;
-        }
-        std::size_t raw = 1;
-        while (i + raw < pixels.size() && raw < 128 &&
-               (i + raw + 1 >= pixels.size() || pixels[i + raw] != pixels[i + raw + 1]))
-            ++raw;
-        out.push_back(static_cast<std::uint8_t>(raw - 1));
-        for (std::size_t k = 0; k < raw; ++k) out.insert(out.end(), pixels[i + k].begin(), pixels[i + k].end());
-        i += raw;
-    }
-    return out;
-}
-
 Bytes joined(const std::vector<Bytes>& pixels) {
     Bytes out;
     for (const Bytes& pixel : pixels) out.insert(out.end(), pixel.begin(), pixel.end());
@@ -156,7 +131,7 @@ Bytes f_decode_file(int type, int bits, std::uint8_t descriptor, const Bytes& af
     TgaHeader h = header(static_cast<std::uint8_t>(type), F_WIDTH, F_HEIGHT, static_cast<std::uint8_t>(bits),
                          descriptor);
     const std::vector<Bytes> pixels = f_file_order(type, bits, descriptor);
-    Bytes body = type & 8 ? rle(pixels) : joined(pixels);
+    Bytes body = type & 8 ? rle_packets(joined(pixels), (bits + 7) / 8) : joined(pixels);
     body.insert(body.end(), after.begin(), after.end());
     return tga_bytes(h, body);
 }
@@ -187,7 +162,7 @@ Bytes f_mapped_file(int type, int entry_bits, int index_bits, int first) {
                                           : Bytes{static_cast<std::uint8_t>(index & 0xff),
                                                   static_cast<std::uint8_t>(index >> 8)});
     }
-    const Bytes pixels = type & 8 ? rle(indices) : joined(indices);
+    const Bytes pixels = type & 8 ? rle_packets(joined(indices), index_bits / 8) : joined(indices);
     body.insert(body.end(), pixels.begin(), pixels.end());
     return tga_bytes(h, body);
 }
