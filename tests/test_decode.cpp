@@ -256,4 +256,254 @@ TEST_F(Decoder, EveryFormInEveryOriginUncompressedAndRunLengthEncoded) {
     }
 }
 
+// A TGA 2.0 file: pixels, then an extension area whose attributes type is
+// `attributes`, then the footer that points at it.
+Bytes with_extension(Bytes file, std::uint8_t attributes, std::uint32_t offset_shift = 0) {
+    const auto offset = static_cast<std::uint32_t>(file.size()) + offset_shift;
+    Bytes extension(495, 0);
+    extension[0] = 0xef;  // its size, 495
+    extension[1] = 0x01;
+    extension[494] = attributes;
+    file.insert(file.end(), extension.begin(), extension.end());
+    for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<std::uint8_t>(offset >> shift));
+    file.insert(file.end(), 4, 0);  // no developer area
+    const char signature[] = "TRUEVISION-XFILE.";
+    file.insert(file.end(), signature, signature + sizeof signature);  // with its zero
+    return file;
+}
+
+// What the result is without the alpha: R, G, B, or the grey alone.
+Pixels opaque(const Pixels& pixels, bool grey) {
+    Pixels out;
+    for (const Bytes& p : pixels) out.push_back(grey ? Bytes{p[0]} : Bytes(p.begin(), p.begin() + 3));
+    return out;
+}
+
+TEST_F(Decoder, ExtensionAreaCanDeclareTheAlphaUseless) {
+    struct Case {
+        const char* name;
+        Form form;
+        bool grey;
+    } cases[] = {
+        {"32-bit", true_colour(32, 8), false},
+        {"16-bit with alpha bit", true_colour(16, 1), false},
+        {"grey and alpha", grey(16), true},
+        {"32-bit map", mapped(8, 32, 0, 16, 8), false},
+    };
+    for (const Case& c : cases) {
+        for (bool rle : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rle ? ", run-length encoded" : ""));
+            const Bytes file = file_of(c.form, 0, rle);
+            for (std::uint8_t attributes : {0, 1, 2}) {
+                SCOPED_TRACE(int(attributes));
+                expect_picture(with_extension(file, attributes), opaque(c.form.result, c.grey), c.grey ? 8 : 24);
+            }
+            // Useful alpha (3), pre-multiplied alpha (4), and a footer that points
+            // past the file's end: the alpha stays.
+            expect_picture(with_extension(file, 3), c.form.result, 32);
+            expect_picture(with_extension(file, 4), c.form.result, 32);
+            expect_picture(with_extension(file, 0, 1000), c.form.result, 32);
+        }
+    }
+    // An opaque file stays as it is, whatever the extension area says.
+    const Form rgb = true_colour(24, 0);
+    expect_picture(with_extension(file_of(rgb, 0, false), 0), rgb.result, 24);
+}
+
+// A packet that runs past the last pixel gives what the picture needs; the rest
+// is never read, so a file that ends inside it is whole.
+TEST_F(Decoder, PacketPastTheLastPixelIsCutThere) {
+    const Form f = grey(8);
+    const Bytes last_row = {1, 2, 3, 4, 5};
+    Bytes stored;
+    for (const Bytes& p : f.stored) stored.push_back(p[0]);
+    TgaHeader h = header(11, W, H, 8);
+    // Two rows raw, then a run of 128 for the last five pixels.
+    Bytes packets = {9};
+    packets.insert(packets.end(), stored.begin(), stored.begin() + 10);
+    packets.insert(packets.end(), {0xff, 42});
+    Pixels expected(f.result.begin(), f.result.begin() + 10);
+    expected.insert(expected.end(), 5, Bytes{42});
+    expect_picture(tga_bytes(h, packets), expected, 8);
+
+    // Raw packet of 20 for the last five pixels, the file ending after them.
+    packets.resize(11);
+    packets.push_back(19);
+    packets.insert(packets.end(), last_row.begin(), last_row.end());
+    expected.resize(10);
+    for (std::uint8_t v : last_row) expected.push_back({v});
+    expect_picture(tga_bytes(h, packets), expected, 8);
+}
+
+TEST_F(Decoder, StatusOfEachRefusal) {
+    auto with_map = [](std::uint8_t type, std::uint8_t bits, std::uint8_t map_type, std::uint16_t first,
+                       std::uint16_t length, std::uint8_t entry_bits) {
+        TgaHeader h = header(type, 2, 1, bits);
+        h.colour_map_type = map_type;
+        h.colour_map_first = first;
+        h.colour_map_length = length;
+        h.colour_map_bits = entry_bits;
+        return h;
+    };
+    const Bytes map4(4 * 3, 7);  // four 24-bit entries
+    auto plus = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Bytes full_header = tga_bytes(header(10, 1, 1, 24));
+    TgaHeader empty_mapped = with_map(9, 8, 1, 0, 4, 24);
+    empty_mapped.height = 0;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int status;
+    } cases[] = {
+        {"empty file", {}, TGA_ERR_TYPE},
+        {"type 0", tga_bytes(header(0, 1, 1, 24), Bytes(3)), TGA_ERR_TYPE},
+        {"type 4", tga_bytes(header(4, 1, 1, 24), Bytes(3)), TGA_ERR_TYPE},
+        {"type 8", tga_bytes(header(8, 1, 1, 24), Bytes(3)), TGA_ERR_TYPE},
+        {"type 32 (Huffman, never seen)", tga_bytes(header(32, 1, 1, 24), Bytes(3)), TGA_ERR_TYPE},
+        {"true-colour of 8 bits", tga_bytes(header(2, 1, 1, 8), Bytes(1)), TGA_ERR_TYPE},
+        {"true-colour of 31 bits", tga_bytes(header(10, 1, 1, 31), Bytes(5)), TGA_ERR_TYPE},
+        {"grey of 24 bits", tga_bytes(header(3, 1, 1, 24), Bytes(3)), TGA_ERR_TYPE},
+        {"grey of 1 bit", tga_bytes(header(11, 1, 1, 1), Bytes(2)), TGA_ERR_TYPE},
+        {"24-bit indices", tga_bytes(with_map(1, 24, 1, 0, 4, 24), plus(map4, Bytes(6))), TGA_ERR_TYPE},
+        {"width with the top bit set", tga_bytes(header(10, 0x8000, 1, 24)), TGA_ERR_TYPE},
+        {"header cut short", Bytes(full_header.begin(), full_header.begin() + 17), TGA_ERR_READ},
+        {"colour-mapped without a map", tga_bytes(with_map(1, 8, 0, 0, 4, 24), Bytes(2)), TGA_ERR_COLORMAP},
+        {"map of 8-bit entries", tga_bytes(with_map(9, 8, 1, 0, 4, 8), Bytes(4 + 4)), TGA_ERR_COLORMAP},
+        {"map of 0-bit entries", tga_bytes(with_map(1, 8, 1, 0, 4, 0), Bytes(2)), TGA_ERR_COLORMAP},
+        {"index past the map", tga_bytes(with_map(1, 8, 1, 0, 4, 24), plus(map4, {3, 4})), TGA_ERR_COLORMAP},
+        {"index below the first entry", tga_bytes(with_map(1, 8, 1, 5, 4, 24), plus(map4, {5, 4})), TGA_ERR_COLORMAP},
+        {"16-bit index past the map", tga_bytes(with_map(1, 16, 1, 256, 4, 24), plus(map4, {0, 1, 4, 1})),
+         TGA_ERR_COLORMAP},
+        {"index past the map in a run", tga_bytes(with_map(9, 8, 1, 0, 4, 24), plus(map4, {0x81, 4})),
+         TGA_ERR_COLORMAP},
+        {"index past the map in a raw packet", tga_bytes(with_map(9, 8, 1, 0, 4, 24), plus(map4, {0x01, 3, 9})),
+         TGA_ERR_COLORMAP},
+        {"empty map", tga_bytes(with_map(1, 8, 1, 0, 0, 24), {0, 0}), TGA_ERR_COLORMAP},
+        {"map cut short", tga_bytes(with_map(1, 8, 1, 0, 4, 24), Bytes(11)), TGA_ERR_READ},
+        {"ID field longer than the file", [] { TgaHeader h = header(10, 1, 1, 24); h.id_length = 200;
+                                               return tga_bytes(h, Bytes(20)); }(), TGA_ERR_READ},
+        {"uncompressed pixels one byte short", tga_bytes(header(2, 3, 1, 16), Bytes(5)), TGA_ERR_READ},
+        {"right-to-left pixels one byte short", [] { TgaHeader h = header(2, 3, 1, 24); h.descriptor = 0x10;
+                                                    return tga_bytes(h, Bytes(8)); }(), TGA_ERR_READ},
+        {"packets end early", tga_bytes(header(10, 4, 1, 24), {0x81, 1, 2, 3, 0x01, 1, 2, 3}), TGA_ERR_READ},
+        {"raw packet cut short", tga_bytes(header(10, 4, 1, 24), {0x81, 1, 2, 3, 0x01, 1, 2, 3, 4}), TGA_ERR_READ},
+        {"run cut short", tga_bytes(header(11, 4, 1, 16), {0x83, 1}), TGA_ERR_READ},
+        {"no packets at all", tga_bytes(header(11, 4, 1, 8)), TGA_ERR_READ},
+        {"40 bytes claiming 32767 x 32767", tga_bytes(header(10, 32767, 32767, 32), Bytes(22, 0xff)), TGA_ERR_READ},
+        {"18 bytes claiming 4 GiB uncompressed", tga_bytes(header(2, 32767, 32767, 32)), TGA_ERR_READ},
+        {"width 0: empty image", tga_bytes(header(10, 0, 9, 24)), TGA_OK},
+        {"height 0, with a map: empty image", tga_bytes(empty_mapped, map4), TGA_OK},
+        {"height 0, without a map: still no map", tga_bytes(header(9, 9, 0, 8)), TGA_ERR_COLORMAP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded{decode(c.bytes)};
+        ASSERT_NE(loaded.image, nullptr);
+        EXPECT_EQ(loaded.image->status, c.status);
+        EXPECT_EQ(loaded.image->pixels != nullptr, c.status == TGA_OK);
+    }
+}
+
+TEST_F(Decoder, RefusedFileKeepsItsHeaderFields) {
+    Loaded refused{decode(tga_bytes(header(10, 640, 480, 24), {0x81}))};
+    EXPECT_EQ(refused.image->status, TGA_ERR_READ);
+    EXPECT_EQ(refused.image->image_type, 10);
+    EXPECT_EQ(refused.image->bits_per_pixel, 24);
+    EXPECT_EQ(refused.image->width, 640);
+    EXPECT_EQ(refused.image->height, 480);
+}
+
+TEST(DecoderOpen, MissingFileAndNullPath) {
+    Loaded missing{tga_decode("/nonexistent/texturen/none.tga")};
+    ASSERT_NE(missing.image, nullptr);
+    EXPECT_EQ(missing.image->status, TGA_ERR_OPEN);
+    EXPECT_EQ(missing.image->pixels, nullptr);
+    Loaded null_path{tga_decode(nullptr)};
+    ASSERT_NE(null_path.image, nullptr);
+    EXPECT_EQ(null_path.image->status, TGA_ERR_OPEN);
+    Loaded directory{tga_decode(scratch_dir().c_str())};
+    EXPECT_EQ(directory.image->status, TGA_ERR_READ);
+}
+
+// Large pictures arrive through the input buffer piece by piece, and fill a
+// fresh buffer whose pages are faulted in ahead: pixels of 3 bytes straddle the
+// pieces' ends, packets too; every origin; both forms of the loops.
+TEST_F(Decoder, LargePicturesArriveWhole) {
+    struct Case {
+        std::uint8_t type, bits;
+        int width, height;
+    } cases[] = {{10, 24, 1501, 300}, {2, 24, 1001, 100}, {11, 8, 3001, 120}, {10, 32, 999, 100},
+                 {2, 16, 1200, 101}, {9, 8, 2001, 100}};
+    for (const Case& c : cases) {
+        const int in_bytes = (c.bits + 7) / 8;
+        const bool is_mapped = (c.type & 7) == 1;
+        Form f{};
+        f.type = c.type & 7;
+        f.bits = c.bits;
+        Pixels entries;
+        if (is_mapped) {
+            f.map_header.colour_map_type = 1;
+            f.map_header.colour_map_length = 256;
+            f.map_header.colour_map_bits = 24;
+            f.map = noise(3 * 256, 5);
+            for (int e = 0; e < 256; ++e)
+                entries.push_back({f.map[3 * e + 2], f.map[3 * e + 1], f.map[3 * e]});
+        }
+        // Stretches of equal pixels between stretches of noise.
+        const Bytes values = noise(static_cast<std::size_t>(c.width) * c.height * in_bytes, c.bits + c.width);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(c.width) * c.height; ++i) {
+            const std::size_t k = (i / 500) % 2 ? i / 500 * 500 : i;
+            Bytes v(values.begin() + static_cast<long>(k * in_bytes), values.begin() + static_cast<long>((k + 1) * in_bytes));
+            f.stored.push_back(v);
+            if (is_mapped) f.result.push_back(entries[v[0]]);
+            else if (c.bits == 8) f.result.push_back(v);
+            else if (c.bits == 16) f.result.push_back(from_15(static_cast<std::uint16_t>(v[0] | v[1] << 8), false));
+            else if (c.bits == 24) f.result.push_back({v[2], v[1], v[0]});
+            else f.result.push_back({v[2], v[1], v[0], v[3]});
+        }
+        const int result_bits = is_mapped || c.bits == 16 ? 24 : c.bits;
+        for (std::uint8_t origin : ORIGINS) {
+            TgaHeader h = f.map_header;
+            h.image_type = c.type;
+            h.width = static_cast<std::uint16_t>(c.width);
+            h.height = static_cast<std::uint16_t>(c.height);
+            h.bits = c.bits;
+            h.descriptor = origin;
+            const Pixels stored = file_order(f.stored, c.width, c.height, origin);
+            Bytes rest = f.map;
+            const Bytes data = c.type >= 9 ? run_length_bytes(stored) : joined(stored);
+            rest.insert(rest.end(), data.begin(), data.end());
+            const Bytes file = tga_bytes(h, rest);
+            for (bool plain : LOOP_FORMS) {
+                LoopForm form(plain);
+                SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.bits) + " bits, descriptor " +
+                             std::to_string(origin) + ", " + loop_form_name(plain));
+                expect_picture(file, f.result, result_bits, c.width, c.height);
+            }
+        }
+    }
+}
+
+// Where the decoder takes the reader's path, it gives what the reader gives.
+TEST_F(Decoder, UncompressedFilesDecodeAsTheReaderLoadsThem) {
+    for (int bytes_per_pixel : {1, 3, 4}) {
+        for (std::uint8_t origin : {std::uint8_t{0}, TOP_FIRST}) {
+            SCOPED_TRACE(std::to_string(bytes_per_pixel) + " bytes, descriptor " + std::to_string(origin));
+            TgaHeader h = header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT,
+                                 static_cast<std::uint8_t>(8 * bytes_per_pixel));
+            h.descriptor = origin;
+            write_file(path, tga_bytes(h, swapped(f_picture(bytes_per_pixel), bytes_per_pixel)));
+            Loaded loaded{tga_load(path.c_str())};
+            Loaded decoded{tga_decode(path.c_str())};
+            ASSERT_EQ(decoded.image->status, TGA_OK);
+            const std::size_t size = f_picture(bytes_per_pixel).size();
+            EXPECT_EQ(Bytes(decoded.image->pixels, decoded.image->pixels + size),
+                      Bytes(loaded.image->pixels, loaded.image->pixels + size));
+        }
+    }
+}
+
 }  // namespace
