@@ -133,6 +133,8 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
             std::uint8_t entry[4] = {0, 0, 0, 0};
             for (int b = 0; b < entry_bytes; ++b) entry[b < 4 ? b : 3] = in.next();
             if (kind == 1) map.push_back(colour_of(entry, map_bits));
+            // A 16-bit entry's top bit is alpha only when the descriptor counts it.
+            if (kind == 1 && map_bits == 16 && (descriptor & 15) == 0) map.back().a = 255;
         }
     }
     if (in.past_end) return {TGA_ERR_READ, 0, {}};
@@ -145,11 +147,11 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
     const std::uint64_t most = rle ? 128 * (left / (1 + pixel_bytes)) : left / pixel_bytes;
     if (count > most) return {TGA_ERR_READ, 0, {}};
 
-    // Alpha: 32-bit pixels, the top bit of a 16-bit pixel when the descriptor
-    // counts alpha bits, grey and alpha, 16- and 32-bit map entries; unless an
-    // extension area says the alpha holds nothing.
+    // Alpha: 32-bit pixels and map entries, the top bit of 16-bit ones when the
+    // descriptor counts alpha bits, grey and alpha; unless an extension area says
+    // the alpha holds nothing.
     bool alpha = false;
-    if (kind == 1) alpha = map_bits == 16 || map_bits == 32;
+    if (kind == 1) alpha = map_bits == 32 || (map_bits == 16 && (descriptor & 15) != 0);
     if (kind == 2) alpha = bits == 32 || (bits == 16 && (descriptor & 15) != 0);
     if (kind == 3) alpha = bits == 16;
     const int attributes = attributes_type(data, size);
@@ -168,6 +170,12 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
             repeating = (packet & 128) != 0;
             if (repeating)
                 for (int b = 0; b < pixel_bytes; ++b) pixel[b] = in.next();
+            // A raw packet must be there whole, up to the last pixel, before any of
+            // its indices counts: a file that ends inside it is short, whatever
+            // the indices before the end say.
+            const auto packet_left = static_cast<std::uint64_t>(run_left);
+            const std::uint64_t needed = packet_left < count - i ? packet_left : count - i;
+            if (!repeating && in.at + needed * pixel_bytes > size) return {TGA_ERR_READ, 0, {}};
         }
         if (!rle || !repeating)
             for (int b = 0; b < pixel_bytes; ++b) pixel[b] = in.next();
@@ -221,7 +229,16 @@ void check_decode(const TgaImage* image, const std::uint8_t* data, std::size_t s
     const Expected expected = reference_decode(data, size);
     FUZZ_CHECK(image->status == expected.status);
     FUZZ_CHECK((image->pixels != nullptr) == (image->status == TGA_OK));
-    if (image->status != TGA_OK) return;
+    if (image->status != TGA_OK) {
+        // A refused file keeps the header fields that were read.
+        FUZZ_CHECK(image->image_type == (size > 2 ? data[2] : 0));
+        if (size >= 18) {
+            FUZZ_CHECK(image->width == static_cast<std::int16_t>(le16(data + 12)));
+            FUZZ_CHECK(image->height == static_cast<std::int16_t>(le16(data + 14)));
+            FUZZ_CHECK(image->bits_per_pixel == data[16]);
+        }
+        return;
+    }
     FUZZ_CHECK(image->bits_per_pixel == expected.bits);
     FUZZ_CHECK(image->image_type == (expected.bits == 8 ? 3 : 2));
     FUZZ_CHECK(image->width == static_cast<std::int16_t>(le16(data + 12)));

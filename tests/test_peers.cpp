@@ -185,9 +185,9 @@ TEST(Peers, DecoderAgreesWithEachToolsOwnDecodingAndWithStb) {
     const std::string pil_save = std::string(PIL) +
         "a = sys.argv; im = Image.frombytes(a[2], (int(a[3]), int(a[4])), open(a[1], 'rb').read()); ";
     const std::string pil_end = "\" {in.raw} {out}";
-    const std::string pil_rle = pil_save + "im.save(a[5], 'TGA', compression='tga_rle'" + pil_end;
+    const std::string pil_rle = pil_save + "im.save(a[5], 'TGA', compression='tga_rle')" + pil_end;
     const std::string pil_rle_top = pil_save + "im.save(a[5], 'TGA', compression='tga_rle', orientation=1)" + pil_end;
-    const std::string pil_palette = pil_save + "im.quantize(200).save(a[5], 'TGA', compression='tga_rle'" + pil_end;
+    const std::string pil_palette = pil_save + "im.quantize(200).save(a[5], 'TGA', compression='tga_rle')" + pil_end;
     const std::string pil_palette_top =
         pil_save + "im.quantize(200).save(a[5], 'TGA', compression='tga_rle', orientation=1)" + pil_end;
     const std::string pil_decode = std::string(PIL) +

@@ -22,10 +22,6 @@ constexpr char FOOTER_SIGNATURE[] = "TRUEVISION-XFILE.";  // and its terminating
 constexpr int EXTENSION_AREA_SIZE = 495;
 constexpr int ATTRIBUTES_TYPE_OFFSET = 494;
 
-std::uint32_t le32(const std::uint8_t* bytes) {
-    return tga_le16(bytes) | static_cast<std::uint32_t>(tga_le16(bytes + 2)) << 16;
-}
-
 bool is_rle(int type) { return type == 9 || type == 10 || type == 11; }
 
 std::string declared_sides(const TgaImage* image) {
@@ -130,7 +126,7 @@ void read_extension_area(std::FILE* file, FileFacts* facts) {
         std::fread(footer, 1, sizeof footer, file) != sizeof footer)
         return;
     if (std::memcmp(footer + 8, FOOTER_SIGNATURE, sizeof FOOTER_SIGNATURE) != 0) return;
-    const std::uint32_t extension_offset = le32(footer);
+    const std::uint32_t extension_offset = tga_le32(footer);
     if (extension_offset < TGA_HEADER_SIZE ||
         extension_offset + std::int64_t{EXTENSION_AREA_SIZE} > facts->size - FOOTER_SIZE)
         return;
@@ -176,12 +172,12 @@ FileFacts read_file_facts(const char* path) {
 bool is_top_down(const FileFacts& facts) { return (facts.descriptor & TGA_DESCRIPTOR_TOP_FIRST) != 0; }
 
 const char* origin_corner(const FileFacts& facts) {
-    const bool right_first = (facts.descriptor & 0x10) != 0;
+    const bool right_first = (facts.descriptor & TGA_DESCRIPTOR_RIGHT_TO_LEFT) != 0;
     if (is_top_down(facts)) return right_first ? "top-right" : "top-left";
     return right_first ? "bottom-right" : "bottom-left";
 }
 
-int descriptor_alpha_bits(const FileFacts& facts) { return facts.descriptor & 0x0f; }
+int descriptor_alpha_bits(const FileFacts& facts) { return facts.descriptor & TGA_DESCRIPTOR_ALPHA_BITS; }
 
 const char* attributes_type_meaning(int attributes_type) {
     switch (attributes_type) {
