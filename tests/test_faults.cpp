@@ -35,7 +35,11 @@
 // A failed allocation must come back as null under the address sanitizer too, as
 // it does from glibc, instead of ending the process with a report: this binary
 // tests exactly that case. (Only this binary; the other suites keep the default.)
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// The sanitizer keeps freed blocks mapped in its quarantine, 256 MiB of them by
+// default: the decoder's 128 KiB input buffer and 256 KiB table, freed after
+// every call, would fill the address-space limit of these tests and the peaks
+// they measure. A small quarantine still catches a use right after a free.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:quarantine_size_mb=4"; }
 #endif
 
 namespace {
