@@ -9,6 +9,7 @@
 
 #include "tga.h"
 #include "fuzz_file.h"
+#include "fuzz_record.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -219,11 +220,6 @@ std::size_t allocation_bound(std::size_t size) {
     return 4 * most_pixels + 65536 * 4 + (256 << 10);
 }
 
-Bytes pixels_of(const TgaImage* image) {
-    const std::int64_t size = static_cast<std::int64_t>(image->width) * image->height * (image->bits_per_pixel / 8);
-    return Bytes(image->pixels, image->pixels + size);
-}
-
 void check_decode(const TgaImage* image, const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(image != nullptr);
     const Expected expected = reference_decode(data, size);
@@ -231,38 +227,14 @@ void check_decode(const TgaImage* image, const std::uint8_t* data, std::size_t s
     FUZZ_CHECK((image->pixels != nullptr) == (image->status == TGA_OK));
     if (image->status != TGA_OK) {
         // A refused file keeps the header fields that were read.
-        FUZZ_CHECK(image->image_type == (size > 2 ? data[2] : 0));
-        if (size >= 18) {
-            FUZZ_CHECK(image->width == static_cast<std::int16_t>(le16(data + 12)));
-            FUZZ_CHECK(image->height == static_cast<std::int16_t>(le16(data + 14)));
-            FUZZ_CHECK(image->bits_per_pixel == data[16]);
-        }
+        fuzz_check_header_kept(image, data, size);
         return;
     }
     FUZZ_CHECK(image->bits_per_pixel == expected.bits);
     FUZZ_CHECK(image->image_type == (expected.bits == 8 ? 3 : 2));
     FUZZ_CHECK(image->width == static_cast<std::int16_t>(le16(data + 12)));
     FUZZ_CHECK(image->height == static_cast<std::int16_t>(le16(data + 14)));
-    FUZZ_CHECK(pixels_of(image) == expected.pixels);
-}
-
-// Written by tga_write, the picture loads back the same through both readers.
-void check_round_trip(const TgaImage* image, const FuzzFile& out) {
-    const Bytes pixels = pixels_of(image);
-    auto* copy = static_cast<std::uint8_t*>(std::malloc(pixels.empty() ? 1 : pixels.size()));
-    FUZZ_CHECK(copy != nullptr);
-    if (!pixels.empty()) std::memcpy(copy, pixels.data(), pixels.size());
-    FUZZ_CHECK(tga_write(out.path.c_str(), image->width, image->height, image->bits_per_pixel, copy) == TGA_OK);
-
-    for (TgaImage* (*reader)(const char*) : {tga_load, tga_decode}) {
-        TgaImage* back = reader(out.path.c_str());
-        FUZZ_CHECK(back != nullptr && back->status == TGA_OK);
-        FUZZ_CHECK(back->image_type == image->image_type);
-        FUZZ_CHECK(back->bits_per_pixel == image->bits_per_pixel);
-        FUZZ_CHECK(back->width == image->width && back->height == image->height);
-        FUZZ_CHECK(pixels_of(back) == pixels);
-        tga_free(back);
-    }
+    FUZZ_CHECK(fuzz_pixels_of(image) == expected.pixels);
 }
 
 }  // namespace
@@ -278,7 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counting = false;
     FUZZ_CHECK(largest_allocation <= allocation_bound(size));
     check_decode(image, data, size);
-    if (image->status == TGA_OK) check_round_trip(image, out);
+    // Written by tga_write, the picture loads back the same through both readers.
+    if (image->status == TGA_OK) fuzz_check_written_back(image, out, {tga_load, tga_decode});
     tga_free(image);
     return 0;
 }

@@ -108,6 +108,22 @@ void limit_address_space(rlim_t headroom) {
 
 constexpr rlim_t HEADROOM = 64 << 20;
 
+// Runs `write` (which returns tga_write's status) in a child whose files may grow
+// to `room` bytes: a status, and a whole file at `path` or none; says what went
+// wrong, or nothing.
+std::string write_on_full_disk(rlim_t room, bool fits, const std::string& path, const std::function<int()>& write) {
+    return in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string report;
+        const int status = write();
+        if (status != (fits ? TGA_OK : TGA_ERR_WRITE)) report += "status " + std::to_string(status) + "\n";
+        if (exists(path) != fits) report += fits ? "no file\n" : "partial file left\n";
+        return report;
+    });
+}
+
 TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     const std::string path = scratch_dir() + "/big.tga";
     constexpr int width = 64, height = 64;
@@ -117,16 +133,11 @@ TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     for (rlim_t room : {rlim_t{0}, rlim_t{17}, rlim_t{18}, rlim_t{4096}, file_size - 1, file_size}) {
         SCOPED_TRACE(room);
         const bool fits = room == file_size;
-        EXPECT_EQ(in_child([&] {
-                      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-                      const rlimit limit{room, room};
-                      setrlimit(RLIMIT_FSIZE, &limit);
-                      std::string report;
-                      const int status = tga_write(path.c_str(), width, height, 24, malloc_copy(Bytes(file_size - 18, 7)));
-                      if (status != (fits ? TGA_OK : TGA_ERR_WRITE)) report += "status " + std::to_string(status) + "\n";
-                      if (exists(path) != fits) report += fits ? "no file\n" : "partial file left\n";
-                      return report;
-                  }),
+        EXPECT_EQ(write_on_full_disk(room, fits, path,
+                                     [&] {
+                                         return tga_write(path.c_str(), width, height, 24,
+                                                          malloc_copy(Bytes(file_size - 18, 7)));
+                                     }),
                   "");
         if (fits) {
             EXPECT_EQ(read_file(path).size(), file_size);
@@ -152,21 +163,16 @@ TEST(Faults, DiskFullWritingADecodedPictureLeavesNoFileAndNoLeak) {
     for (rlim_t room : {rlim_t{17}, rlim_t{4096}, file_size - 1, file_size}) {
         SCOPED_TRACE(room);
         const bool fits = room == file_size;
-        EXPECT_EQ(in_child([&] {
-                      signal(SIGXFSZ, SIG_IGN);
-                      const rlimit limit{room, room};
-                      setrlimit(RLIMIT_FSIZE, &limit);
-                      TgaImage* image = tga_decode(in.c_str());
-                      if (!image || image->status != TGA_OK) return std::string("not decoded\n");
-                      std::string report;
-                      const int status = tga_write(path.c_str(), image->width, image->height, image->bits_per_pixel,
-                                                   image->pixels);
-                      image->pixels = nullptr;  // the writer took it over
-                      tga_free(image);
-                      if (status != (fits ? TGA_OK : TGA_ERR_WRITE)) report += "status " + std::to_string(status) + "\n";
-                      if (exists(path) != fits) report += fits ? "no file\n" : "partial file left\n";
-                      return report;
-                  }),
+        EXPECT_EQ(write_on_full_disk(room, fits, path,
+                                     [&] {
+                                         TgaImage* image = tga_decode(in.c_str());
+                                         if (!image || image->status != TGA_OK) return image ? image->status : TGA_ERR_MEMORY;
+                                         const int status = tga_write(path.c_str(), image->width, image->height,
+                                                                      image->bits_per_pixel, image->pixels);
+                                         image->pixels = nullptr;  // the writer took it over
+                                         tga_free(image);
+                                         return status;
+                                     }),
                   "");
         if (fits) {
             EXPECT_EQ(read_file(path).size(), file_size);
@@ -341,11 +347,37 @@ std::string describe(const TgaHeader& h, std::size_t body) {
     return text;
 }
 
-// Loads `path`, which holds `body` bytes of 0x55 after its header; says what is
-// wrong with the outcome, or nothing.
-std::string load_fault(const std::string& path, std::size_t body) {
-    TgaImage* image = tga_load(path.c_str());
-    if (!image) return "no record";
+// What is wrong with pixels that tga_load read from `body` bytes of 0x55, or nothing.
+// Every byte is read, so that the sanitizer sees a buffer too small.
+std::string loaded_pixels_fault(const TgaImage* image, std::size_t body) {
+    const std::int64_t size = std::int64_t{image->width} * image->height * (image->bits_per_pixel / 8);
+    std::int64_t sum = 0;
+    for (std::int64_t i = 0; i < size; ++i) sum += image->pixels[i];
+    if (size > static_cast<std::int64_t>(body) || sum != 0x55 * size) return "pixels not from the file";
+    return "";
+}
+
+// The same for tga_decode, whose pixels are its own (expanded from packets and
+// maps): what is checked is their form, their number and that each is there.
+std::string decoded_pixels_fault(const TgaImage* image, std::size_t body) {
+    const int bits = image->bits_per_pixel;
+    const std::int64_t count = std::int64_t{image->width} * image->height;
+    std::int64_t sum = 0;
+    for (std::int64_t i = 0; i < count * (bits / 8); ++i) sum += image->pixels[i];
+    if (bits != 8 && bits != 24 && bits != 32) return "decoded to " + std::to_string(bits) + " bits";
+    if (image->image_type != (bits == 8 ? 3 : 2)) return "decoded to type " + std::to_string(image->image_type);
+    // At most 128 pixels for each packet of two bytes the body holds.
+    if (count > 64 * static_cast<std::int64_t>(body)) return "decoded more pixels than the file holds";
+    if (count > 0 && sum == 0) return "decoded pixels all zero";
+    return "";
+}
+
+// Reads `path`, which holds `body` bytes of 0x55 after its header, with tga_load
+// or tga_decode; says what is wrong with the outcome, or nothing.
+std::string read_fault(TgaImage* (*reader)(const char*), const std::string& path, std::size_t body) {
+    TgaImage* image = reader(path.c_str());
+    const std::string name = reader == tga_load ? "tga_load: " : "tga_decode: ";
+    if (!image) return name + "no record";
     std::string fault;
     const int status = image->status;
     if (status != TGA_OK && status != TGA_ERR_TYPE && status != TGA_ERR_COLORMAP && status != TGA_ERR_READ) {
@@ -353,41 +385,10 @@ std::string load_fault(const std::string& path, std::size_t body) {
     } else if ((image->pixels != nullptr) != (status == TGA_OK)) {
         fault = "pixels do not match the status";
     } else if (status == TGA_OK) {
-        // Every byte is read, so that the sanitizer sees a buffer too small.
-        const std::int64_t size = std::int64_t{image->width} * image->height * (image->bits_per_pixel / 8);
-        std::int64_t sum = 0;
-        for (std::int64_t i = 0; i < size; ++i) sum += image->pixels[i];
-        if (size > static_cast<std::int64_t>(body) || sum != 0x55 * size) fault = "pixels not from the file";
+        fault = reader == tga_load ? loaded_pixels_fault(image, body) : decoded_pixels_fault(image, body);
     }
     tga_free(image);
-    return fault;
-}
-
-// Decodes `path`, which holds `body` bytes after its header; says what is wrong
-// with the outcome, or nothing. The pixels are the decoder's own (expanded from
-// packets and maps), so what is checked is their form and that each is there.
-std::string decode_fault(const std::string& path, std::size_t body) {
-    TgaImage* image = tga_decode(path.c_str());
-    if (!image) return "no record";
-    std::string fault;
-    const int status = image->status;
-    if (status != TGA_OK && status != TGA_ERR_TYPE && status != TGA_ERR_COLORMAP && status != TGA_ERR_READ) {
-        fault = "decode status " + std::to_string(status);
-    } else if ((image->pixels != nullptr) != (status == TGA_OK)) {
-        fault = "decode: pixels do not match the status";
-    } else if (status == TGA_OK) {
-        const int bits = image->bits_per_pixel;
-        const std::int64_t count = std::int64_t{image->width} * image->height;
-        std::int64_t sum = 0;
-        for (std::int64_t i = 0; i < count * (bits / 8); ++i) sum += image->pixels[i];
-        // At most 128 pixels for each packet of two bytes the body holds.
-        if (bits != 8 && bits != 24 && bits != 32) fault = "decoded to " + std::to_string(bits) + " bits";
-        else if (image->image_type != (bits == 8 ? 3 : 2)) fault = "decoded to type " + std::to_string(image->image_type);
-        else if (count > 64 * static_cast<std::int64_t>(body)) fault = "decoded more pixels than the file holds";
-        else if (count > 0 && sum == 0) fault = "decoded pixels all zero";
-    }
-    tga_free(image);
-    return fault;
+    return fault.empty() ? fault : name + fault;
 }
 
 // Each header as a file with nothing after it and as one with a little, through
@@ -407,7 +408,7 @@ TEST(Faults, HostileHeadersGiveAStatus) {
                   for (const TgaHeader& h : headers) {
                       for (std::size_t body : {std::size_t{0}, std::size_t{600}}) {
                           write_file(path, tga_bytes(h, Bytes(body, 0x55)));
-                          for (const std::string& fault : {load_fault(path, body), decode_fault(path, body)})
+                          for (const std::string& fault : {read_fault(tga_load, path, body), read_fault(tga_decode, path, body)})
                               if (!fault.empty() && ++failures <= 10) report += fault + ": " + describe(h, body) + "\n";
                       }
                   }
