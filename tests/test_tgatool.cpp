@@ -432,6 +432,18 @@ TEST_F(Tgatool, GreyTakesARunLengthEncodedFile) {
     EXPECT_EQ(read_file(dir + "/grey.tga"), tga_bytes(header(3, F_WIDTH, F_HEIGHT, 8), pixels));
 }
 
+// A grey-scale file with alpha keeps its grey bytes exactly: weighing grey as a
+// colour would darken many of them by one (128 gives 127).
+TEST_F(Tgatool, GreyKeepsTheGreyOfGreyAndAlpha) {
+    TgaHeader h = header(11, 5, 2, 16);
+    h.descriptor = 8;
+    const Bytes grey_alpha = {128, 0, 128, 10, 128, 20, 5, 30, 5, 40, 200, 50, 1, 60, 254, 70, 7, 80, 100, 90};
+    make("grey_alpha.tga", tga_bytes(h, rle_packets(grey_alpha, 2)));
+    const Outcome grey = tool({"grey", "grey_alpha.tga", "grey.tga"});
+    ASSERT_EQ(grey.exit_status, 0) << grey.err;
+    EXPECT_EQ(read_file(dir + "/grey.tga"), tga_bytes(header(3, 5, 2, 8), Bytes{128, 128, 128, 5, 5, 200, 1, 254, 7, 100}));
+}
+
 // What a new user meets: a run-length encoded, a colour-mapped and a 16-bit file
 // each become, through copy, a file that tga_load (the viewer's reader) takes,
 // holding the picture.

@@ -159,6 +159,7 @@ FileFacts read_file_facts(const char* path) {
     if (facts.header_complete) {
         facts.id_length = header[0];
         facts.colour_map_type = header[1];
+        facts.image_type = header[2];
         facts.colour_map_first = tga_le16(header + 3);
         facts.colour_map_length = tga_le16(header + 5);
         facts.colour_map_bits = header[7];

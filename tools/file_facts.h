@@ -19,7 +19,9 @@ struct FileFacts {
     bool is_directory;
     std::int64_t size;        // bytes of a regular file; -1 for anything else
     bool header_complete;     // the file holds all 18 header bytes
-    // Header fields that the record does not keep; meaningful when header_complete.
+    // Header fields that the record does not keep (tga_decode's record holds the
+    // result's image type); meaningful when header_complete.
+    std::uint8_t image_type;
     std::uint8_t id_length;
     std::uint8_t colour_map_type;
     std::uint16_t colour_map_first;

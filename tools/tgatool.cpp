@@ -56,7 +56,8 @@ const Command COMMANDS[] = {
     {"grey", "grey IN OUT", "writes IN as an 8-bit grey-scale file OUT",
      "Decodes IN (any TGA file: run-length encoded, colour-mapped, true-colour or\n"
      "grey-scale), weighs red, green and blue into one grey byte per pixel and\n"
-     "writes it to OUT, uncompressed, bottom row first. Alpha is dropped.\n"
+     "writes it to OUT, uncompressed, bottom row first. Alpha is dropped; a\n"
+     "grey-scale IN keeps its grey bytes.\n"
      "A write that fails leaves no OUT behind; when OUT is IN, IN stays as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"

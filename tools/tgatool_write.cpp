@@ -86,15 +86,30 @@ int write_image(const char* in, const char* out, TgaImage* image) {
     return EXIT_OK;
 }
 
+// A grey-scale file with alpha decodes to R = G = B = grey, then alpha. Its grey
+// bytes are taken as they are: weighed, (0.30 + 0.59) + 0.11 of a grey comes to a
+// hair below it for many values, and truncation would darken them by one.
+void keep_grey(TgaImage* image) {
+    const std::int64_t count = static_cast<std::int64_t>(image->width) * image->height;
+    for (std::int64_t i = 0; i < count; ++i) image->pixels[i] = image->pixels[4 * i];
+    image->image_type = 3;
+    image->bits_per_pixel = 8;
+}
+
 }  // namespace
 
 int run_grey(const Arguments& arguments) {
     const char* in = arguments.files[0];
     TgaImage* image = decode_or_report(in);
     if (!image) return EXIT_REFUSED;
-    // The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the last two and
-    // leaves grey-scale as it is.
-    tga_to_grey(image);
+    // The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the colour ones and
+    // leaves 8-bit grey-scale as it is.
+    const int declared_type = read_file_facts(in).image_type;
+    if ((declared_type == 3 || declared_type == 11) && image->bits_per_pixel == 32) {
+        keep_grey(image);
+    } else {
+        tga_to_grey(image);
+    }
     return write_image(in, arguments.files[1], image);
 }
 
