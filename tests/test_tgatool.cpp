@@ -504,6 +504,7 @@ TEST_F(Tgatool, WritingCommandsSayWhyTheyFailed) {
     index_outside.back() = 10;
     make("index_outside.tga", index_outside);
     make("grey24.tga", tga_bytes(header(11, 5, 7, 24), Bytes(200)));
+    make("short15.tga", tga_bytes(header(2, 3, 2, 15), Bytes(11)));  // 15 bits take two bytes
     ASSERT_EQ(mkdir((dir + "/a_directory").c_str(), 0755), 0);
     const std::string nowhere = "no/such/directory/out.tga";
     struct Case {
@@ -517,6 +518,8 @@ TEST_F(Tgatool, WritingCommandsSayWhyTheyFailed) {
          "index_outside.tga: a pixel's index lies outside the colour map, which holds the entries 7 to 9"},
         {{"copy", "grey24.tga", "out.tga"},
          "grey24.tga: a depth of 24 bits does not fit the image type: grey-scale files have 8 or 16 bits"},
+        {{"copy", "short15.tga", "out.tga"},
+         "short15.tga: the file is shorter than its header says: it has 29 bytes, the header asks for 30"},
         {{"copy", "a_directory", "out.tga"}, "a_directory: it is a directory, not a file"},
         {{"copy", "f24.tga", nowhere}, nowhere + ": the file could not be opened: No such file or directory"},
         {{"grey", "f24.tga", "a_directory"}, "a_directory: the file could not be opened: Is a directory"},

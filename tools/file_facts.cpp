@@ -85,13 +85,15 @@ std::int64_t bytes_before_pixels(const FileFacts& facts) {
     return size;
 }
 
-// Header, ID field, colour map, pixels: the bytes an uncompressed file must hold.
-std::int64_t declared_size(const TgaImage* image, const FileFacts& facts) {
-    return bytes_before_pixels(facts) + static_cast<std::int64_t>(image->width) * image->height *
-                                            tga_bytes_per_pixel(image->bits_per_pixel);
+// Header, ID field, colour map, pixels of `pixel_bytes`: the bytes an uncompressed
+// file must hold.
+std::int64_t declared_size(const TgaImage* image, const FileFacts& facts, int pixel_bytes) {
+    return bytes_before_pixels(facts) + static_cast<std::int64_t>(image->width) * image->height * pixel_bytes;
 }
 
-std::string read_refusal(const TgaImage* image, const FileFacts& facts) {
+// Why the file was too short. tga_load takes a pixel to be bits / 8 bytes, the
+// decoder a whole number of bytes that holds the bits (15 bits in two).
+std::string read_refusal(const TgaImage* image, const FileFacts& facts, int pixel_bytes) {
     if (facts.is_directory) return "it is a directory, not a file";
     if (facts.size >= 0) {
         const std::string shorter = "the file is shorter than its header says: it has " +
@@ -105,7 +107,7 @@ std::string read_refusal(const TgaImage* image, const FileFacts& facts) {
                    " bytes do not hold " + std::to_string(static_cast<std::uint16_t>(image->width)) + " x " +
                    std::to_string(static_cast<std::uint16_t>(image->height)) + " pixels";
         }
-        const std::int64_t declared = declared_size(image, facts);
+        const std::int64_t declared = declared_size(image, facts, pixel_bytes);
         if (facts.size < declared) return shorter + ", the header asks for " + std::to_string(declared);
     }
     return tga_status_text(TGA_ERR_READ);
@@ -197,7 +199,7 @@ std::string load_refusal(const TgaImage* image, const FileFacts& facts) {
         case TGA_ERR_TYPE: return load_type_refusal(image, facts);
         case TGA_ERR_COLORMAP:
             return "the viewer takes true-colour and grey-scale files only, and this one is colour-mapped";
-        case TGA_ERR_READ: return read_refusal(image, facts);
+        case TGA_ERR_READ: return read_refusal(image, facts, tga_bytes_per_pixel(image->bits_per_pixel));
         default: return tga_status_text(image->status);
     }
 }
@@ -207,7 +209,7 @@ std::string decode_refusal(const TgaImage* image, const FileFacts& facts) {
         case TGA_ERR_OPEN: return open_refusal(facts);
         case TGA_ERR_TYPE: return decode_type_refusal(image, facts);
         case TGA_ERR_COLORMAP: return colour_map_refusal(image, facts);
-        case TGA_ERR_READ: return read_refusal(image, facts);
+        case TGA_ERR_READ: return read_refusal(image, facts, (image->bits_per_pixel + 7) / 8);
         default: return tga_status_text(image->status);
     }
 }
