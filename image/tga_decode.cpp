@@ -223,6 +223,25 @@ void fill_with(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t count) 
     for (; count > 0; --count, to += OUT_BYTES) std::memcpy(to, pixel, OUT_BYTES);
 }
 
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Three bytes a pixel repeat every 24 bytes: three 8-byte words make the block,
+// and the last few pixels go out a word at a time.
+template <>
+void fill_with<3>(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t count) {
+    const std::uint64_t p = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+    const std::uint64_t words[3] = {p | p << 24 | p << 48, p >> 16 | p << 8 | p << 32 | p << 56,
+                                    p >> 8 | p << 16 | p << 40};
+    std::uint8_t block[48];
+    std::memcpy(block, words, 24);
+    std::memcpy(block + 24, words, 24);
+    std::int64_t bytes = 3 * count;
+    for (; bytes >= 48; bytes -= 48, to += 48) std::memcpy(to, block, 48);
+    const std::uint8_t* from = block;
+    for (; bytes >= 8; bytes -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+    for (std::int64_t k = 0; k < bytes; ++k) to[k] = from[k];
+}
+#endif
+
 void fill_pixels(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes, std::int64_t count) {
     switch (out_bytes) {
         case 1: std::memset(to, pixel[0], static_cast<std::size_t>(count)); return;
@@ -519,6 +538,14 @@ int decode_from(std::FILE* file, TgaImage* image) {
         return TGA_OK;
     }
 
+    // Before reserving anything, the file must be able to hold the picture: every
+    // pixel uncompressed, or at most 128 pixels in a packet of a count byte and a
+    // pixel.
+    if (left >= 0) {
+        const std::int64_t most =
+            form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
+        if (pixel_count > most) return TGA_ERR_READ;
+    }
     const long position = std::ftell(file);  // unknown (-1) for a pipe: any offset will do
     Input in{file, static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, INPUT_BYTES)), 0, 0,
              position > 0 ? position : 0};
@@ -531,13 +558,6 @@ int decode_from(std::FILE* file, TgaImage* image) {
     }
     // A true-colour file may carry a colour map too: not needed.
     if (status == TGA_OK && !mapped && !skip(in, map_bytes)) status = TGA_ERR_READ;
-    // Before reserving the result, the file must be able to hold it: every pixel
-    // uncompressed, or at most 128 pixels in a packet of a count byte and a pixel.
-    if (status == TGA_OK && left >= 0) {
-        const std::int64_t most =
-            form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
-        if (pixel_count > most) status = TGA_ERR_READ;
-    }
     if (status == TGA_OK) {
         pixels = tga_alloc_pixels(size);
         if (!pixels) status = TGA_ERR_MEMORY;
