@@ -107,10 +107,11 @@ Picture make_picture(const std::string& dir, int width, int height, int bits) {
     return p;
 }
 
-// Run-length packets as a plain encoder makes them, blind to rows: runs of two or
-// more equal pixels, the rest raw, at most 128 pixels a packet.
-std::vector<std::uint8_t> run_length_packets(const std::uint8_t* pixels, std::int64_t count, int bytes) {
-    std::vector<std::uint8_t> out;
+// Run-length packets of one row as the usual encoders make them: runs of two or
+// more equal pixels, the rest raw, at most 128 pixels a packet, appended to `out`.
+// (Rows apart, as TGA 2.0 asks, so that Pillow, which refuses a packet across a
+// row's end, reads the file too.)
+void run_length_packets(std::vector<std::uint8_t>& out, const std::uint8_t* pixels, std::int64_t count, int bytes) {
     auto same = [&](std::int64_t a, std::int64_t b) {
         return std::memcmp(pixels + a * bytes, pixels + b * bytes, static_cast<std::size_t>(bytes)) == 0;
     };
@@ -129,7 +130,6 @@ std::vector<std::uint8_t> run_length_packets(const std::uint8_t* pixels, std::in
         out.insert(out.end(), pixels + i * bytes, pixels + (i + raw) * bytes);
         i += raw;
     }
-    return out;
 }
 
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& header, const std::vector<std::uint8_t>& rest) {
@@ -183,7 +183,10 @@ Picture make_decoder_picture(const std::string& dir, int width, int height, bool
         }
         std::vector<std::uint8_t> file_order(p.pixels, p.pixels + p.pixel_bytes);
         for (std::int64_t k = 0; k < count; ++k) std::swap(file_order[3 * k], file_order[3 * k + 2]);
-        const std::vector<std::uint8_t> packets = run_length_packets(file_order.data(), count, 3);
+        std::vector<std::uint8_t> packets;
+        for (int row = 0; row < height; ++row) {
+            run_length_packets(packets, file_order.data() + static_cast<std::int64_t>(row) * width * 3, width, 3);
+        }
         write_bytes(p.path, tga_header(10, 0, 0, width, height, 24), packets);
         p.file_size = 18 + static_cast<std::int64_t>(packets.size());
     } else {
