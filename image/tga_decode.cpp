@@ -44,7 +44,7 @@ struct Form {
 };
 
 // A table of result pixels, 4 bytes each (R, G, B, A; a 3-byte result takes the
-// first three), for colour-mapped files and for 15- and 16-bit pixels. Value v of
+// first three, and has 0 for A), for colour-mapped files and for 15- and 16-bit pixels. Value v of
 // the file is entry v - first; entries from `length` on do not exist.
 struct Table {
     std::uint8_t* entries;
@@ -53,26 +53,36 @@ struct Table {
 };
 
 // Input buffer: big enough for whole pieces of the file, far more than the largest
-// packet (a count byte and 128 pixels of 4 bytes).
-constexpr std::size_t INPUT_BYTES = 128 * 1024;
+// packet (a count byte and 128 pixels of 4 bytes); a page more, see fill.
+constexpr std::size_t PAGE_BYTES = 4096;
+constexpr std::size_t INPUT_BYTES = 128 * 1024 + PAGE_BYTES;
 
 struct Input {
     std::FILE* file;
-    std::uint8_t* buffer;
+    std::uint8_t* buffer;    // on a page boundary
     std::size_t begin, end;  // the bytes not yet used
+    std::int64_t position;   // the file offset of the byte at `end`
 };
 
-// Makes at least `need` (at most INPUT_BYTES) bytes available from in.begin on.
-// False when the file ends first or a read fails.
+// Makes at least `need` (at most 128 KiB) bytes available from in.begin on. False
+// when the file ends first or a read fails.
+// Each byte sits at the offset within a page that it has in the file: the stream
+// reads whole pages of the file straight into the buffer, and the kernel's copy
+// runs several times slower when its destination lies a few bytes past its source
+// within the page (see tga_alloc_pixels).
 bool fill(Input& in, std::size_t need) {
     if (in.end - in.begin >= need) return true;
-    std::memmove(in.buffer, in.buffer + in.begin, in.end - in.begin);
-    in.end -= in.begin;
-    in.begin = 0;
-    while (in.end < need) {
+    const std::size_t kept = in.end - in.begin;
+    const std::size_t start =
+        static_cast<std::size_t>((in.position - static_cast<std::int64_t>(kept)) % static_cast<std::int64_t>(PAGE_BYTES));
+    std::memmove(in.buffer + start, in.buffer + in.begin, kept);
+    in.begin = start;
+    in.end = start + kept;
+    while (in.end - in.begin < need) {
         const std::size_t got = std::fread(in.buffer + in.end, 1, INPUT_BYTES - in.end, in.file);
         if (got == 0) return false;
         in.end += got;
+        in.position += static_cast<std::int64_t>(got);
     }
     return true;
 }
@@ -112,20 +122,56 @@ void entry_from_file(std::uint8_t* entry, const std::uint8_t* stored, int entry_
     entry[3] = alpha && entry_bits == 32 ? stored[3] : 255;
 }
 
-// Looks `count` values of the file (1 or 2 bytes each) up in the table. The last
-// pixel is written with exactly its own bytes, so that a 3-byte result written 4
-// bytes at a time never touches the row after the span. False at the first value
-// outside the table.
+// Looks `count` values of the file (1 or 2 bytes each) up in the table; false,
+// before writing anything, when one lies outside it. A 3-byte result goes out 8
+// pixels at a time as three 8-byte words (the entries' fourth byte is zero then),
+// and otherwise 4 bytes a pixel, the last pixel with exactly its own bytes, so
+// that nothing is written past the span.
 template <int IN_BYTES, int OUT_BYTES>
 bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, const Table& table) {
-    for (std::int64_t k = 0; k < count; ++k) {
+    // In locals: the stores through `to` could otherwise be the table's fields.
+    const std::uint8_t* const entries = table.entries;
+    const std::uint32_t first = table.first, length = table.length;
+    auto index = [=](std::int64_t k) {
         const std::uint32_t value = IN_BYTES == 1 ? from[k] : tga_le16(from + 2 * k);
-        const std::uint32_t index = value - table.first;  // wraps round when below
-        if (index >= table.length) return false;
-        const std::uint8_t* entry = table.entries + 4 * static_cast<std::size_t>(index);
-        std::memcpy(to, entry, k + 1 < count ? 4 : OUT_BYTES);
-        to += OUT_BYTES;
+        return value - first;  // wraps round when below
+    };
+    if (count <= 0) return true;
+    // The table's values form one interval: the smallest and largest tell.
+    if (first > 0 || length < (IN_BYTES == 1 ? 256u : 65536u)) {
+        std::uint32_t low = 0xffff, high = 0;
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::uint32_t value = IN_BYTES == 1 ? from[k] : tga_le16(from + 2 * k);
+            low = value < low ? value : low;
+            high = value > high ? value : high;
+        }
+        if (low < first || high - first >= length) return false;
     }
+
+    auto entry = [=](std::int64_t k) {
+        std::uint32_t word;
+        std::memcpy(&word, entries + 4 * static_cast<std::size_t>(index(k)), 4);
+        return static_cast<std::uint64_t>(word);
+    };
+    std::int64_t k = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (OUT_BYTES == 3) {
+        for (; k + 8 <= count; k += 8, to += 24) {
+            const std::uint64_t a = entry(k), b = entry(k + 1), c = entry(k + 2), d = entry(k + 3);
+            const std::uint64_t e = entry(k + 4), f = entry(k + 5), g = entry(k + 6), h = entry(k + 7);
+            const std::uint64_t word0 = a | b << 24 | c << 48;
+            const std::uint64_t word1 = c >> 16 | d << 8 | e << 32 | f << 56;
+            const std::uint64_t word2 = f >> 8 | g << 16 | h << 40;
+            std::memcpy(to, &word0, 8);
+            std::memcpy(to + 8, &word1, 8);
+            std::memcpy(to + 16, &word2, 8);
+        }
+    }
+#endif
+    for (; k + 1 < count; ++k, to += OUT_BYTES) {
+        std::memcpy(to, entries + 4 * static_cast<std::size_t>(index(k)), 4);
+    }
+    if (k < count) std::memcpy(to, entries + 4 * static_cast<std::size_t>(index(k)), OUT_BYTES);
     return true;
 }
 
@@ -166,26 +212,62 @@ bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::
     return false;
 }
 
-// `count` copies of the result pixel `pixel`.
+// `count` copies of the result pixel `pixel`, 16 pixels to a store while there
+// are that many (the sizes fixed, so that the copies become plain stores).
+template <int OUT_BYTES>
+void fill_with(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t count) {
+    constexpr int BLOCK = 16 * OUT_BYTES;
+    std::uint8_t block[BLOCK];
+    for (int k = 0; k < BLOCK; k += OUT_BYTES) std::memcpy(block + k, pixel, OUT_BYTES);
+    for (; count >= 16; count -= 16, to += BLOCK) std::memcpy(to, block, BLOCK);
+    for (; count > 0; --count, to += OUT_BYTES) std::memcpy(to, pixel, OUT_BYTES);
+}
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Three bytes a pixel repeat every 24 bytes: three 8-byte words make the block,
+// and the last few pixels go out a word at a time.
+template <>
+void fill_with<3>(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t count) {
+    const std::uint64_t p = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+    const std::uint64_t words[3] = {p | p << 24 | p << 48, p >> 16 | p << 8 | p << 32 | p << 56,
+                                    p >> 8 | p << 16 | p << 40};
+    std::uint8_t block[48];
+    std::memcpy(block, words, 24);
+    std::memcpy(block + 24, words, 24);
+    std::int64_t bytes = 3 * count;
+    for (; bytes >= 48; bytes -= 48, to += 48) std::memcpy(to, block, 48);
+    const std::uint8_t* from = block;
+    for (; bytes >= 8; bytes -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+    for (std::int64_t k = 0; k < bytes; ++k) to[k] = from[k];
+}
+#endif
+
 void fill_pixels(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes, std::int64_t count) {
-    if (out_bytes == 1) {
-        std::memset(to, pixel[0], static_cast<std::size_t>(count));
-        return;
-    }
-    for (std::int64_t k = 0; k < count; ++k, to += out_bytes) {
-        std::memcpy(to, pixel, static_cast<std::size_t>(out_bytes));
+    switch (out_bytes) {
+        case 1: std::memset(to, pixel[0], static_cast<std::size_t>(count)); return;
+        case 3: fill_with<3>(to, pixel, count); return;
+        default: fill_with<4>(to, pixel, count); return;
     }
 }
 
 // Reverses the order of the pixels of one row.
-void mirror_row(std::uint8_t* row, std::int64_t width, int out_bytes) {
-    std::uint8_t scratch[4];
+template <int OUT_BYTES>
+void mirror_with(std::uint8_t* row, std::int64_t width) {
+    std::uint8_t scratch[OUT_BYTES];
     for (std::int64_t left = 0, right = width - 1; left < right; ++left, --right) {
-        std::uint8_t* a = row + left * out_bytes;
-        std::uint8_t* b = row + right * out_bytes;
-        std::memcpy(scratch, a, static_cast<std::size_t>(out_bytes));
-        std::memcpy(a, b, static_cast<std::size_t>(out_bytes));
-        std::memcpy(b, scratch, static_cast<std::size_t>(out_bytes));
+        std::uint8_t* a = row + left * OUT_BYTES;
+        std::uint8_t* b = row + right * OUT_BYTES;
+        std::memcpy(scratch, a, OUT_BYTES);
+        std::memcpy(a, b, OUT_BYTES);
+        std::memcpy(b, scratch, OUT_BYTES);
+    }
+}
+
+void mirror_row(std::uint8_t* row, std::int64_t width, int out_bytes) {
+    switch (out_bytes) {
+        case 1: mirror_with<1>(row, width); return;
+        case 3: mirror_with<3>(row, width); return;
+        default: mirror_with<4>(row, width); return;
     }
 }
 
@@ -398,11 +480,13 @@ int make_table(const TgaFileHeader& header, const Form& form, bool mapped, Input
         std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
         if (!mapped) {
             entry_from_16(entry, e, form.alpha);
-            continue;
+        } else if (fill(in, entry_bytes)) {
+            entry_from_file(entry, in.buffer + in.begin, header.colour_map_entry_bits, form.alpha);
+            in.begin += entry_bytes;
+        } else {
+            return TGA_ERR_READ;
         }
-        if (!fill(in, entry_bytes)) return TGA_ERR_READ;
-        entry_from_file(entry, in.buffer + in.begin, header.colour_map_entry_bits, form.alpha);
-        in.begin += entry_bytes;
+        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
     }
     return TGA_OK;
 }
@@ -454,7 +538,17 @@ int decode_from(std::FILE* file, TgaImage* image) {
         return TGA_OK;
     }
 
-    Input in{file, static_cast<std::uint8_t*>(std::malloc(INPUT_BYTES)), 0, 0};
+    // Before reserving anything, the file must be able to hold the picture: every
+    // pixel uncompressed, or at most 128 pixels in a packet of a count byte and a
+    // pixel.
+    if (left >= 0) {
+        const std::int64_t most =
+            form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
+        if (pixel_count > most) return TGA_ERR_READ;
+    }
+    const long position = std::ftell(file);  // unknown (-1) for a pipe: any offset will do
+    Input in{file, static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, INPUT_BYTES)), 0, 0,
+             position > 0 ? position : 0};
     Table table{nullptr, 0, 0};
     std::uint8_t* pixels = nullptr;
     int status = in.buffer ? TGA_OK : TGA_ERR_MEMORY;
@@ -464,13 +558,6 @@ int decode_from(std::FILE* file, TgaImage* image) {
     }
     // A true-colour file may carry a colour map too: not needed.
     if (status == TGA_OK && !mapped && !skip(in, map_bytes)) status = TGA_ERR_READ;
-    // Before reserving the result, the file must be able to hold it: every pixel
-    // uncompressed, or at most 128 pixels in a packet of a count byte and a pixel.
-    if (status == TGA_OK && left >= 0) {
-        const std::int64_t most =
-            form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
-        if (pixel_count > most) status = TGA_ERR_READ;
-    }
     if (status == TGA_OK) {
         pixels = tga_alloc_pixels(size);
         if (!pixels) status = TGA_ERR_MEMORY;
