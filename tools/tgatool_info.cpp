@@ -7,6 +7,7 @@
 #include "tgatool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -163,13 +164,19 @@ int run_info(const Arguments& arguments) {
     for (std::size_t i = 0; i < arguments.files.size(); ++i) {
         const char* file = arguments.files[i];
         TgaImage* image = tga_load(file);
-        TgaImage* decoded = tga_decode(file);
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
         no_record.status = TGA_ERR_MEMORY;
-        Report report{file, image ? image : &no_record, decoded ? decoded : &no_record, read_file_facts(file), "",
-                      ""};
+        Report report{file, image ? image : &no_record, &no_record, read_file_facts(file), "", ""};
         report.refusal = viewer_refusal(report.image, report.facts);
+        // From here on only the header's fields are shown: the pixels go before
+        // the decoder makes its own, so that a large file is not held twice.
+        if (image) {
+            std::free(image->pixels);
+            image->pixels = nullptr;
+        }
+        TgaImage* decoded = tga_decode(file);
+        if (decoded) report.decoded = decoded;
         if (!report.refusal.empty()) {
             exit_status = EXIT_REFUSED;
             explain_refusal(&report);
