@@ -430,13 +430,15 @@ TEST(DecoderOpen, MissingFileAndNullPath) {
 
 // Large pictures arrive through the input buffer piece by piece, and fill a
 // fresh buffer whose pages are faulted in ahead: pixels of 3 bytes straddle the
-// pieces' ends, packets too; every origin; both forms of the loops.
+// pieces' ends, packets too; every origin; both forms of the loops. 16-bit pixels
+// this many go through the table of all values; the last file is just under the
+// input buffer's size, which it then takes as its own.
 TEST_F(Decoder, LargePicturesArriveWhole) {
     struct Case {
         std::uint8_t type, bits;
         int width, height;
     } cases[] = {{10, 24, 1501, 300}, {2, 24, 1001, 100}, {11, 8, 3001, 120}, {10, 32, 999, 100},
-                 {2, 16, 1200, 101}, {9, 8, 2001, 100}};
+                 {2, 16, 1200, 101}, {9, 8, 2001, 100}, {2, 24, 333, 101}};
     for (const Case& c : cases) {
         const int in_bytes = (c.bits + 7) / 8;
         const bool is_mapped = (c.type & 7) == 1;
