@@ -49,8 +49,9 @@ struct Form {
 };
 
 // A table of result pixels, 4 bytes each (R, G, B, A; a 3-byte result takes the
-// first three, and has 0 for A), for colour-mapped files and for 15- and 16-bit pixels. Value v of
-// the file is entry v - first; entries from `length` on do not exist.
+// first three, and has 0 for A), for colour-mapped files and large 15- and 16-bit
+// ones. Value v of the file is entry v - first; entries from `length` on do not
+// exist.
 struct Table {
     std::uint8_t* entries;
     std::uint32_t first;
@@ -79,8 +80,8 @@ struct Input {
 bool fill(Input& in, std::size_t need) {
     if (in.end - in.begin >= need) return true;
     const std::size_t kept = in.end - in.begin;
-    const std::size_t start =
-        static_cast<std::size_t>((in.position - static_cast<std::int64_t>(kept)) % static_cast<std::int64_t>(PAGE_BYTES));
+    const std::int64_t kept_from = in.position - static_cast<std::int64_t>(kept);  // its file offset
+    const auto start = static_cast<std::size_t>(kept_from % static_cast<std::int64_t>(PAGE_BYTES));
     std::memmove(in.buffer + start, in.buffer + in.begin, kept);
     in.begin = start;
     in.end = start + kept;
