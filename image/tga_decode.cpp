@@ -314,7 +314,7 @@ void prefault_piece(const Form& form, const Output& out) {
 void start_output(const Form& form, Output& out) {
     out.file_row = 0;
     out.column = 0;
-    out.row = place_of_row(form, out, 0);
+    out.row = out.height > 0 ? place_of_row(form, out, 0) : out.pixels;
     out.piece_rows = out.row_bytes > 0 && TGA_PIECE_BYTES / out.row_bytes > 0 ? TGA_PIECE_BYTES / out.row_bytes : 1;
     out.fresh = out.row_bytes * out.height >= TGA_FRESH_BUFFER_BYTES;
     if (out.height > 0) prefault_piece(form, out);
