@@ -5,9 +5,10 @@
 // their files on tmpfs, where reads come from the page cache and writes meet no
 // disk; for the decoder also two files that tga_load refuses, 8192 x 8192: a
 // run-length encoded 24-bit picture like a photo (half long runs, half noise) and
-// a colour-mapped one (8-bit indices into 256 24-bit entries). Then, round after round, it runs every case once (small pictures several
-// times), so that a slow spell of the machine touches all cases alike, and prints
-// the median of each case and the ratios the module is held to.
+// a colour-mapped one (8-bit indices into 256 24-bit entries). Then, round after
+// round, it runs every case once (small pictures several times), so that a slow
+// spell of the machine touches all cases alike, and prints the median of each case
+// and the ratios the module is held to. The peer, stbi_load, reads the same files.
 //
 // The limits are the plainest programs that move the same bytes: the header and one
 // fread of the pixels, into a buffer already touched and into a new one (whose page
@@ -132,7 +133,8 @@ void run_length_packets(std::vector<std::uint8_t>& out, const std::uint8_t* pixe
     }
 }
 
-void write_bytes(const std::string& path, const std::vector<std::uint8_t>& header, const std::vector<std::uint8_t>& rest) {
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& header,
+                 const std::vector<std::uint8_t>& rest) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
         std::fwrite(rest.data(), 1, rest.size(), file) != rest.size() || std::fclose(file) != 0) {

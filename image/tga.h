@@ -18,9 +18,9 @@
 //
 // Memory: beside its input and its result, no operation holds more than 392 KiB of
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
-// staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder's as the
-// reader's, with a 128 KiB input buffer and, for colour-mapped, 15- and 16-bit
-// files, a table of up to 65536 result pixels, 256 KiB).
+// staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder's stream
+// buffer, a 132 KiB input buffer and, for colour-mapped files and large 15- and
+// 16-bit ones, a table of up to 65536 result pixels, 256 KiB: 392 KiB).
 // Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
 // from realloc): free releases them.
 

@@ -28,9 +28,14 @@ enum class Conversion {
     drop_alpha,  // B, G, R, A to R, G, B
     grey_alpha,  // grey, alpha to R, G, B, A with R = G = B = grey
     grey_only,   // grey, alpha to grey
+    widen_16,    // a 15- or 16-bit pixel to R, G, B (A), worked out pixel by pixel
     table_8,     // an 8-bit index into the table
     table_16,    // a 16-bit index, or a 15- or 16-bit pixel, into the table
 };
+
+// A picture of 15- or 16-bit pixels this large looks each up in a table of all
+// 65536 values; a smaller one would spend longer making the table than using it.
+constexpr std::int64_t TABLE_16_PIXELS = 65536;
 
 // What the file holds and what the result is.
 struct Form {
@@ -44,8 +49,9 @@ struct Form {
 };
 
 // A table of result pixels, 4 bytes each (R, G, B, A; a 3-byte result takes the
-// first three, and has 0 for A), for colour-mapped files and for 15- and 16-bit pixels. Value v of
-// the file is entry v - first; entries from `length` on do not exist.
+// first three, and has 0 for A), for colour-mapped files and large 15- and 16-bit
+// ones. Value v of the file is entry v - first; entries from `length` on do not
+// exist.
 struct Table {
     std::uint8_t* entries;
     std::uint32_t first;
@@ -60,12 +66,13 @@ constexpr std::size_t INPUT_BYTES = 128 * 1024 + PAGE_BYTES;
 struct Input {
     std::FILE* file;
     std::uint8_t* buffer;    // on a page boundary
+    std::size_t capacity;    // INPUT_BYTES, or less for a small file
     std::size_t begin, end;  // the bytes not yet used
     std::int64_t position;   // the file offset of the byte at `end`
 };
 
-// Makes at least `need` (at most 128 KiB) bytes available from in.begin on. False
-// when the file ends first or a read fails.
+// Makes at least `need` (at most capacity - PAGE_BYTES) bytes available from
+// in.begin on. False when the file ends first or a read fails.
 // Each byte sits at the offset within a page that it has in the file: the stream
 // reads whole pages of the file straight into the buffer, and the kernel's copy
 // runs several times slower when its destination lies a few bytes past its source
@@ -73,13 +80,13 @@ struct Input {
 bool fill(Input& in, std::size_t need) {
     if (in.end - in.begin >= need) return true;
     const std::size_t kept = in.end - in.begin;
-    const std::size_t start =
-        static_cast<std::size_t>((in.position - static_cast<std::int64_t>(kept)) % static_cast<std::int64_t>(PAGE_BYTES));
+    const std::int64_t kept_from = in.position - static_cast<std::int64_t>(kept);  // its file offset
+    const auto start = static_cast<std::size_t>(kept_from % static_cast<std::int64_t>(PAGE_BYTES));
     std::memmove(in.buffer + start, in.buffer + in.begin, kept);
     in.begin = start;
     in.end = start + kept;
     while (in.end - in.begin < need) {
-        const std::size_t got = std::fread(in.buffer + in.end, 1, INPUT_BYTES - in.end, in.file);
+        const std::size_t got = std::fread(in.buffer + in.end, 1, in.capacity - in.end, in.file);
         if (got == 0) return false;
         in.end += got;
         in.position += static_cast<std::int64_t>(got);
@@ -202,6 +209,13 @@ bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::
         case Conversion::grey_only:
             for (std::int64_t k = 0; k < count; ++k) to[k] = from[2 * k];
             return true;
+        case Conversion::widen_16:
+            for (std::int64_t k = 0; k < count; ++k, to += form.out_bytes) {
+                std::uint8_t entry[4];
+                entry_from_16(entry, tga_le16(from + 2 * k), form.alpha);
+                std::memcpy(to, entry, form.out_bytes == 4 ? 4 : 3);
+            }
+            return true;
         case Conversion::table_8:
             return form.out_bytes == 4 ? look_up<1, 4>(to, from, count, table)
                                        : look_up<1, 3>(to, from, count, table);
@@ -300,7 +314,7 @@ void prefault_piece(const Form& form, const Output& out) {
 void start_output(const Form& form, Output& out) {
     out.file_row = 0;
     out.column = 0;
-    out.row = place_of_row(form, out, 0);
+    out.row = out.height > 0 ? place_of_row(form, out, 0) : out.pixels;
     out.piece_rows = out.row_bytes > 0 && TGA_PIECE_BYTES / out.row_bytes > 0 ? TGA_PIECE_BYTES / out.row_bytes : 1;
     out.fresh = out.row_bytes * out.height >= TGA_FRESH_BUFFER_BYTES;
     if (out.height > 0) prefault_piece(form, out);
@@ -441,7 +455,12 @@ int find_form(const TgaImage* image, const TgaFileHeader& header, Form* form) {
             if (bits != 15 && bits != 16 && bits != 24 && bits != 32) return TGA_ERR_TYPE;
             form->alpha = bits == 32 || (bits == 16 && alpha_bits);
             form->out_bytes = form->alpha ? 4 : 3;
-            form->conversion = bits < 24 ? Conversion::table_16 : Conversion::swap;
+            if (bits >= 24) {
+                form->conversion = Conversion::swap;
+            } else {
+                const std::int64_t pixels = static_cast<std::int64_t>(image->width) * image->height;
+                form->conversion = pixels >= TABLE_16_PIXELS ? Conversion::table_16 : Conversion::widen_16;
+            }
             return TGA_OK;
         case 3:
             if (bits != 8 && bits != 16) return TGA_ERR_TYPE;
@@ -546,8 +565,13 @@ int decode_from(std::FILE* file, TgaImage* image) {
             form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
         if (pixel_count > most) return TGA_ERR_READ;
     }
+    // A small file needs no more than its own size, and a page for the offset and
+    // one for the largest packet (513 bytes).
+    const std::int64_t small = (left + 3 * static_cast<std::int64_t>(PAGE_BYTES) - 1) / PAGE_BYTES * PAGE_BYTES;
+    const std::size_t capacity =
+        left >= 0 && small < static_cast<std::int64_t>(INPUT_BYTES) ? static_cast<std::size_t>(small) : INPUT_BYTES;
     const long position = std::ftell(file);  // unknown (-1) for a pipe: any offset will do
-    Input in{file, static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, INPUT_BYTES)), 0, 0,
+    Input in{file, static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, capacity)), capacity, 0, 0,
              position > 0 ? position : 0};
     Table table{nullptr, 0, 0};
     std::uint8_t* pixels = nullptr;

@@ -69,7 +69,7 @@ Bytes run_length_bytes(const Pixels& pixels) {
     return out;
 }
 
-// The 8-bit value of a 5-bit channel: the nearest of 256 steps, rounded down.
+// A 5-bit channel as 8 bits: the same fraction of 255, rounded down.
 std::uint8_t five_to_eight(int v) { return static_cast<std::uint8_t>(v * 255 / 31); }
 
 Bytes from_15(std::uint16_t v, bool alpha) {
@@ -117,7 +117,8 @@ Form true_colour(int bits, std::uint8_t alpha_bits) {
             f.result.push_back(bits == 32 ? Bytes{r, g, b, a} : Bytes{r, g, b});
         } else {
             // Alpha bit on every other pixel; channels that differ and reach 0 and 31.
-            const auto v = static_cast<std::uint16_t>((k % 2 ? 0x8000 : 0) | (31 - 2 * k) << 10 | (k * 2) << 5 | (k * 7) % 32);
+            const auto v = static_cast<std::uint16_t>((k % 2 ? 0x8000 : 0) | (31 - 2 * k) << 10 | (k * 2) << 5 |
+                                                      (k * 7) % 32);
             f.stored.push_back(le16(v));
             f.result.push_back(from_15(v, alpha));
         }
@@ -163,7 +164,8 @@ Form mapped(int index_bits, int entry_bits, int first, int length, std::uint8_t 
             f.map.insert(f.map.end(), {b, g, r, a});
             entries.push_back({r, g, b, a});
         } else {
-            const auto v = static_cast<std::uint16_t>((e % 2 ? 0x8000 : 0) | (e % 32) << 10 | ((e / 2) % 32) << 5 | (31 - e % 32));
+            const auto v = static_cast<std::uint16_t>((e % 2 ? 0x8000 : 0) | (e % 32) << 10 |
+                                                      ((e / 2) % 32) << 5 | (31 - e % 32));
             const Bytes stored = le16(v);
             f.map.insert(f.map.end(), stored.begin(), stored.end());
             entries.push_back(from_15(v, alpha));
@@ -173,7 +175,8 @@ Form mapped(int index_bits, int entry_bits, int first, int length, std::uint8_t 
         const int k = in_run(i) ? run_start(i) : i;
         const int entry = k % 2 ? length - 1 - k : k;  // both ends of the map
         const int index = first + entry;
-        f.stored.push_back(index_bits == 8 ? Bytes{static_cast<std::uint8_t>(index)} : le16(static_cast<std::uint16_t>(index)));
+        f.stored.push_back(index_bits == 8 ? Bytes{static_cast<std::uint8_t>(index)}
+                                           : le16(static_cast<std::uint16_t>(index)));
         f.result.push_back(entries[static_cast<std::size_t>(entry)]);
     }
     return f;
@@ -430,13 +433,15 @@ TEST(DecoderOpen, MissingFileAndNullPath) {
 
 // Large pictures arrive through the input buffer piece by piece, and fill a
 // fresh buffer whose pages are faulted in ahead: pixels of 3 bytes straddle the
-// pieces' ends, packets too; every origin; both forms of the loops.
+// pieces' ends, packets too; every origin; both forms of the loops. 16-bit pixels
+// this many go through the table of all values; the last file is just under the
+// input buffer's size, which it then takes as its own.
 TEST_F(Decoder, LargePicturesArriveWhole) {
     struct Case {
         std::uint8_t type, bits;
         int width, height;
     } cases[] = {{10, 24, 1501, 300}, {2, 24, 1001, 100}, {11, 8, 3001, 120}, {10, 32, 999, 100},
-                 {2, 16, 1200, 101}, {9, 8, 2001, 100}};
+                 {2, 16, 1200, 101}, {9, 8, 2001, 100}, {2, 24, 333, 101}};
     for (const Case& c : cases) {
         const int in_bytes = (c.bits + 7) / 8;
         const bool is_mapped = (c.type & 7) == 1;
@@ -456,7 +461,8 @@ TEST_F(Decoder, LargePicturesArriveWhole) {
         const Bytes values = noise(static_cast<std::size_t>(c.width) * c.height * in_bytes, c.bits + c.width);
         for (std::size_t i = 0; i < static_cast<std::size_t>(c.width) * c.height; ++i) {
             const std::size_t k = (i / 500) % 2 ? i / 500 * 500 : i;
-            Bytes v(values.begin() + static_cast<long>(k * in_bytes), values.begin() + static_cast<long>((k + 1) * in_bytes));
+            const auto at = values.begin() + static_cast<long>(k * in_bytes);
+            const Bytes v(at, at + in_bytes);
             f.stored.push_back(v);
             if (is_mapped) f.result.push_back(entries[v[0]]);
             else if (c.bits == 8) f.result.push_back(v);
