@@ -3,9 +3,12 @@
 //
 // Makes its own pictures (8192 x 8192 at 8, 24 and 32 bits, 256 x 256 at 24) and
 // their files on tmpfs, where reads come from the page cache and writes meet no
-// disk. Then, round after round, it runs every case once (small pictures several
-// times), so that a slow spell of the machine touches all cases alike, and prints
-// the median of each case and the ratios the module is held to.
+// disk; for the decoder also two files that tga_load refuses, 8192 x 8192: a
+// run-length encoded 24-bit picture like a photo (half long runs, half noise) and
+// a colour-mapped one (8-bit indices into 256 24-bit entries). Then, round after
+// round, it runs every case once (small pictures several times), so that a slow
+// spell of the machine touches all cases alike, and prints the median of each case
+// and the ratios the module is held to. The peer, stbi_load, reads the same files.
 //
 // The limits are the plainest programs that move the same bytes: the header and one
 // fread of the pixels, into a buffer already touched and into a new one (whose page
@@ -105,6 +108,109 @@ Picture make_picture(const std::string& dir, int width, int height, int bits) {
     return p;
 }
 
+// Run-length packets of one row as the usual encoders make them: runs of two or
+// more equal pixels, the rest raw, at most 128 pixels a packet, appended to `out`.
+// (Rows apart, as TGA 2.0 asks, so that Pillow, which refuses a packet across a
+// row's end, reads the file too.)
+void run_length_packets(std::vector<std::uint8_t>& out, const std::uint8_t* pixels, std::int64_t count, int bytes) {
+    auto same = [&](std::int64_t a, std::int64_t b) {
+        return std::memcmp(pixels + a * bytes, pixels + b * bytes, static_cast<std::size_t>(bytes)) == 0;
+    };
+    for (std::int64_t i = 0; i < count;) {
+        std::int64_t run = 1;
+        while (i + run < count && run < 128 && same(i, i + run)) ++run;
+        if (run >= 2) {
+            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
+            out.insert(out.end(), pixels + i * bytes, pixels + (i + 1) * bytes);
+            i += run;
+            continue;
+        }
+        std::int64_t raw = 1;
+        while (i + raw < count && raw < 128 && !(i + raw + 1 < count && same(i + raw, i + raw + 1))) ++raw;
+        out.push_back(static_cast<std::uint8_t>(raw - 1));
+        out.insert(out.end(), pixels + i * bytes, pixels + (i + raw) * bytes);
+        i += raw;
+    }
+}
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& header,
+                 const std::vector<std::uint8_t>& rest) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+        std::fwrite(rest.data(), 1, rest.size(), file) != rest.size() || std::fclose(file) != 0) {
+        fail("cannot write", path);
+    }
+}
+
+std::vector<std::uint8_t> tga_header(int type, int map_length, int map_bits, int width, int height, int bits) {
+    const auto lo = [](int v) { return static_cast<std::uint8_t>(v & 0xff); };
+    const auto hi = [](int v) { return static_cast<std::uint8_t>(v >> 8); };
+    return {0, static_cast<std::uint8_t>(map_length > 0), static_cast<std::uint8_t>(type), 0, 0,
+            lo(map_length), hi(map_length), static_cast<std::uint8_t>(map_bits), 0, 0, 0, 0,
+            lo(width), hi(width), lo(height), hi(height), static_cast<std::uint8_t>(bits), 0};
+}
+
+// A picture for the decoder alone, 24-bit R, G, B once decoded: run-length encoded
+// like a photo, in stretches of 64 to 1087 pixels that take turns being one colour
+// and noise; or colour-mapped, every byte of the file an index. No file bytes of
+// its own for the limits: tga_load refuses both.
+Picture make_decoder_picture(const std::string& dir, int width, int height, bool run_length) {
+    Picture p;
+    p.label = std::to_string(width) + "x" + std::to_string(height) + (run_length ? " RLE 24-bit" : " mapped 8-bit");
+    p.width = width;
+    p.height = height;
+    p.bits = 24;
+    const std::int64_t count = static_cast<std::int64_t>(width) * height;
+    p.pixel_bytes = count * 3;
+    p.pixels = checked_malloc(p.pixel_bytes);
+    p.file_bytes = nullptr;
+    const std::string name = run_length ? "rle" : "mapped";
+    p.path = dir + "/in_" + std::to_string(width) + "_" + name + ".tga";
+    p.out_path = dir + "/out_" + std::to_string(width) + "_" + name + ".tga";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    if (run_length) {
+        bool solid = true;
+        for (std::int64_t i = 0; i < count;) {
+            const std::int64_t stretch = std::min<std::int64_t>(64 + (next() >> 22), count - i);
+            const std::uint32_t colour = next();
+            for (std::int64_t k = i; k < i + stretch; ++k) {
+                const std::uint32_t v = solid ? colour : next();
+                p.pixels[3 * k] = static_cast<std::uint8_t>(v >> 8);
+                p.pixels[3 * k + 1] = static_cast<std::uint8_t>(v >> 16);
+                p.pixels[3 * k + 2] = static_cast<std::uint8_t>(v >> 24);
+            }
+            i += stretch;
+            solid = !solid;
+        }
+        std::vector<std::uint8_t> file_order(p.pixels, p.pixels + p.pixel_bytes);
+        for (std::int64_t k = 0; k < count; ++k) std::swap(file_order[3 * k], file_order[3 * k + 2]);
+        std::vector<std::uint8_t> packets;
+        for (int row = 0; row < height; ++row) {
+            run_length_packets(packets, file_order.data() + static_cast<std::int64_t>(row) * width * 3, width, 3);
+        }
+        write_bytes(p.path, tga_header(10, 0, 0, width, height, 24), packets);
+        p.file_size = 18 + static_cast<std::int64_t>(packets.size());
+    } else {
+        std::vector<std::uint8_t> rest(3 * 256 + static_cast<std::size_t>(count));
+        for (int e = 0; e < 256; ++e) {  // B, G, R
+            rest[3 * e] = static_cast<std::uint8_t>(e * 5);
+            rest[3 * e + 1] = static_cast<std::uint8_t>(255 - e);
+            rest[3 * e + 2] = static_cast<std::uint8_t>(e * 3 + 7);
+        }
+        for (std::int64_t k = 0; k < count; ++k) {
+            const auto index = static_cast<std::uint8_t>(k * 7 + k / 4093);
+            rest[3 * 256 + static_cast<std::size_t>(k)] = index;
+            p.pixels[3 * k] = rest[3 * index + 2];
+            p.pixels[3 * k + 1] = rest[3 * index + 1];
+            p.pixels[3 * k + 2] = rest[3 * index];
+        }
+        write_bytes(p.path, tga_header(1, 256, 24, width, height, 8), rest);
+        p.file_size = 18 + static_cast<std::int64_t>(rest.size());
+    }
+    return p;
+}
+
 // The limits' reads: the header, then the pixels in one fread.
 void fread_file(const Picture& p, std::uint8_t* into) {
     std::FILE* file = std::fopen(p.path.c_str(), "rb");
@@ -172,6 +278,34 @@ double grey_formula_seconds(const Picture& p) {
     return seconds;
 }
 
+double decode_seconds(const Picture& p) {
+    const double start = bench_now();
+    TgaImage* image = tga_decode(p.path.c_str());
+    const double seconds = bench_now() - start;
+    if (!image || image->status != TGA_OK) fail("tga_decode failed", p.path);
+    check_loaded(p, image->pixels, "tga_decode");
+    tga_free(image);
+    return seconds;
+}
+
+double stb_seconds(const Picture& p) {
+    int width = 0, height = 0, channels = 0;
+    const double start = bench_now();
+    stbi_uc* loaded = stbi_load(p.path.c_str(), &width, &height, &channels, 0);
+    const double seconds = bench_now() - start;
+    check_stb_loaded(p, loaded);
+    stbi_image_free(loaded);
+    return seconds;
+}
+
+// The cases for a picture that only the decoder reads.
+void add_decoder_cases(std::vector<BenchCase>& cases, const Picture& p) {
+    const Picture* q = &p;
+    const double bytes = static_cast<double>(p.pixel_bytes);
+    cases.push_back(BenchCase{p.label, "tga_decode", bytes, "GB/s", 1, [q] { return decode_seconds(*q); }, {}});
+    cases.push_back(BenchCase{p.label, "peer: stbi_load", bytes, "GB/s", 1, [q] { return stb_seconds(*q); }, {}});
+}
+
 constexpr int COLD_PAUSE_SECONDS = 3;
 
 // The cases for one picture, in the order they run in each round.
@@ -223,6 +357,7 @@ void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* to
         tga_free(image);
         return seconds;
     });
+    add("tga_decode", bytes, "GB/s", [q] { return decode_seconds(*q); });
     for (bool from_module : {true, false}) {
         add(from_module ? "tga_write" : "tga_write, buffer from malloc", bytes, "GB/s", [q, from_module] {
             std::uint8_t* buffer = copy_of(q->pixels, q->pixel_bytes, from_module);
@@ -241,15 +376,7 @@ void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* to
         add("tga_to_grey, plain loops forced", pixels, "Gpixel/s", [q] { return grey_seconds(*q, true); });
         add("plain formula loop, per pixel", pixels, "Gpixel/s", [q] { return grey_formula_seconds(*q); });
     }
-    add("peer: stbi_load", bytes, "GB/s", [q] {
-        int width = 0, height = 0, channels = 0;
-        const double start = bench_now();
-        stbi_uc* loaded = stbi_load(q->path.c_str(), &width, &height, &channels, 0);
-        const double seconds = bench_now() - start;
-        check_stb_loaded(*q, loaded);
-        stbi_image_free(loaded);
-        return seconds;
-    });
+    add("peer: stbi_load", bytes, "GB/s", [q] { return stb_seconds(*q); });
     add("peer: stbi_write_tga, uncompressed", bytes, "GB/s", [q] {
         unlink(q->out_path.c_str());
         const double start = bench_now();
@@ -304,6 +431,9 @@ int main(int argc, char** argv) {
     pictures.push_back(make_picture(dir, 8192, 8192, 24));
     pictures.push_back(make_picture(dir, 8192, 8192, 32));
     pictures.push_back(make_picture(dir, 256, 256, 24));
+    const std::size_t plain_pictures = pictures.size();
+    pictures.push_back(make_decoder_picture(dir, 8192, 8192, true));
+    pictures.push_back(make_decoder_picture(dir, 8192, 8192, false));
     std::int64_t largest = 0;
     for (const Picture& p : pictures) largest = p.pixel_bytes > largest ? p.pixel_bytes : largest;
     // Touched once here, so that their page faults stay out of every round.
@@ -313,7 +443,13 @@ int main(int argc, char** argv) {
     std::memset(copy_target, 1, static_cast<std::size_t>(largest));
 
     std::vector<BenchCase> cases;
-    for (const Picture& p : pictures) add_cases(cases, p, touched, copy_target);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (i < plain_pictures) {
+            add_cases(cases, pictures[i], touched, copy_target);
+        } else {
+            add_decoder_cases(cases, pictures[i]);
+        }
+    }
     if (!only.empty()) {
         std::vector<BenchCase> chosen;
         for (BenchCase& c : cases) {
@@ -360,6 +496,7 @@ int main(int argc, char** argv) {
     const std::string fread_touched = "limit: header + fread, touched buffer";
     const std::string fwrite_file = "limit: fwrite of the file";
     const std::string plain_grey = "plain formula loop, per pixel";
+    const std::string rle24 = "8192x8192 RLE 24-bit", mapped8 = "8192x8192 mapped 8-bit";
     const std::vector<BenchGoal> goals = {
         {large24, "tga_load", fread_new, 1.10, true},
         {large24, "tga_load", "peer: stbi_load", 0.65, true},
@@ -368,6 +505,10 @@ int main(int argc, char** argv) {
         {small24, "tga_load", fread_touched, 1.5, true},
         {large24, "tga_write", fwrite_file, 1.3, true},
         {large32, "tga_write", fwrite_file, 1.3, true},
+        {large24, "tga_decode", "tga_load", 1.05, true},
+        {rle24, "tga_decode", "peer: stbi_load", 0.25, true},
+        {rle24, "tga_decode", "tga_load", 1.6, true, large24},
+        {mapped8, "tga_decode", "peer: stbi_load", 0.25, true},
         // Time of the straightforward formula over time of the module's: the speed-up.
         {large24, plain_grey, "tga_to_grey", 3.0, false},
         {large32, plain_grey, "tga_to_grey", 3.0, false},
@@ -382,6 +523,10 @@ int main(int argc, char** argv) {
         {large32, "peer: stbi_write_tga, uncompressed", "tga_write", 0, true},
         {small24, "tga_write", fwrite_file, 0, true},
         {large24, plain_grey, "tga_to_grey, plain loops forced", 0, false},
+        {large32, "tga_decode", "tga_load", 0, true},
+        {large8, "tga_decode", "tga_load", 0, true},
+        {small24, "tga_decode", "tga_load", 0, true},
+        {mapped8, "tga_decode", "tga_load", 0, true, large24},
     };
     bench_print_ratios(cases, goals, notes);
     return 0;

@@ -94,14 +94,15 @@ int bench_print_ratios(const std::vector<BenchCase>& cases, const std::vector<Be
     int missed = 0, unmeasured = 0;
     auto print = [&](const BenchGoal& g) {
         const BenchCase* numerator = bench_find(cases, g.group, g.numerator);
-        const BenchCase* denominator = bench_find(cases, g.group, g.denominator);
+        const bool elsewhere = !g.denominator_group.empty();
+        const BenchCase* denominator = bench_find(cases, elsewhere ? g.denominator_group : g.group, g.denominator);
         if (!numerator || !denominator) {
             if (g.limit > 0) ++unmeasured;
             return;
         }
         const double ratio = bench_median(*numerator) / bench_median(*denominator);
-        std::printf("  %-17s %-31s / %-38s %5.2f", g.group.c_str(), g.numerator.c_str(), g.denominator.c_str(),
-                    ratio);
+        const std::string below = elsewhere ? g.denominator + " of " + g.denominator_group : g.denominator;
+        std::printf("  %-17s %-31s / %-38s %5.2f", g.group.c_str(), g.numerator.c_str(), below.c_str(), ratio);
         if (g.limit > 0) {
             const bool holds = g.at_most ? ratio <= g.limit : ratio >= g.limit;
             if (!holds) ++missed;

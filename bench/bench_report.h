@@ -20,14 +20,16 @@ struct BenchCase {
     std::vector<double> seconds;
 };
 
-// A ratio of two medians of one group, numerator / denominator, held to `limit`
-// (at most or at least); a limit of 0 only reports the ratio.
+// A ratio of two medians, numerator / denominator, held to `limit` (at most or at
+// least); a limit of 0 only reports the ratio. Both cases are of `group`, unless
+// `denominator_group` names another for the denominator.
 struct BenchGoal {
     std::string group;
     std::string numerator;
     std::string denominator;
     double limit;
     bool at_most;
+    std::string denominator_group = {};
 };
 
 // Seconds on a monotonic clock.

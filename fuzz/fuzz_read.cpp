@@ -6,6 +6,7 @@
 
 #include "tga.h"
 #include "fuzz_file.h"
+#include "fuzz_record.h"
 #include "grey_formula.h"
 
 #include <cstdint>
@@ -61,62 +62,35 @@ Expected expected_load(const std::uint8_t* data, std::size_t size) {
     return {TGA_OK, pixels};
 }
 
-Bytes pixels_of(const TgaImage* image) {
-    const std::int64_t size = static_cast<std::int64_t>(image->width) * image->height * (image->bits_per_pixel / 8);
-    return Bytes(image->pixels, image->pixels + size);
-}
-
 void check_load(const TgaImage* image, const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(image != nullptr);
     const Expected expected = expected_load(data, size);
     FUZZ_CHECK(image->status == expected.status);
     FUZZ_CHECK((image->pixels != nullptr) == (image->status == TGA_OK));
     // A refused file keeps the header fields that were read.
-    FUZZ_CHECK(image->image_type == (size > 2 ? data[2] : 0));
-    if (size >= 18) {
-        FUZZ_CHECK(image->width == static_cast<std::int16_t>(le16(data + 12)));
-        FUZZ_CHECK(image->height == static_cast<std::int16_t>(le16(data + 14)));
-        FUZZ_CHECK(image->bits_per_pixel == data[16]);
-    }
-    if (image->status == TGA_OK) FUZZ_CHECK(pixels_of(image) == expected.pixels);
+    fuzz_check_header_kept(image, data, size);
+    if (image->status == TGA_OK) FUZZ_CHECK(fuzz_pixels_of(image) == expected.pixels);
 }
 
 void check_grey(TgaImage* image) {
     const TgaImage before = *image;
-    const Bytes colour = pixels_of(image);
+    const Bytes colour = fuzz_pixels_of(image);
     tga_to_grey(image);
     const int bytes_per_pixel = before.bits_per_pixel / 8;
     FUZZ_CHECK(image->width == before.width && image->height == before.height);
     if (before.bits_per_pixel == 8 || bytes_per_pixel < 3) {
         FUZZ_CHECK(image->pixels == before.pixels && image->bits_per_pixel == before.bits_per_pixel);
         FUZZ_CHECK(image->image_type == before.image_type && image->status == before.status);
-        FUZZ_CHECK(pixels_of(image) == colour);
+        FUZZ_CHECK(fuzz_pixels_of(image) == colour);
         return;
     }
     FUZZ_CHECK(image->bits_per_pixel == 8 && image->image_type == 3 && image->pixels != nullptr);
-    const Bytes grey = pixels_of(image);
+    const Bytes grey = fuzz_pixels_of(image);
     FUZZ_CHECK(grey.size() * static_cast<std::size_t>(bytes_per_pixel) == colour.size());
     for (std::size_t i = 0; i < grey.size(); ++i) {
         const std::uint8_t* rgb = colour.data() + i * static_cast<std::size_t>(bytes_per_pixel);
         FUZZ_CHECK(grey[i] == grey_formula(rgb[0], rgb[1], rgb[2]));
     }
-}
-
-void check_round_trip(const TgaImage* image, const FuzzFile& out) {
-    const Bytes pixels = pixels_of(image);
-    auto* copy = static_cast<std::uint8_t*>(std::malloc(pixels.empty() ? 1 : pixels.size()));
-    FUZZ_CHECK(copy != nullptr);
-    if (!pixels.empty()) std::memcpy(copy, pixels.data(), pixels.size());
-    FUZZ_CHECK(tga_write(out.path.c_str(), image->width, image->height, image->bits_per_pixel, copy) == TGA_OK);
-
-    TgaImage* back = tga_load(out.path.c_str());
-    FUZZ_CHECK(back != nullptr && back->status == TGA_OK);
-    const bool true_colour = image->bits_per_pixel == 24 || image->bits_per_pixel == 32;
-    FUZZ_CHECK(back->image_type == (true_colour ? 2 : 3));
-    FUZZ_CHECK(back->bits_per_pixel == image->bits_per_pixel);
-    FUZZ_CHECK(back->width == image->width && back->height == image->height);
-    FUZZ_CHECK(pixels_of(back) == pixels);
-    tga_free(back);
 }
 
 }  // namespace
@@ -130,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_load(image, data, size);
     if (image->status == TGA_OK) {
         check_grey(image);
-        check_round_trip(image, out);
+        fuzz_check_written_back(image, out, {tga_load});
     }
     tga_free(image);
     return 0;

@@ -1,23 +1,26 @@
-// tga.h - uncompressed TGA files to and from a plain in-memory record.
+// tga.h - TGA files to and from a plain in-memory record.
 //
-//     TgaImage* image = tga_load("textur.tga");
+//     TgaImage* image = tga_load("textur.tga");  // or tga_decode: any TGA file
 //     if (image && image->status == TGA_OK)
 //         show(image->pixels, image->width, image->height, image->bits_per_pixel);
 //     tga_free(image);                        // also fine when image is null
 //     tga_write("out.tga", w, h, 24, pixels); // takes over pixels (malloc'd)
 //
-// Reads true-colour (type 2) and grey-scale (type 3) files of any depth; refuses
-// colour-mapped (type 1) and run-length encoded (types 9, 10, 11) ones. Writes the
-// same two types. Nothing is printed: every outcome is a status code.
+// tga_load reads true-colour (type 2) and grey-scale (type 3) files of any depth
+// and refuses colour-mapped (type 1) and run-length encoded (types 9, 10, 11) ones;
+// tga_decode reads all of them and turns them into the forms tga_load gives.
+// Writes the same two types. Nothing is printed: every outcome is a status code.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order
 // in which OpenGL takes texture data and returns pixels read back), no padding.
 // A pixel of 3 or 4 bytes is R, G, B (then A); the file holds B, G, R (then A).
 // Pixels of 1 or 2 bytes are kept exactly as the file holds them.
 //
-// Memory: beside its input and its result, no operation holds more than 116 KiB of
+// Memory: beside its input and its result, no operation holds more than 392 KiB of
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
-// staging buffer for one 112 KiB piece of the file, 116 KiB).
+// staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder's stream
+// buffer, a 132 KiB input buffer and, for colour-mapped files and large 15- and
+// 16-bit ones, a table of up to 65536 result pixels, 256 KiB: 392 KiB).
 // Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
 // from realloc): free releases them.
 
@@ -61,6 +64,48 @@ struct TgaImage {
 // Bytes after the pixel data (footers, extension areas) are ignored. A file whose
 // descriptor says "top row first" has its rows reversed into the bottom-first order.
 TgaImage* tga_load(const char* path);
+
+// Decodes any TGA file: colour-mapped, true-colour and grey-scale, uncompressed or
+// run-length encoded (types 1, 2, 3, 9, 10, 11). Returns a record as tga_load does,
+// with the same ownership and status codes, whose pixels are always in one of the
+// forms tga_load gives and tga_write takes: 8-bit grey-scale (type 3), 24-bit R, G, B
+// or 32-bit R, G, B, A (type 2), bottom row first, left to right, whatever origin
+// the descriptor (bits 4 and 5) declares. On TGA_OK, `image_type` and
+// `bits_per_pixel` describe the result (3 and 8, 2 and 24, or 2 and 32); on a
+// refusal they keep the file's values, with width and height, so a caller can say
+// why.
+//   Depths: colour-mapped 8- or 16-bit indices into a map of 15-, 16-, 24- or 32-bit
+//   entries, where index i is entry i - (the map's first entry index); true-colour
+//   15, 16, 24 and 32 bits; grey-scale 8 bits and 16 (grey, then alpha). A 5-bit
+//   channel becomes v * 255 / 31, rounded down.
+//   Result: grey-scale gives 8 bits, other types 24, unless the pixels carry an
+//   alpha, which makes the result 32-bit (grey repeated in R, G and B): 32-bit
+//   pixels and map entries always; 16-bit ones (ARRRRRGG GGGBBBBB) only when the
+//   descriptor counts alpha bits (bits 0-3 not 0), and then A is 255 or 0 as their
+//   top bit is set or not; 16-bit grey-scale always; 15-bit never. A TGA 2.0
+//   extension area (found through the footer "TRUEVISION-XFILE.") whose attributes
+//   type is 0, 1 or 2 says the alpha holds nothing useful: the result is then
+//   opaque, 24-bit or 8-bit grey-scale.
+//   Run-length packets may run across row ends. A packet that runs past the last
+//   pixel is decoded up to it and the rest is ignored, even if the file ends
+//   inside it. The ID field, a true-colour file's colour map, the developer and
+//   extension areas and the footer are skipped.
+// Refusals, never with a pixel buffer:
+//   TGA_ERR_OPEN      null path, or the file cannot be opened
+//   TGA_ERR_TYPE      an image type other than the six above, a depth the type
+//                     cannot have, or a width or height above 32767
+//   TGA_ERR_COLORMAP  a colour-mapped file without a colour map (colour-map type
+//                     not 1), with entries of another size, or with a pixel whose
+//                     index lies outside the map
+//   TGA_ERR_READ      the header, ID field, colour map or pixels end early, or a
+//                     read fails; checked before allocating as far as the file's
+//                     size allows: uncompressed it must hold every pixel, encoded
+//                     at least one packet of a count byte and a pixel for every
+//                     128 pixels, so a tiny file cannot claim gigabytes
+//   TGA_ERR_MEMORY    the pixel buffer or the decoder's scratch cannot be had
+// An uncompressed 8-bit grey, 24- or 32-bit file stored left to right costs what
+// tga_load costs: it is read the same way.
+TgaImage* tga_decode(const char* path);
 
 // Releases the record and its pixel buffer. Given null, does nothing.
 void tga_free(TgaImage* image);

@@ -89,6 +89,21 @@ __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uin
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32 * v), out[v]);
         }
     }
+    // Between buffers, the last pixels take one more block, the last whole one that
+    // starts on a pixel: it writes some bytes again, with the same values, and
+    // spares short spans (the decoder's packets of 128 pixels) a long plain tail.
+    if (to != from && size - i >= 3 * 8) {
+        i = (size - BLOCK - 2) / 3 * 3;
+        for (int v = 0; v < 3; ++v) {
+            const std::uint8_t* at = from + i + 32 * v;
+            const __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
+            const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32 * v),
+                                _mm256_or_si256(_mm256_shuffle_epi8(early, early_pick[v]),
+                                                _mm256_shuffle_epi8(late, late_pick[v])));
+        }
+        i += BLOCK;
+    }
     swap_plain(to + i, from + i, size - i, 3);
 }
 

@@ -35,7 +35,11 @@
 // A failed allocation must come back as null under the address sanitizer too, as
 // it does from glibc, instead of ending the process with a report: this binary
 // tests exactly that case. (Only this binary; the other suites keep the default.)
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// The sanitizer keeps freed blocks mapped in its quarantine, 256 MiB of them by
+// default: the decoder's 128 KiB input buffer and 256 KiB table, freed after
+// every call, would fill the address-space limit of these tests and the peaks
+// they measure. A small quarantine still catches a use right after a free.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:quarantine_size_mb=4"; }
 #endif
 
 namespace {
@@ -119,6 +123,22 @@ bool address_space_limit_holds() {
     return holds;
 }
 
+// Runs `write` (which returns tga_write's status) in a child whose files may grow
+// to `room` bytes: a status, and a whole file at `path` or none; says what went
+// wrong, or nothing.
+std::string write_on_full_disk(rlim_t room, bool fits, const std::string& path, const std::function<int()>& write) {
+    return in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string report;
+        const int status = write();
+        if (status != (fits ? TGA_OK : TGA_ERR_WRITE)) report += "status " + std::to_string(status) + "\n";
+        if (exists(path) != fits) report += fits ? "no file\n" : "partial file left\n";
+        return report;
+    });
+}
+
 TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     const std::string path = scratch_dir() + "/big.tga";
     constexpr int width = 64, height = 64;
@@ -128,16 +148,46 @@ TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     for (rlim_t room : {rlim_t{0}, rlim_t{17}, rlim_t{18}, rlim_t{4096}, file_size - 1, file_size}) {
         SCOPED_TRACE(room);
         const bool fits = room == file_size;
-        EXPECT_EQ(in_child([&] {
-                      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-                      const rlimit limit{room, room};
-                      setrlimit(RLIMIT_FSIZE, &limit);
-                      std::string report;
-                      const int status = tga_write(path.c_str(), width, height, 24, malloc_copy(Bytes(file_size - 18, 7)));
-                      if (status != (fits ? TGA_OK : TGA_ERR_WRITE)) report += "status " + std::to_string(status) + "\n";
-                      if (exists(path) != fits) report += fits ? "no file\n" : "partial file left\n";
-                      return report;
-                  }),
+        EXPECT_EQ(write_on_full_disk(room, fits, path,
+                                     [&] {
+                                         return tga_write(path.c_str(), width, height, 24,
+                                                          malloc_copy(Bytes(file_size - 18, 7)));
+                                     }),
+                  "");
+        if (fits) {
+            EXPECT_EQ(read_file(path).size(), file_size);
+        }
+    }
+}
+
+// A picture decoded from a run-length encoded file, written back on a disk that
+// fills up: the decoded record passes whole to the writer, which fails cleanly.
+TEST(Faults, DiskFullWritingADecodedPictureLeavesNoFileAndNoLeak) {
+    const std::string dir = scratch_dir();
+    const std::string in = dir + "/in.tga", path = dir + "/out.tga";
+    constexpr int width = 61, height = 37;  // odd, so packets and rows do not line up
+    TgaHeader h;
+    h.image_type = 10;
+    h.width = width;
+    h.height = height;
+    h.bits = 24;
+    Bytes picture = noise(width * height * 3, 7);
+    std::fill(picture.begin(), picture.begin() + 3 * 500, 9);  // a long run across rows
+    write_file(in, tga_bytes(h, rle_packets(picture, 3)));
+    constexpr rlim_t file_size = 18 + width * height * 3;
+    for (rlim_t room : {rlim_t{17}, rlim_t{4096}, file_size - 1, file_size}) {
+        SCOPED_TRACE(room);
+        const bool fits = room == file_size;
+        EXPECT_EQ(write_on_full_disk(room, fits, path,
+                                     [&] {
+                                         TgaImage* image = tga_decode(in.c_str());
+                                         if (!image || image->status != TGA_OK) return image ? image->status : TGA_ERR_MEMORY;
+                                         const int status = tga_write(path.c_str(), image->width, image->height,
+                                                                      image->bits_per_pixel, image->pixels);
+                                         image->pixels = nullptr;  // the writer took it over
+                                         tga_free(image);
+                                         return status;
+                                     }),
                   "");
         if (fits) {
             EXPECT_EQ(read_file(path).size(), file_size);
@@ -186,6 +236,35 @@ TEST(Faults, AllocationFailureIsAStatus) {
                   if (image->status != TGA_ERR_MEMORY) report += "load status " + std::to_string(image->status) + "\n";
                   if (image->pixels) report += "pixels despite the failure\n";
                   tga_free(image);
+                  return report;
+              }),
+              "");
+
+    // The same picture run-length encoded: a real 10 MiB file of packets of 128
+    // pixels each, which the decoder would turn into 1 GiB.
+    const std::string rle_path = dir + "/huge-rle.tga";
+    {
+        TgaHeader rle = h;
+        rle.image_type = 10;
+        Bytes packets;
+        for (int i = 0; i < 1024; ++i) packets.insert(packets.end(), {0xff, 10, 20, 30, 40});
+        std::ofstream out(rle_path, std::ios::binary);
+        const Bytes header_bytes = tga_bytes(rle);
+        out.write(reinterpret_cast<const char*>(header_bytes.data()), static_cast<std::streamsize>(header_bytes.size()));
+        for (int i = 0; i < 16384 * 16384 / 128 / 1024; ++i)
+            out.write(reinterpret_cast<const char*>(packets.data()), static_cast<std::streamsize>(packets.size()));
+    }
+    EXPECT_EQ(in_child([&] {
+                  limit_address_space(HEADROOM);
+                  std::string report;
+                  for (const std::string& file : {path, rle_path}) {
+                      TgaImage* image = tga_decode(file.c_str());
+                      if (!image) return std::string("no record\n");
+                      if (image->status != TGA_ERR_MEMORY)
+                          report += file + ": decode status " + std::to_string(image->status) + "\n";
+                      if (image->pixels) report += file + ": pixels despite the failure\n";
+                      tga_free(image);
+                  }
                   return report;
               }),
               "");
@@ -243,12 +322,16 @@ std::vector<TgaHeader> hostile_headers() {
         std::uint8_t type;
         std::uint16_t length;
         std::uint8_t bits;
+        std::uint16_t first;
     };
-    const std::uint8_t types[] = {0, 1, 2, 3, 10, 255};
+    const std::uint8_t types[] = {0, 1, 2, 3, 9, 10, 11, 255};
     const std::uint8_t depths[] = {0, 1, 7, 8, 15, 16, 24, 32, 255};
     const std::uint16_t sizes[] = {0, 1, 32767, 0x8000, 0xffff};  // the last two arrive negative
     const std::uint8_t id_lengths[] = {0, 255};
-    const ColourMap maps[] = {{0, 0, 0}, {1, 3, 15}, {1, 65535, 32}, {255, 65535, 255}};
+    // The body's bytes are 0x55: index 0x55 lies in the fifth map and in the sixth
+    // (as its first entry), not in the second; the third cannot fit in the file.
+    const ColourMap maps[] = {{0, 0, 0, 0},         {1, 3, 15, 0},  {1, 65535, 32, 0},
+                              {255, 65535, 255, 0}, {1, 86, 16, 0}, {1, 2, 24, 0x55}};
     const std::uint8_t descriptors[] = {0x00, 0x20, 0xff};
     std::vector<TgaHeader> headers;
     for (std::uint8_t type : types)
@@ -267,6 +350,7 @@ std::vector<TgaHeader> hostile_headers() {
                                 h.colour_map_type = map.type;
                                 h.colour_map_length = map.length;
                                 h.colour_map_bits = map.bits;
+                                h.colour_map_first = map.first;
                                 h.descriptor = descriptor;
                                 headers.push_back(h);
                             }
@@ -274,18 +358,44 @@ std::vector<TgaHeader> hostile_headers() {
 }
 
 std::string describe(const TgaHeader& h, std::size_t body) {
-    char text[160];
-    std::snprintf(text, sizeof text, "type %d, depth %d, %dx%d, ID %d, map type %d length %d bits %d, descriptor 0x%02x, %zu bytes after the header",
+    char text[200];
+    std::snprintf(text, sizeof text, "type %d, depth %d, %dx%d, ID %d, map type %d length %d bits %d first %d, descriptor 0x%02x, %zu bytes after the header",
                   h.image_type, h.bits, h.width, h.height, h.id_length, h.colour_map_type, h.colour_map_length,
-                  h.colour_map_bits, h.descriptor, body);
+                  h.colour_map_bits, h.colour_map_first, h.descriptor, body);
     return text;
 }
 
-// Loads `path`, which holds `body` bytes of 0x55 after its header; says what is
-// wrong with the outcome, or nothing.
-std::string load_fault(const std::string& path, std::size_t body) {
-    TgaImage* image = tga_load(path.c_str());
-    if (!image) return "no record";
+// What is wrong with pixels that tga_load read from `body` bytes of 0x55, or nothing.
+// Every byte is read, so that the sanitizer sees a buffer too small.
+std::string loaded_pixels_fault(const TgaImage* image, std::size_t body) {
+    const std::int64_t size = std::int64_t{image->width} * image->height * (image->bits_per_pixel / 8);
+    std::int64_t sum = 0;
+    for (std::int64_t i = 0; i < size; ++i) sum += image->pixels[i];
+    if (size > static_cast<std::int64_t>(body) || sum != 0x55 * size) return "pixels not from the file";
+    return "";
+}
+
+// The same for tga_decode, whose pixels are its own (expanded from packets and
+// maps): what is checked is their form, their number and that each is there.
+std::string decoded_pixels_fault(const TgaImage* image, std::size_t body) {
+    const int bits = image->bits_per_pixel;
+    const std::int64_t count = std::int64_t{image->width} * image->height;
+    std::int64_t sum = 0;
+    for (std::int64_t i = 0; i < count * (bits / 8); ++i) sum += image->pixels[i];
+    if (bits != 8 && bits != 24 && bits != 32) return "decoded to " + std::to_string(bits) + " bits";
+    if (image->image_type != (bits == 8 ? 3 : 2)) return "decoded to type " + std::to_string(image->image_type);
+    // At most 128 pixels for each packet of two bytes the body holds.
+    if (count > 64 * static_cast<std::int64_t>(body)) return "decoded more pixels than the file holds";
+    if (count > 0 && sum == 0) return "decoded pixels all zero";
+    return "";
+}
+
+// Reads `path`, which holds `body` bytes of 0x55 after its header, with tga_load
+// or tga_decode; says what is wrong with the outcome, or nothing.
+std::string read_fault(TgaImage* (*reader)(const char*), const std::string& path, std::size_t body) {
+    TgaImage* image = reader(path.c_str());
+    const std::string name = reader == tga_load ? "tga_load: " : "tga_decode: ";
+    if (!image) return name + "no record";
     std::string fault;
     const int status = image->status;
     if (status != TGA_OK && status != TGA_ERR_TYPE && status != TGA_ERR_COLORMAP && status != TGA_ERR_READ) {
@@ -293,21 +403,18 @@ std::string load_fault(const std::string& path, std::size_t body) {
     } else if ((image->pixels != nullptr) != (status == TGA_OK)) {
         fault = "pixels do not match the status";
     } else if (status == TGA_OK) {
-        // Every byte is read, so that the sanitizer sees a buffer too small.
-        const std::int64_t size = std::int64_t{image->width} * image->height * (image->bits_per_pixel / 8);
-        std::int64_t sum = 0;
-        for (std::int64_t i = 0; i < size; ++i) sum += image->pixels[i];
-        if (size > static_cast<std::int64_t>(body) || sum != 0x55 * size) fault = "pixels not from the file";
+        fault = reader == tga_load ? loaded_pixels_fault(image, body) : decoded_pixels_fault(image, body);
     }
     tga_free(image);
-    return fault;
+    return fault.empty() ? fault : name + fault;
 }
 
-// Each header as a file with nothing after it and as one with a little: a status,
-// never a crash, and never an attempt to allocate more than the file could fill
-// (under the address-space limit that attempt would show as TGA_ERR_MEMORY).
+// Each header as a file with nothing after it and as one with a little, through
+// the reader and the decoder: a status, never a crash, and never an attempt to
+// allocate more than the file could fill (under the address-space limit that
+// attempt would show as TGA_ERR_MEMORY).
 TEST(Faults, HostileHeadersGiveAStatus) {
-    // Some 65000 files, one after the other: in memory where there is a tmpfs,
+    // Some 130000 files, one after the other: in memory where there is a tmpfs,
     // which is tens of times faster than a disk.
     const std::string path = (exists("/dev/shm") ? "/dev/shm" : scratch_dir()) + "/texturen-hostile-" +
                              std::to_string(getpid()) + ".tga";
@@ -319,8 +426,8 @@ TEST(Faults, HostileHeadersGiveAStatus) {
                   for (const TgaHeader& h : headers) {
                       for (std::size_t body : {std::size_t{0}, std::size_t{600}}) {
                           write_file(path, tga_bytes(h, Bytes(body, 0x55)));
-                          const std::string fault = load_fault(path, body);
-                          if (!fault.empty() && ++failures <= 10) report += fault + ": " + describe(h, body) + "\n";
+                          for (const std::string& fault : {read_fault(tga_load, path, body), read_fault(tga_decode, path, body)})
+                              if (!fault.empty() && ++failures <= 10) report += fault + ": " + describe(h, body) + "\n";
                       }
                   }
                   return report;
@@ -329,9 +436,10 @@ TEST(Faults, HostileHeadersGiveAStatus) {
     std::remove(path.c_str());
 }
 
-// 18 bytes that claim 4 GiB, and a few bytes more that claim a 256 KiB colour
-// map: loading them again and again must leave the process's peak address space
-// and peak resident memory where they were.
+// 18 bytes that claim 4 GiB, a few bytes more that claim a 256 KiB colour map,
+// and a few run-length packets that claim 4 GiB: loading and decoding them again
+// and again must leave the process's peak address space and peak resident memory
+// where they were.
 TEST(Faults, TinyFileClaimingGigabytesCostsNoMemory) {
     const std::string dir = scratch_dir();
     TgaHeader claims_4_gib;
@@ -343,8 +451,15 @@ TEST(Faults, TinyFileClaimingGigabytesCostsNoMemory) {
     claims_colour_map.colour_map_type = 1;
     claims_colour_map.colour_map_length = 65535;
     claims_colour_map.colour_map_bits = 32;
+    TgaHeader claims_4_gib_in_packets = claims_4_gib;
+    claims_4_gib_in_packets.image_type = 10;
+    TgaHeader claims_map_and_packets = claims_colour_map;
+    claims_map_and_packets.image_type = 9;
+    claims_map_and_packets.bits = 16;
     write_file(dir + "/a.tga", tga_bytes(claims_4_gib));
     write_file(dir + "/b.tga", tga_bytes(claims_colour_map, Bytes(300, 1)));
+    write_file(dir + "/c.tga", tga_bytes(claims_4_gib_in_packets, Bytes(500, 0xff)));
+    write_file(dir + "/d.tga", tga_bytes(claims_map_and_packets, Bytes(300, 0xff)));
 
     EXPECT_EQ(in_child([&] {
                   // A forked child's peaks start at what it holds at the fork.
@@ -356,10 +471,15 @@ TEST(Faults, TinyFileClaimingGigabytesCostsNoMemory) {
                           if (image->status != TGA_ERR_READ) report += std::string(name) + ": status " + std::to_string(image->status) + "\n";
                           tga_free(image);
                       }
+                      for (const char* name : {"/a.tga", "/b.tga", "/c.tga", "/d.tga"}) {
+                          TgaImage* image = tga_decode((dir + name).c_str());
+                          if (image->status != TGA_ERR_READ) report += std::string(name) + ": decode status " + std::to_string(image->status) + "\n";
+                          tga_free(image);
+                      }
                   }
                   const long peak_growth = status_kib("VmPeak") - peak_before;
                   const long resident_growth = status_kib("VmHWM") - resident_before;
-                  std::printf("200 loads of files claiming 4 GiB: peak address space +%ld KiB, peak resident +%ld KiB\n",
+                  std::printf("200 loads and 400 decodes of files claiming 4 GiB: peak address space +%ld KiB, peak resident +%ld KiB\n",
                               peak_growth, resident_growth);
                   if (peak_growth > 8192 || resident_growth > 8192) report += "peak memory grew\n";
                   return report;

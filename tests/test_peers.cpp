@@ -1,8 +1,11 @@
 // Files written by other tools: ImageMagick, Pillow and netpbm each write a TGA
 // of a picture made here, decode it again themselves, and the reader must agree
 // with that decoding. These tools disagree on row order, ID fields and which
-// header bits they set, so this is the reader's strongest test.
+// header bits they set, so this is the reader's strongest test. The decoder
+// meets the same tools on the files the viewer's reader refuses (run-length
+// encoded, colour-mapped, grey and alpha), with stb_image as a third opinion.
 
+#include "stb_peer.h"
 #include "tga.h"
 #include "tga_fixture.h"
 
@@ -26,8 +29,9 @@ Bytes picture(int channels) {
     for (int y = 0; y < HEIGHT; ++y)
         for (int x = 0; x < WIDTH; ++x) {
             const int values[4] = {x * 7, y * 11, (x * y + 3 * x) & 255, 40 + x + y * WIDTH};
-            if (channels == 1) {
+            if (channels <= 2) {
                 out.push_back(static_cast<std::uint8_t>((x * 5 + y * 9) & 255));
+                if (channels == 2) out.push_back(static_cast<std::uint8_t>(values[3] & 255));
                 continue;
             }
             for (int c = 0; c < channels; ++c) out.push_back(static_cast<std::uint8_t>(values[c] & 255));
@@ -39,9 +43,9 @@ void write_netpbm(const std::string& path, int channels) {
     std::ostringstream header;
     if (channels == 1) header << "P5\n" << WIDTH << ' ' << HEIGHT << "\n255\n";
     if (channels == 3) header << "P6\n" << WIDTH << ' ' << HEIGHT << "\n255\n";
-    if (channels == 4)
-        header << "P7\nWIDTH " << WIDTH << "\nHEIGHT " << HEIGHT
-               << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    if (channels == 2 || channels == 4)
+        header << "P7\nWIDTH " << WIDTH << "\nHEIGHT " << HEIGHT << "\nDEPTH " << channels
+               << "\nMAXVAL 255\nTUPLTYPE " << (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
     const std::string text = header.str();
     Bytes bytes(text.begin(), text.end());
     const Bytes pixels = picture(channels);
@@ -81,12 +85,18 @@ const char* const PIL = "/usr/bin/python3 -c \"import sys; from PIL import Image
 const std::string PIL_DECODE =
     std::string(PIL) + "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).tobytes())\" {out} {raw}";
 
-// Puts the scratch files' paths into a command.
-std::string fill(std::string text, const std::string& dir, int channels) {
-    const char* const mode = channels == 1 ? "L" : channels == 3 ? "RGB" : "RGBA";
+const char* pillow_mode(int channels) {
+    return channels == 1 ? "L" : channels == 2 ? "LA" : channels == 3 ? "RGB" : "RGBA";
+}
+
+// Puts the scratch files' paths into a command; {mode} and {magick} name the
+// form of `bits` bits, as Pillow and ImageMagick call it.
+std::string fill(std::string text, const std::string& dir, int channels, int bits = 0) {
+    const char* const mode = pillow_mode(channels);
     const std::pair<std::string, std::string> keys[] = {
         {"{in}", dir + "/in.pnm"}, {"{in.raw}", dir + "/in.raw " + mode + " " + std::to_string(WIDTH) + " " + std::to_string(HEIGHT)},
         {"{out}", dir + "/out.tga"}, {"{raw}", dir + "/decoded.raw"},
+        {"{mode}", pillow_mode(bits / 8)}, {"{magick}", bits == 8 ? "gray" : bits == 24 ? "rgb" : "rgba"},
     };
     for (const auto& [key, value] : keys)
         for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
@@ -145,6 +155,111 @@ TEST(Peers, ReaderAgreesWithEachToolsOwnDecoding) {
             EXPECT_EQ(Bytes(image->pixels, image->pixels + decoded.size()), rows_reversed(decoded, row_bytes));
         }
         tga_free(image);
+    }
+}
+
+// The header fields that say what kind of file a tool wrote.
+struct Written {
+    int image_type, depth, descriptor;
+};
+
+Written written(const std::string& path) {
+    const Bytes file = read_file(path);
+    if (file.size() < 18) return {-1, -1, -1};
+    return {file[2], file[16], file[17]};
+}
+
+// Every file the tools write of the picture decodes as the tool itself decodes
+// it, pixel for pixel, and as stb_image does.
+//
+// What "as the tool decodes it" means for ImageMagick 6.9: it writes the rows top
+// first while its header declares them bottom first (descriptor 0), and its own
+// reader then takes the rows in file order, noting "Orientation: BottomLeft"
+// without applying it, so a round trip through ImageMagick alone looks right. The
+// file says otherwise, and the decoder, stb_image and Pillow follow what it says.
+// The test therefore compares with ImageMagick's decoding under -auto-orient,
+// which applies the declared origin, and also checks the fault itself on each
+// such file: the plain decoding is the declared one upside down. On the files it
+// writes with -orient TopLeft (declared and written top first) the two agree.
+TEST(Peers, DecoderAgreesWithEachToolsOwnDecodingAndWithStb) {
+    const std::string pil_save = std::string(PIL) +
+        "a = sys.argv; im = Image.frombytes(a[2], (int(a[3]), int(a[4])), open(a[1], 'rb').read()); ";
+    const std::string pil_end = "\" {in.raw} {out}";
+    const std::string pil_rle = pil_save + "im.save(a[5], 'TGA', compression='tga_rle')" + pil_end;
+    const std::string pil_rle_top = pil_save + "im.save(a[5], 'TGA', compression='tga_rle', orientation=1)" + pil_end;
+    const std::string pil_palette = pil_save + "im.quantize(200).save(a[5], 'TGA', compression='tga_rle')" + pil_end;
+    const std::string pil_palette_top =
+        pil_save + "im.quantize(200).save(a[5], 'TGA', compression='tga_rle', orientation=1)" + pil_end;
+    const std::string pil_decode = std::string(PIL) +
+        "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('{mode}').tobytes())\" {out} {raw}";
+    const std::string magick_decode = "/usr/bin/convert {out} -auto-orient -depth 8 {magick}:{raw}";
+    const std::string magick_as_it_reads = "/usr/bin/convert {out} -depth 8 {magick}:{raw}";
+    struct Case {
+        const char* name;
+        int channels;       // of the picture handed to the tool
+        std::string write;  // makes {out} from {in}
+        Written file;       // what the tool wrote
+        int bits;           // what tga_decode must give
+    } cases[] = {
+        {"ImageMagick, run-length encoded", 3, "/usr/bin/convert {in} -compress RLE {out}", {10, 24, 0}, 24},
+        {"ImageMagick, run-length encoded top-down", 3, "/usr/bin/convert {in} -compress RLE -orient TopLeft {out}",
+         {10, 24, 0x20}, 24},
+        {"ImageMagick, run-length encoded with alpha", 4, "/usr/bin/convert {in} -compress RLE {out}", {10, 32, 8}, 32},
+        {"ImageMagick, palette", 3, "/usr/bin/convert {in} -type Palette {out}", {1, 8, 0}, 24},
+        {"ImageMagick, palette run-length encoded", 3, "/usr/bin/convert {in} -type Palette -compress RLE {out}",
+         {9, 8, 0}, 24},
+        {"ImageMagick, grey", 1, "/usr/bin/convert {in} -type Grayscale -compress RLE {out}", {11, 8, 0}, 8},
+        // ImageMagick stores grey with alpha as 32-bit colour.
+        {"ImageMagick, grey with alpha", 2, "/usr/bin/convert {in} -compress RLE {out}", {10, 32, 8}, 32},
+        {"Pillow, P", 3, pil_palette, {9, 8, 0}, 24},
+        {"Pillow, P top-down", 3, pil_palette_top, {9, 8, 0x20}, 24},
+        {"Pillow, L", 1, pil_rle, {11, 8, 0}, 8},
+        {"Pillow, L top-down", 1, pil_rle_top, {11, 8, 0x20}, 8},
+        {"Pillow, LA", 2, pil_rle, {11, 16, 8}, 32},
+        {"Pillow, LA top-down", 2, pil_rle_top, {11, 16, 0x28}, 32},
+        {"Pillow, RGB", 3, pil_rle, {10, 24, 0}, 24},
+        {"Pillow, RGB top-down", 3, pil_rle_top, {10, 24, 0x20}, 24},
+        {"Pillow, RGBA", 4, pil_rle, {10, 32, 8}, 32},
+        {"Pillow, RGBA top-down", 4, pil_rle_top, {10, 32, 0x28}, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = scratch_dir();
+        write_netpbm(dir + "/in.pnm", c.channels);
+        write_raw(dir + "/in.raw", c.channels);
+        const std::string write = fill(c.write, dir, c.channels);
+        ASSERT_EQ(run(write), 0) << write;
+        const std::string out = dir + "/out.tga";
+        const Written file = written(out);
+        EXPECT_EQ(file.image_type, c.file.image_type);
+        EXPECT_EQ(file.depth, c.file.depth);
+        EXPECT_EQ(file.descriptor, c.file.descriptor);
+
+        TgaImage* image = tga_decode(out.c_str());
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->status, TGA_OK);
+        EXPECT_EQ(image->bits_per_pixel, c.bits);
+        EXPECT_EQ(image->image_type, c.bits == 8 ? 3 : 2);
+        ASSERT_EQ(image->width, WIDTH);
+        ASSERT_EQ(image->height, HEIGHT);
+        const int row_bytes = WIDTH * c.bits / 8;
+        // Memory holds the bottom row first; the tools and stb give the top row first.
+        const Bytes decoded = rows_reversed(Bytes(image->pixels, image->pixels + row_bytes * HEIGHT), row_bytes);
+        tga_free(image);
+
+        const bool magick = std::string(c.name).rfind("ImageMagick", 0) == 0;
+        const std::string decode = fill(magick ? magick_decode : pil_decode, dir, c.channels, c.bits);
+        ASSERT_EQ(run(decode), 0) << decode;
+        EXPECT_EQ(read_file(dir + "/decoded.raw"), decoded) << "the tool's own decoding differs";
+        EXPECT_EQ(stb_decode(out, c.bits / 8), decoded) << "stb_image's decoding differs";
+
+        if (magick) {
+            const std::string as_it_reads = fill(magick_as_it_reads, dir, c.channels, c.bits);
+            ASSERT_EQ(run(as_it_reads), 0) << as_it_reads;
+            const bool declared_top_first = (file.descriptor & 0x20) != 0;
+            EXPECT_EQ(read_file(dir + "/decoded.raw"), declared_top_first ? decoded : rows_reversed(decoded, row_bytes))
+                << "ImageMagick's fault is not the one this test knows";
+        }
     }
 }
 

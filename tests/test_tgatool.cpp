@@ -61,18 +61,31 @@ Outcome run(const std::string& program, const std::vector<std::string>& argument
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
 }
 
-// Prints one line per JSON object: the fields that matter, in a fixed order.
-// json.loads refuses anything that is not exactly one JSON value per line.
+// Prints one line per JSON object: the fields that matter, in a fixed order, the
+// file's directory left out of the remedy. json.loads refuses anything that is not
+// exactly one JSON value per line.
 constexpr const char* JSON_SUMMARY = R"(
 import json, os, sys
 keys = ['file', 'status', 'status_name', 'status_text', 'viewer_accepts', 'reason', 'image_type',
-        'bits_per_pixel', 'width', 'height', 'bytes_per_pixel', 'row_order']
+        'bits_per_pixel', 'width', 'height', 'bytes_per_pixel', 'row_order', 'colour_map_type',
+        'colour_map_length', 'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',
+        'attributes_type', 'decode_status', 'remedy']
 for line in open(sys.argv[1], encoding='utf-8'):
     o = json.loads(line)
     assert sorted(o) == sorted(keys), sorted(o)
+    remedy = o['remedy'] and o['remedy'].replace(os.path.dirname(o['file']) + '/', '')
     print(os.path.basename(o['file']), o['status'], o['status_name'], o['viewer_accepts'],
           o['image_type'], o['bits_per_pixel'], o['width'], o['height'], o['bytes_per_pixel'],
-          o['row_order'], '|', o['reason'], '|', o['status_text'])
+          o['row_order'], '|', o['reason'], '|', o['status_text'], '|', remedy)
+)";
+
+// The keys that say what the file declares, and what the decoder made of it.
+constexpr const char* JSON_DECLARED = R"(
+import json, os, sys
+for line in open(sys.argv[1], encoding='utf-8'):
+    o = json.loads(line)
+    print(os.path.basename(o['file']), o['colour_map_type'], o['colour_map_length'], o['colour_map_entry_bits'],
+          o['colour_map_first'], o['origin'], o['alpha_bits'], o['attributes_type'], o['decode_status'])
 )";
 
 class Tgatool : public ::testing::Test {
@@ -87,15 +100,17 @@ protected:
 
     Outcome tool(const std::vector<std::string>& arguments) { return run(TGATOOL_PATH, arguments, dir, dir); }
 
-    // Runs `info --json` on `files` and returns Python's summary of its output.
-    std::string json_summary(const std::vector<std::string>& files, int* exit_status) {
+    // Runs `info --json` on `files` and returns the `script`'s summary of its
+    // output (JSON_SUMMARY by default) and, in `err`, what it said on stderr.
+    std::string json_summary(const std::vector<std::string>& files, int* exit_status, std::string* err,
+                             const char* script = JSON_SUMMARY) {
         std::vector<std::string> arguments = {"info", "--json"};
         arguments.insert(arguments.end(), files.begin(), files.end());
         const Outcome info = tool(arguments);
         *exit_status = info.exit_status;
-        EXPECT_EQ(info.err, "");
+        *err = info.err;
         const std::string json_path = make("info.json", Bytes(info.out.begin(), info.out.end()));
-        const Outcome python = run("/usr/bin/python3", {"-c", JSON_SUMMARY, json_path}, dir, dir);
+        const Outcome python = run("/usr/bin/python3", {"-c", script, json_path}, dir, dir);
         EXPECT_EQ(python.exit_status, 0) << python.err;
         return python.out;
     }
@@ -128,71 +143,184 @@ Bytes f_file(int bytes_per_pixel, bool top_down, bool extras) {
     return tga_bytes(h, rest);
 }
 
+// The F picture as a run-length encoded 24-bit file (type 10), top row first; its
+// raw packets run across the ends of rows.
+Bytes f_rle_file() {
+    TgaHeader h = header(10, F_WIDTH, F_HEIGHT, 24);
+    h.descriptor = TGA_DESCRIPTOR_TOP_FIRST;
+    return tga_bytes(h, rle_packets(rows_reversed(swapped(f_picture(3), 3), F_WIDTH * 3), 3));
+}
+
+// The F picture as a colour-mapped file (type 1): 8-bit indices into a map of three
+// 24-bit entries whose first index is 7, the first entry unused.
+Bytes f_mapped_file() {
+    TgaHeader h = header(1, F_WIDTH, F_HEIGHT, 8);
+    h.colour_map_type = 1;
+    h.colour_map_first = 7;
+    h.colour_map_length = 3;
+    h.colour_map_bits = 24;
+    const Bytes picture = f_picture(3);
+    Bytes rest = {1, 2, 3, 20, 30, 220, 200, 40, 10};  // B, G, R: unused, ink, paper
+    for (std::size_t i = 0; i < picture.size(); i += 3) rest.push_back(picture[i] == 220 ? 8 : 9);
+    return tga_bytes(h, rest);
+}
+
+// The F picture as a 16-bit true-colour file, 5 bits a channel; with `alpha` the
+// descriptor counts one alpha bit, which the ink pixels set.
+Bytes f16_file(bool alpha) {
+    TgaHeader h = header(2, F_WIDTH, F_HEIGHT, 16);
+    h.descriptor = alpha ? 1 : 0;
+    const Bytes picture = f_picture(3);
+    Bytes rest;
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        const bool ink = picture[i] == 220;
+        put16(rest, static_cast<std::uint16_t>((picture[i] >> 3) << 10 | (picture[i + 1] >> 3) << 5 |
+                                               picture[i + 2] >> 3 | (alpha && ink ? 0x8000 : 0)));
+    }
+    return tga_bytes(h, rest);
+}
+
+// What f16_file decodes to: 24 bits, or with `alpha` 32, opaque ink on clear paper.
+Bytes f16_picture(bool alpha) {
+    const Bytes picture = f_picture(3);
+    Bytes out;
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        for (int c = 0; c < 3; ++c) out.push_back(widen5(picture[i + c] >> 3));
+        if (alpha) out.push_back(picture[i] == 220 ? 255 : 0);
+    }
+    return out;
+}
+
+// The stderr lines of `tgatool info` for refused files: "tgatool: FILE: reason".
+std::string refusal_lines(const std::vector<std::pair<std::string, std::string>>& refusals) {
+    std::string out;
+    for (const auto& [file, reason] : refusals) out += "tgatool: " + file + ": " + reason + "\n";
+    return out;
+}
+
 TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
     Bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     png_signature.resize(40, 0);
     const Bytes full_header = tga_bytes(header(2, 1, 1, 24));
+    const std::string copy = " textur.tga makes one it takes";
     struct Case {
         std::string name;
         Bytes bytes;
         int status;
         std::string summary;  // Python's line up to the status text
+        bool remedy;          // tgatool copy makes one the viewer takes
     } cases[] = {
-        {"f24.tga", f_file(3, false, false), TGA_OK, "True 2 24 5 7 3 bottom-up | None"},
-        {"f32_top.tga", f_file(4, true, true), TGA_OK, "True 2 32 5 7 4 top-down | None"},
-        {"f8.tga", f_file(1, false, false), TGA_OK, "True 3 8 5 7 1 bottom-up | None"},
+        {"f24.tga", f_file(3, false, false), TGA_OK, "True 2 24 5 7 3 bottom-up | None", false},
+        {"f32_top.tga", f_file(4, true, true), TGA_OK, "True 2 32 5 7 4 top-down | None", false},
+        {"f8.tga", f_file(1, false, false), TGA_OK, "True 3 8 5 7 1 bottom-up | None", false},
         {"f16.tga", tga_bytes(header(2, 5, 7, 16), Bytes(70)), TGA_OK,
-         "False 2 16 5 7 2 bottom-up | the viewer takes 8-, 24- and 32-bit pictures, not 16-bit ones"},
+         "False 2 16 5 7 2 bottom-up | the viewer takes 8-, 24- and 32-bit pictures, not 16-bit ones", true},
+        {"f_rle.tga", f_rle_file(), TGA_ERR_TYPE,
+         "False 10 24 5 7 3 top-down | the viewer takes uncompressed files only, and this one is run-length "
+         "encoded",
+         true},
+        {"f_mapped.tga", f_mapped_file(), TGA_ERR_COLORMAP,
+         "False 1 8 5 7 1 bottom-up | the viewer takes true-colour and grey-scale files only, and this one is "
+         "colour-mapped",
+         true},
         {"no_pixels.tga", tga_bytes(header(2, 0, 9, 24)), TGA_OK,
-         "False 2 24 0 9 3 bottom-up | the picture is empty: its width or height is 0"},
+         "False 2 24 0 9 3 bottom-up | the picture is empty: its width or height is 0", false},
         {"mapped.tga", tga_bytes(header(1, 2, 2, 8), Bytes(4)), TGA_ERR_COLORMAP,
-         "False 1 8 2 2 1 bottom-up | colour-mapped images are not supported: save it as true-colour"},
+         "False 1 8 2 2 1 bottom-up | the image is colour-mapped, but the file holds no colour map", false},
         {"rle.tga", tga_bytes(header(10, 640, 480, 24), Bytes(10)), TGA_ERR_TYPE,
-         "False 10 24 640 480 3 bottom-up | run-length encoded images are not supported: save it uncompressed"},
+         "False 10 24 640 480 3 bottom-up | the file ends inside its run-length encoded pixels: 28 bytes do not "
+         "hold 640 x 480 pixels",
+         false},
         {"huge.tga", tga_bytes(header(3, 0x8000, 1, 8)), TGA_ERR_TYPE,
-         "False 3 8 32768 1 1 bottom-up | the header declares 32768 x 1 pixels: neither side may exceed 32767"},
+         "False 3 8 32768 1 1 bottom-up | the header declares 32768 x 1 pixels: neither side may exceed 32767",
+         false},
         {"short.tga", tga_bytes(header(2, 3, 2, 24), Bytes(17)), TGA_ERR_READ,
          "False 2 24 3 2 3 bottom-up | the file is shorter than its header says: it has 35 bytes, the header "
-         "asks for 36"},
+         "asks for 36",
+         false},
         {"cut_header.tga", Bytes(full_header.begin(), full_header.begin() + 17), TGA_ERR_READ,
          "False None None None None None None | the file is shorter than its header says: it has 17 bytes, "
-         "the header alone takes 18"},
-        {"empty.tga", {}, TGA_ERR_TYPE,
-         "False None None None None None None | the file is empty"},
+         "the header alone takes 18",
+         false},
+        {"empty.tga", {}, TGA_ERR_TYPE, "False None None None None None None | the file is empty", false},
         {"not_tga.tga", png_signature, TGA_ERR_TYPE,
-         "False 78 0 0 0 0 bottom-up | image type 78 is not a TGA image type: this may not be a TGA file"},
-        {"a_directory", {}, TGA_ERR_READ, "False None None None None None None | it is a directory, not a file"},
+         "False 78 0 0 0 0 bottom-up | image type 78 is not a TGA image type: this may not be a TGA file", false},
+        {"a_directory", {}, TGA_ERR_READ, "False None None None None None None | it is a directory, not a file",
+         false},
         {"missing.tga", {}, TGA_ERR_OPEN,
-         "False None None None None None None | the file could not be opened: No such file or directory"},
+         "False None None None None None None | the file could not be opened: No such file or directory", false},
     };
     std::vector<std::string> files;
     std::string expected;
+    std::vector<std::pair<std::string, std::string>> refusals;
     for (const Case& c : cases) {
         if (c.name == "a_directory") {
             ASSERT_EQ(mkdir((dir + "/" + c.name).c_str(), 0755), 0);
         } else if (c.name != "missing.tga") {
             make(c.name, c.bytes);
         }
-        files.push_back(dir + "/" + c.name);
+        const std::string path = dir + "/" + c.name;
+        files.push_back(path);
         expected += c.name + " " + std::to_string(c.status) + " ";
         expected += c.status == TGA_OK ? "TGA_OK" : c.status == TGA_ERR_TYPE ? "TGA_ERR_TYPE"
                                                 : c.status == TGA_ERR_COLORMAP ? "TGA_ERR_COLORMAP"
                                                 : c.status == TGA_ERR_READ ? "TGA_ERR_READ"
                                                                            : "TGA_ERR_OPEN";
-        expected += " " + c.summary + " | " + tga_status_text(c.status) + "\n";
+        expected += " " + c.summary + " | " + tga_status_text(c.status) + " | " +
+                    (c.remedy ? "tgatool copy " + c.name + copy : "None") + "\n";
+        const std::string reason = c.summary.substr(c.summary.find("| ") + 2);
+        if (reason != "None") refusals.push_back({path, reason + (c.remedy ? ": tgatool copy " + path + copy : "")});
     }
     int exit_status = 0;
-    EXPECT_EQ(json_summary(files, &exit_status), expected);
+    std::string err;
+    EXPECT_EQ(json_summary(files, &exit_status, &err), expected);
     EXPECT_EQ(exit_status, 1);
+    // Every refusal on stderr as well, one line each, so that scripts see them.
+    EXPECT_EQ(err, refusal_lines(refusals));
 
-    // Every file accepted: success.
-    EXPECT_EQ(tool({"info", "--json", files[0], files[1], files[2]}).exit_status, 0);
+    // Every file accepted: success, and nothing on stderr.
+    const Outcome accepted = tool({"info", "--json", files[0], files[1], files[2]});
+    EXPECT_EQ(accepted.exit_status, 0);
+    EXPECT_EQ(accepted.err, "");
+}
+
+// Colour map, origin and alpha as the file declares them, whatever the decoder
+// makes of them.
+TEST_F(Tgatool, InfoJsonShowsTheColourMapOriginAndAlphaTheFileDeclares) {
+    TgaHeader bottom_right = header(2, 1, 1, 32);
+    bottom_right.descriptor = 0x18;  // 8 alpha bits, right to left
+    TgaHeader top_right = header(3, 1, 1, 16);
+    top_right.descriptor = 0x31;
+    Bytes with_extension = tga_bytes(header(2, 1, 1, 32), Bytes(4, 9));
+    const std::size_t extension_at = with_extension.size();
+    with_extension.resize(extension_at + 495, 0);
+    with_extension[extension_at] = 0xef;  // the area's size, 495
+    with_extension[extension_at + 1] = 0x01;
+    with_extension[extension_at + 494] = 2;  // attributes type: undefined alpha, to be kept
+    for (int shift = 0; shift < 32; shift += 8) with_extension.push_back(static_cast<std::uint8_t>(extension_at >> shift));
+    with_extension.insert(with_extension.end(), 4, 0);
+    const char signature[] = "TRUEVISION-XFILE.";
+    with_extension.insert(with_extension.end(), signature, signature + sizeof signature);
+    make("mapped.tga", f_mapped_file());
+    make("bottom_right.tga", tga_bytes(bottom_right, Bytes(4)));
+    make("top_right.tga", tga_bytes(top_right, Bytes(2)));
+    make("extension.tga", with_extension);
+    int exit_status = 0;
+    std::string err;
+    EXPECT_EQ(json_summary({"mapped.tga", "bottom_right.tga", "top_right.tga", "extension.tga", "missing.tga"},
+                           &exit_status, &err, JSON_DECLARED),
+              "mapped.tga 1 3 24 7 bottom-left 0 None 0\n"
+              "bottom_right.tga 0 0 0 0 bottom-right 8 None 0\n"
+              "top_right.tga 0 0 0 0 top-right 1 None 0\n"
+              "extension.tga 0 0 0 0 bottom-left 0 2 0\n"
+              "missing.tga None None None None None None None -5\n");
 }
 
 TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
     make("f24.tga", f_file(3, false, false));
-    make("rle.tga", tga_bytes(header(10, 640, 480, 24), Bytes(10)));
-    const Outcome info = tool({"info", "f24.tga", "rle.tga", "missing.tga"});
+    make("rle.tga", f_rle_file());
+    make("mapped.tga", f_mapped_file());
+    const Outcome info = tool({"info", "f24.tga", "rle.tga", "mapped.tga", "missing.tga"});
     EXPECT_EQ(info.out,
               "f24.tga\n"
               "  status           0 TGA_OK (the image was read or written)\n"
@@ -201,25 +329,54 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  width            5\n"
               "  height           7\n"
               "  bytes per pixel  3\n"
+              "  colour map       none\n"
+              "  origin           bottom-left\n"
               "  row order        bottom-up\n"
+              "  alpha            0 bits in the descriptor, no extension area\n"
               "  viewer           accepts it as its texture\n"
               "\n"
               "rle.tga\n"
               "  status           -1 TGA_ERR_TYPE (the image type or size is not supported)\n"
-              "  reason           run-length encoded images are not supported: save it uncompressed\n"
+              "  reason           the viewer takes uncompressed files only, and this one is run-length encoded\n"
               "  image type       10 (run-length encoded true-colour)\n"
               "  depth            24 bits\n"
-              "  width            640\n"
-              "  height           480\n"
+              "  width            5\n"
+              "  height           7\n"
               "  bytes per pixel  3\n"
-              "  row order        bottom-up\n"
+              "  colour map       none\n"
+              "  origin           top-left\n"
+              "  row order        top-down\n"
+              "  alpha            0 bits in the descriptor, no extension area\n"
               "  viewer           refuses it\n"
+              "  remedy           tgatool copy rle.tga textur.tga makes one it takes\n"
+              "\n"
+              "mapped.tga\n"
+              "  status           -3 TGA_ERR_COLORMAP (" + std::string(tga_status_text(TGA_ERR_COLORMAP)) + ")\n"
+              "  reason           the viewer takes true-colour and grey-scale files only, and this one is "
+              "colour-mapped\n"
+              "  image type       1 (colour-mapped)\n"
+              "  depth            8 bits\n"
+              "  width            5\n"
+              "  height           7\n"
+              "  bytes per pixel  1\n"
+              "  colour map       3 entries of 24 bits, first index 7\n"
+              "  origin           bottom-left\n"
+              "  row order        bottom-up\n"
+              "  alpha            0 bits in the descriptor, no extension area\n"
+              "  viewer           refuses it\n"
+              "  remedy           tgatool copy mapped.tga textur.tga makes one it takes\n"
               "\n"
               "missing.tga\n"
               "  status           -5 TGA_ERR_OPEN (the file could not be opened)\n"
               "  reason           the file could not be opened: No such file or directory\n"
               "  viewer           refuses it\n");
-    EXPECT_EQ(info.err, "");
+    // The problems alone on stderr, as "tgatool info *.tga >/dev/null" shows them.
+    EXPECT_EQ(info.err,
+              "tgatool: rle.tga: the viewer takes uncompressed files only, and this one is run-length encoded: "
+              "tgatool copy rle.tga textur.tga makes one it takes\n"
+              "tgatool: mapped.tga: the viewer takes true-colour and grey-scale files only, and this one is "
+              "colour-mapped: tgatool copy mapped.tga textur.tga makes one it takes\n"
+              "tgatool: missing.tga: the file could not be opened: No such file or directory\n");
     EXPECT_EQ(info.exit_status, 1);
     EXPECT_EQ(tool({"info", "f24.tga"}).exit_status, 0);
 }
@@ -262,6 +419,67 @@ TEST_F(Tgatool, GreyWritesTheEightBitPictureOfTheReader) {
     }
 }
 
+// Grey from a run-length encoded file: the same grey bytes as from the picture itself.
+TEST_F(Tgatool, GreyTakesARunLengthEncodedFile) {
+    make("rle.tga", f_rle_file());
+    const Outcome grey = tool({"grey", "rle.tga", "grey.tga"});
+    ASSERT_EQ(grey.exit_status, 0) << grey.err;
+    EXPECT_EQ(grey.out + grey.err, "");
+    TgaImage image{TGA_OK, 2, 24, F_WIDTH, F_HEIGHT, malloc_copy(f_picture(3))};
+    tga_to_grey(&image);
+    const Bytes pixels(image.pixels, image.pixels + F_WIDTH * F_HEIGHT);
+    std::free(image.pixels);
+    EXPECT_EQ(read_file(dir + "/grey.tga"), tga_bytes(header(3, F_WIDTH, F_HEIGHT, 8), pixels));
+}
+
+// A grey-scale file with alpha keeps its grey bytes exactly: weighing grey as a
+// colour would darken many of them by one (128 gives 127).
+TEST_F(Tgatool, GreyKeepsTheGreyOfGreyAndAlpha) {
+    TgaHeader h = header(11, 5, 2, 16);
+    h.descriptor = 8;
+    const Bytes grey_alpha = {128, 0, 128, 10, 128, 20, 5, 30, 5, 40, 200, 50, 1, 60, 254, 70, 7, 80, 100, 90};
+    make("grey_alpha.tga", tga_bytes(h, rle_packets(grey_alpha, 2)));
+    const Outcome grey = tool({"grey", "grey_alpha.tga", "grey.tga"});
+    ASSERT_EQ(grey.exit_status, 0) << grey.err;
+    EXPECT_EQ(read_file(dir + "/grey.tga"), tga_bytes(header(3, 5, 2, 8), Bytes{128, 128, 128, 5, 5, 200, 1, 254, 7, 100}));
+}
+
+// What a new user meets: a run-length encoded, a colour-mapped and a 16-bit file
+// each become, through copy, a file that tga_load (the viewer's reader) takes,
+// holding the picture.
+TEST_F(Tgatool, CopyMakesEveryKindOfFileOneTheViewerTakes) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::uint8_t bits;  // of the copy
+        Bytes picture;      // in memory order
+    } cases[] = {
+        {"run-length encoded, top-down", f_rle_file(), 24, f_picture(3)},
+        {"colour-mapped, first index 7", f_mapped_file(), 24, f_picture(3)},
+        {"16-bit", f16_file(false), 24, f16_picture(false)},
+        {"16-bit with an alpha bit", f16_file(true), 32, f16_picture(true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make("in.tga", c.file);
+        EXPECT_EQ(tool({"info", "in.tga"}).exit_status, 1);
+        const Outcome copy = tool({"copy", "in.tga", "textur.tga"});
+        ASSERT_EQ(copy.exit_status, 0) << copy.err;
+        EXPECT_EQ(copy.out + copy.err, "");
+        TgaImage* image = tga_load((dir + "/textur.tga").c_str());
+        ASSERT_EQ(image->status, TGA_OK);
+        EXPECT_EQ(image->image_type, 2);
+        EXPECT_EQ(image->bits_per_pixel, c.bits);
+        ASSERT_EQ(image->width, F_WIDTH);
+        ASSERT_EQ(image->height, F_HEIGHT);
+        EXPECT_EQ(Bytes(image->pixels, image->pixels + c.picture.size()), c.picture);
+        tga_free(image);
+        const Outcome info = tool({"info", "textur.tga"});
+        EXPECT_EQ(info.exit_status, 0);
+        EXPECT_EQ(info.err, "");
+    }
+}
+
 TEST_F(Tgatool, CopyWritesTheModulesOwnLayout) {
     for (int bytes_per_pixel : {1, 3, 4}) {
         SCOPED_TRACE(bytes_per_pixel);
@@ -282,7 +500,11 @@ TEST_F(Tgatool, CopyWritesTheModulesOwnLayout) {
 TEST_F(Tgatool, WritingCommandsSayWhyTheyFailed) {
     const std::string f24 = make("f24.tga", f_file(3, false, false));
     make("rle.tga", tga_bytes(header(10, 5, 7, 24), Bytes(10)));
-    make("f16.tga", tga_bytes(header(2, 5, 7, 16), Bytes(70)));
+    Bytes index_outside = f_mapped_file();
+    index_outside.back() = 10;
+    make("index_outside.tga", index_outside);
+    make("grey24.tga", tga_bytes(header(11, 5, 7, 24), Bytes(200)));
+    make("short15.tga", tga_bytes(header(2, 3, 2, 15), Bytes(11)));  // 15 bits take two bytes
     ASSERT_EQ(mkdir((dir + "/a_directory").c_str(), 0755), 0);
     const std::string nowhere = "no/such/directory/out.tga";
     struct Case {
@@ -291,12 +513,14 @@ TEST_F(Tgatool, WritingCommandsSayWhyTheyFailed) {
     } cases[] = {
         {{"grey", "missing.tga", "out.tga"}, "missing.tga: the file could not be opened: No such file or directory"},
         {{"copy", "rle.tga", "out.tga"},
-         "rle.tga: run-length encoded images are not supported: save it uncompressed"},
+         "rle.tga: the file ends inside its run-length encoded pixels: 28 bytes do not hold 5 x 7 pixels"},
+        {{"grey", "index_outside.tga", "out.tga"},
+         "index_outside.tga: a pixel's index lies outside the colour map, which holds the entries 7 to 9"},
+        {{"copy", "grey24.tga", "out.tga"},
+         "grey24.tga: a depth of 24 bits does not fit the image type: grey-scale files have 8 or 16 bits"},
+        {{"copy", "short15.tga", "out.tga"},
+         "short15.tga: the file is shorter than its header says: it has 29 bytes, the header asks for 30"},
         {{"copy", "a_directory", "out.tga"}, "a_directory: it is a directory, not a file"},
-        {{"grey", "f16.tga", "out.tga"}, "f16.tga: a 16-bit image cannot be turned grey: grey takes 24- and 32-bit images"},
-        {{"copy", "f16.tga", "out.tga"},
-         "f16.tga: a 16-bit true-colour image cannot be written as it is: the writer stores true-colour only "
-         "at 24 and 32 bits"},
         {{"copy", "f24.tga", nowhere}, nowhere + ": the file could not be opened: No such file or directory"},
         {{"grey", "f24.tga", "a_directory"}, "a_directory: the file could not be opened: Is a directory"},
         {{"sample", nowhere}, nowhere + ": the file could not be opened: No such file or directory"},
@@ -424,34 +648,59 @@ TEST_F(Tgatool, VersionIsTheProjectsVersion) {
     EXPECT_EQ(misplaced.out, "");
 }
 
-// The README's advice, tried on what ImageMagick writes from a photo and from a
-// picture with a palette.
+// What ImageMagick writes from a photo and from a picture with a palette: the
+// refusals explained with their remedy, and tgatool copy as the remedy; or
+// ImageMagick told to write what the viewer takes.
 TEST_F(Tgatool, ImageMagicksFilesAreExplainedAndTheReadmeCommandMakesATexture) {
     convert({"-size", "1500x1000", "gradient:orange-navy", "-swirl", "120", "photo.jpg"});
     convert({"-size", "120x80", "plasma:fractal", "-seed", "7", "-colors", "16", "palette.gif"});
     convert({"photo.jpg", "-compress", "RLE", "rle.tga"});
     convert({"palette.gif", "palette.tga"});
-    // As the README says it.
     for (const char* source : {"photo.jpg", "palette.gif"}) {
         const std::string target = std::string(source) + ".tga";
         convert({source, "-auto-orient", "-resize", "1024x1024>", "-type", "TrueColor", "-compress", "none",
                  target});
     }
+    for (const char* source : {"rle.tga", "palette.tga"}) {
+        const Outcome copy = tool({"copy", source, std::string("copy-of-") + source});
+        EXPECT_EQ(copy.exit_status, 0) << copy.err;
+    }
     int exit_status = 0;
-    EXPECT_EQ(json_summary({"rle.tga", "palette.tga", "photo.jpg.tga", "palette.gif.tga"}, &exit_status),
-              std::string("rle.tga -1 TGA_ERR_TYPE False 10 24 1500 1000 3 bottom-up | run-length encoded images "
-                          "are not supported: save it uncompressed | ") +
+    std::string err;
+    EXPECT_EQ(json_summary({"rle.tga", "palette.tga", "photo.jpg.tga", "palette.gif.tga", "copy-of-rle.tga",
+                            "copy-of-palette.tga"},
+                           &exit_status, &err),
+              std::string("rle.tga -1 TGA_ERR_TYPE False 10 24 1500 1000 3 bottom-up | the viewer takes "
+                          "uncompressed files only, and this one is run-length encoded | ") +
                   tga_status_text(TGA_ERR_TYPE) +
-                  "\n"
-                  "palette.tga -3 TGA_ERR_COLORMAP False 1 8 120 80 1 bottom-up | colour-mapped images are not "
-                  "supported: save it as true-colour | " +
+                  " | tgatool copy rle.tga textur.tga makes one it takes\n"
+                  "palette.tga -3 TGA_ERR_COLORMAP False 1 8 120 80 1 bottom-up | the viewer takes true-colour "
+                  "and grey-scale files only, and this one is colour-mapped | " +
                   tga_status_text(TGA_ERR_COLORMAP) +
-                  "\n"
+                  " | tgatool copy palette.tga textur.tga makes one it takes\n"
                   "photo.jpg.tga 0 TGA_OK True 2 24 1024 683 3 top-down | None | " + tga_status_text(TGA_OK) +
-                  "\n"
+                  " | None\n"
                   "palette.gif.tga 0 TGA_OK True 2 24 120 80 3 top-down | None | " + tga_status_text(TGA_OK) +
-                  "\n");
+                  " | None\n"
+                  "copy-of-rle.tga 0 TGA_OK True 2 24 1500 1000 3 bottom-up | None | " + tga_status_text(TGA_OK) +
+                  " | None\n"
+                  "copy-of-palette.tga 0 TGA_OK True 2 24 120 80 3 bottom-up | None | " +
+                  tga_status_text(TGA_OK) + " | None\n");
     EXPECT_EQ(exit_status, 1);
+    EXPECT_EQ(err, "tgatool: rle.tga: the viewer takes uncompressed files only, and this one is run-length "
+                   "encoded: tgatool copy rle.tga textur.tga makes one it takes\n"
+                   "tgatool: palette.tga: the viewer takes true-colour and grey-scale files only, and this one is "
+                   "colour-mapped: tgatool copy palette.tga textur.tga makes one it takes\n");
+    // The copy holds the picture as the file declares it, as ImageMagick's
+    // -compress none file of the same picture does (both bottom row first).
+    convert({"palette.gif", "-type", "TrueColor", "-compress", "none", "-orient", "BottomLeft", "plain.tga"});
+    TgaImage* copied = tga_load((dir + "/copy-of-palette.tga").c_str());
+    TgaImage* plain = tga_load((dir + "/plain.tga").c_str());
+    ASSERT_EQ(copied->status, TGA_OK);
+    ASSERT_EQ(plain->status, TGA_OK);
+    EXPECT_EQ(Bytes(copied->pixels, copied->pixels + 120 * 80 * 3), Bytes(plain->pixels, plain->pixels + 120 * 80 * 3));
+    tga_free(copied);
+    tga_free(plain);
 }
 
 }  // namespace

@@ -136,6 +136,42 @@ inline Bytes rows_reversed(const Bytes& pixels, int row_bytes) {
     return out;
 }
 
+// Run-length packets of `pixels` (file order, `bytes_per_pixel` each): a run of
+// equal pixels becomes one repeat packet, anything else raw packets, at most 128
+// pixels a packet; packets run on across the ends of rows, as most writers let them.
+inline Bytes rle_packets(const Bytes& pixels, int bytes_per_pixel) {
+    const auto size = static_cast<std::size_t>(bytes_per_pixel);
+    const std::size_t count = pixels.size() / size;
+    const auto same = [&](std::size_t a, std::size_t b) {
+        return std::memcmp(pixels.data() + a * size, pixels.data() + b * size, size) == 0;
+    };
+    const auto append = [&](Bytes& out, std::size_t first, std::size_t n) {
+        out.insert(out.end(), pixels.begin() + static_cast<long>(first * size),
+                   pixels.begin() + static_cast<long>((first + n) * size));
+    };
+    Bytes out;
+    std::size_t i = 0;
+    while (i < count) {
+        std::size_t run = 1;
+        while (i + run < count && run < 128 && same(i, i + run)) ++run;
+        if (run > 1) {
+            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
+            append(out, i, 1);
+            i += run;
+            continue;
+        }
+        std::size_t raw = 1;
+        while (i + raw < count && raw < 128 && (i + raw + 1 >= count || !same(i + raw, i + raw + 1))) ++raw;
+        out.push_back(static_cast<std::uint8_t>(raw - 1));
+        append(out, i, raw);
+        i += raw;
+    }
+    return out;
+}
+
+// A 5-bit channel widened to 8 bits, as the decoder, stb_image and Pillow widen it.
+inline std::uint8_t widen5(unsigned v) { return static_cast<std::uint8_t>(v * 255 / 31); }
+
 // Bytes that look like nothing: any byte out of place shows.
 inline Bytes noise(std::size_t size, std::uint32_t seed) {
     Bytes out(size);

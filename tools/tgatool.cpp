@@ -1,8 +1,8 @@
 // tgatool: the image module on the command line.
 //
 //     tgatool info [--json] FILE...   what each file holds; would the viewer take it
-//     tgatool grey IN OUT             IN as an 8-bit grey-scale file
-//     tgatool copy IN OUT             IN again, in the module's own layout
+//     tgatool grey IN OUT             any TGA file IN as an 8-bit grey-scale file
+//     tgatool copy IN OUT             any TGA file IN as one the viewer takes
 //     tgatool sample OUT              the default environment picture
 //     tgatool --version               texturen's version
 //
@@ -31,31 +31,45 @@ struct Command {
 
 const Command COMMANDS[] = {
     {"info", "info [--json] FILE...", "what each file holds, and whether the viewer takes it",
-     "For each FILE: the reader's status code, its name and a sentence saying why the\n"
-     "file is refused, the image type, depth, width, height, bytes per pixel, the row\n"
-     "order the file declares (bottom-up or top-down), and whether the viewer takes it\n"
-     "as its texture (8-, 24- or 32-bit, not empty).\n"
+     "For each FILE: the viewer's reader's status code, its name and a sentence saying\n"
+     "why the file is refused, the image type, depth, colour map (entries, entry size,\n"
+     "first index), width, height, bytes per pixel, origin (the corner the first pixel\n"
+     "belongs to), row order, alpha (the descriptor's alpha bits and a TGA 2.0\n"
+     "extension area's attributes type) as the file declares them, and whether the\n"
+     "viewer takes it as its texture (uncompressed 8-, 24- or 32-bit, not empty).\n"
+     "For a file the viewer refuses but the decoder reads (run-length encoded,\n"
+     "colour-mapped, 15- or 16-bit), a remedy line names the 'tgatool copy' command\n"
+     "that makes one it takes. Each refused FILE is also named on stderr as\n"
+     "'tgatool: FILE: reason', so 'tgatool info *.tga >/dev/null' shows the problems.\n"
      "\n"
      "  --json  one JSON object per line and file, with the keys file, status,\n"
      "          status_name, status_text, viewer_accepts, reason, image_type,\n"
-     "          bits_per_pixel, width, height, bytes_per_pixel and row_order; the\n"
-     "          header's keys are null when the file holds no complete header\n"
+     "          bits_per_pixel, width, height, bytes_per_pixel, row_order,\n"
+     "          colour_map_type, colour_map_length, colour_map_entry_bits,\n"
+     "          colour_map_first, origin, alpha_bits, attributes_type (null without\n"
+     "          an extension area), decode_status and remedy (null when there is\n"
+     "          none); the header's keys are null when the file holds no complete\n"
+     "          header\n"
      "\n"
      "Exit status: 0 when the viewer takes every FILE, 1 when it refuses one, 2 a\n"
      "usage error.\n",
      1, 0, true, run_info},
     {"grey", "grey IN OUT", "writes IN as an 8-bit grey-scale file OUT",
-     "Loads IN (24- or 32-bit; 8-bit files stay as they are), weighs red, green and\n"
-     "blue into one grey byte per pixel and writes it to OUT, bottom row first.\n"
+     "Decodes IN (any TGA file: run-length encoded, colour-mapped, true-colour or\n"
+     "grey-scale), weighs red, green and blue into one grey byte per pixel and\n"
+     "writes it to OUT, uncompressed, bottom row first. Alpha is dropped; a\n"
+     "grey-scale IN keeps its grey bytes.\n"
      "A write that fails leaves no OUT behind; when OUT is IN, IN stays as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
      2, 2, false, run_grey},
-    {"copy", "copy IN OUT", "writes IN again as OUT, in the module's own layout",
-     "Loads IN and writes it to OUT without an ID field or colour map, rows bottom\n"
-     "first: the layout every reader of uncompressed TGA files takes. The depth stays;\n"
-     "a depth that the writer would declare differently (16-bit true-colour) is refused.\n"
+    {"copy", "copy IN OUT", "writes IN as a file the viewer takes, in the module's own layout",
+     "Decodes IN (any TGA file: run-length encoded or not, colour-mapped, 15-, 16-,\n"
+     "24- or 32-bit true-colour, 8- or 16-bit grey-scale, any origin) and writes it to\n"
+     "OUT uncompressed, without an ID field or colour map, rows bottom first: 8-bit\n"
+     "grey-scale, 24-bit colour, or 32-bit colour when IN has alpha. The viewer and\n"
+     "every reader of uncompressed TGA files take it: 'tgatool copy IN textur.tga'.\n"
      "A write that fails leaves no OUT behind; when OUT is IN, IN stays as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
@@ -80,7 +94,7 @@ constexpr const char* TOOL_DETAILS =
 
 void print_tool_help() {
     std::printf("Usage: tgatool COMMAND ARGUMENTS...\n");
-    std::printf("Reads and writes uncompressed TGA files with texturen's image module.\n\nCommands:\n");
+    std::printf("Reads TGA files of every kind and writes uncompressed ones with texturen's image module.\n\nCommands:\n");
     for (const Command& command : COMMANDS) std::printf("  %-22s %s\n", command.synopsis, command.summary);
     std::printf("\n%s", TOOL_DETAILS);
 }

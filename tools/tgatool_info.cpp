@@ -1,11 +1,13 @@
 // tgatool info: what each file holds, and whether the viewer takes it.
 
 #include "file_facts.h"
+#include "texture.h"
 #include "tga.h"
 #include "tga_format.h"
 #include "tgatool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -13,9 +15,11 @@ namespace {
 // One file's findings.
 struct Report {
     const char* file;
-    const TgaImage* image;
+    const TgaImage* image;    // what tga_load, the viewer's reader, makes of it
+    const TgaImage* decoded;  // what tga_decode makes of it
     FileFacts facts;
     std::string refusal;  // why the viewer will not take it; empty when it will
+    std::string remedy;   // how to make one it takes, when tgatool copy can
 };
 
 const char* status_name(int status) {
@@ -50,6 +54,23 @@ unsigned declared(std::int16_t side) { return static_cast<std::uint16_t>(side); 
 
 const char* row_order(const FileFacts& facts) { return is_top_down(facts) ? "top-down" : "bottom-up"; }
 
+std::string colour_map_text(const FileFacts& facts) {
+    if (facts.colour_map_type == 0) return "none";
+    std::string text = std::to_string(facts.colour_map_length) + " entries of " +
+                       std::to_string(facts.colour_map_bits) + " bits, first index " +
+                       std::to_string(facts.colour_map_first);
+    if (facts.colour_map_type != 1)
+        text += " (colour-map type " + std::to_string(facts.colour_map_type) + ", which TGA does not define)";
+    return text;
+}
+
+std::string alpha_text(const FileFacts& facts) {
+    std::string text = std::to_string(descriptor_alpha_bits(facts)) + " bits in the descriptor";
+    if (!facts.has_extension_area) return text + ", no extension area";
+    return text + "; extension area: attributes type " + std::to_string(facts.attributes_type) + " (" +
+           attributes_type_meaning(facts.attributes_type) + ")";
+}
+
 void print_text(const Report& report) {
     const TgaImage* image = report.image;
     std::printf("%s\n", report.file);
@@ -63,9 +84,13 @@ void print_text(const Report& report) {
         std::printf("  width            %u\n", declared(image->width));
         std::printf("  height           %u\n", declared(image->height));
         std::printf("  bytes per pixel  %d\n", tga_bytes_per_pixel(image->bits_per_pixel));
+        std::printf("  colour map       %s\n", colour_map_text(report.facts).c_str());
+        std::printf("  origin           %s\n", origin_corner(report.facts));
         std::printf("  row order        %s\n", row_order(report.facts));
+        std::printf("  alpha            %s\n", alpha_text(report.facts).c_str());
     }
     std::printf("  viewer           %s\n", report.refusal.empty() ? "accepts it as its texture" : "refuses it");
+    if (!report.remedy.empty()) std::printf("  remedy           %s\n", report.remedy.c_str());
 }
 
 // A JSON string: quotes, backslashes and control characters escaped; other bytes,
@@ -90,6 +115,10 @@ std::string json_string(const char* text) {
 
 std::string json_number_or_null(bool known, long value) { return known ? std::to_string(value) : "null"; }
 
+std::string json_string_or_null(bool known, const std::string& text) {
+    return known ? json_string(text.c_str()) : "null";
+}
+
 void print_json(const Report& report) {
     const TgaImage* image = report.image;
     const bool known = report.facts.header_complete;
@@ -104,8 +133,28 @@ void print_json(const Report& report) {
     line += ",\"width\":" + json_number_or_null(known, declared(image->width));
     line += ",\"height\":" + json_number_or_null(known, declared(image->height));
     line += ",\"bytes_per_pixel\":" + json_number_or_null(known, tga_bytes_per_pixel(image->bits_per_pixel));
-    line += ",\"row_order\":" + (known ? json_string(row_order(report.facts)) : std::string("null"));
+    line += ",\"row_order\":" + json_string_or_null(known, row_order(report.facts));
+    const FileFacts& facts = report.facts;
+    line += ",\"colour_map_type\":" + json_number_or_null(known, facts.colour_map_type);
+    line += ",\"colour_map_length\":" + json_number_or_null(known, facts.colour_map_length);
+    line += ",\"colour_map_entry_bits\":" + json_number_or_null(known, facts.colour_map_bits);
+    line += ",\"colour_map_first\":" + json_number_or_null(known, facts.colour_map_first);
+    line += ",\"origin\":" + json_string_or_null(known, origin_corner(facts));
+    line += ",\"alpha_bits\":" + json_number_or_null(known, descriptor_alpha_bits(facts));
+    line += ",\"attributes_type\":" + json_number_or_null(facts.has_extension_area, facts.attributes_type);
+    line += ",\"decode_status\":" + std::to_string(report.decoded->status);
+    line += ",\"remedy\":" + json_string_or_null(!report.remedy.empty(), report.remedy);
     std::printf("%s}\n", line.c_str());
+}
+
+// A file the viewer refuses: either tgatool copy makes one it takes, or the
+// decoder's refusal says what is wrong with the file itself.
+void explain_refusal(Report* report) {
+    if (texture_components(report->decoded) > 0) {
+        report->remedy = std::string("tgatool copy ") + report->file + " textur.tga makes one it takes";
+    } else if (report->decoded->status != TGA_OK) {
+        report->refusal = decode_refusal(report->decoded, report->facts);
+    }
 }
 
 }  // namespace
@@ -118,9 +167,21 @@ int run_info(const Arguments& arguments) {
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
         no_record.status = TGA_ERR_MEMORY;
-        Report report{file, image ? image : &no_record, read_file_facts(file), ""};
+        Report report{file, image ? image : &no_record, &no_record, read_file_facts(file), "", ""};
         report.refusal = viewer_refusal(report.image, report.facts);
-        if (!report.refusal.empty()) exit_status = EXIT_REFUSED;
+        // From here on only the header's fields are shown: the pixels go before
+        // the decoder makes its own, so that a large file is not held twice.
+        if (image) {
+            std::free(image->pixels);
+            image->pixels = nullptr;
+        }
+        TgaImage* decoded = tga_decode(file);
+        if (decoded) report.decoded = decoded;
+        if (!report.refusal.empty()) {
+            exit_status = EXIT_REFUSED;
+            explain_refusal(&report);
+            ::report(file, report.remedy.empty() ? report.refusal : report.refusal + ": " + report.remedy);
+        }
         if (arguments.json) {
             print_json(report);
         } else {
@@ -128,6 +189,7 @@ int run_info(const Arguments& arguments) {
             print_text(report);
         }
         tga_free(image);
+        tga_free(decoded);
     }
     return exit_status;
 }

@@ -16,15 +16,17 @@
 
 namespace {
 
-// Loads `path`; when the reader refuses it, says why and returns null.
-TgaImage* load_or_report(const char* path) {
-    TgaImage* image = tga_load(path);
+// Decodes `path`, whatever kind of TGA file it is, into one of the forms the
+// viewer and the writer take (8, 24 or 32 bits); when the decoder refuses it,
+// says why and returns null.
+TgaImage* decode_or_report(const char* path) {
+    TgaImage* image = tga_decode(path);
     if (!image) {
         report(path, tga_status_text(TGA_ERR_MEMORY));
         return nullptr;
     }
     if (image->status != TGA_OK) {
-        report(path, load_refusal(image, read_file_facts(path)));
+        report(path, decode_refusal(image, read_file_facts(path)));
         tga_free(image);
         return nullptr;
     }
@@ -84,42 +86,39 @@ int write_image(const char* in, const char* out, TgaImage* image) {
     return EXIT_OK;
 }
 
-// The image type the writer declares for a depth: 2 for 24 and 32 bits, else 3.
-int written_type(std::uint8_t bits) { return bits == 24 || bits == 32 ? 2 : 3; }
+// A grey-scale file with alpha decodes to R = G = B = grey, then alpha. Its grey
+// bytes are taken as they are: weighed, (0.30 + 0.59) + 0.11 of a grey comes to a
+// hair below it for many values, and truncation would darken them by one.
+void keep_grey(TgaImage* image) {
+    const std::int64_t count = static_cast<std::int64_t>(image->width) * image->height;
+    for (std::int64_t i = 0; i < count; ++i) image->pixels[i] = image->pixels[4 * i];
+    image->image_type = 3;
+    image->bits_per_pixel = 8;
+}
 
 }  // namespace
 
 int run_grey(const Arguments& arguments) {
     const char* in = arguments.files[0];
-    TgaImage* image = load_or_report(in);
+    TgaImage* image = decode_or_report(in);
     if (!image) return EXIT_REFUSED;
-    tga_to_grey(image);
-    // tga_to_grey leaves alone what it cannot weigh: fewer than 3 bytes per pixel.
-    if (image->bits_per_pixel != 8) {
-        report(in, "a " + std::to_string(image->bits_per_pixel) +
-                       "-bit image cannot be turned grey: grey takes 24- and 32-bit images");
-        tga_free(image);
-        return EXIT_REFUSED;
+    // The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the colour ones and
+    // leaves 8-bit grey-scale as it is.
+    const int declared_type = read_file_facts(in).image_type;
+    if ((declared_type == 3 || declared_type == 11) && image->bits_per_pixel == 32) {
+        keep_grey(image);
+    } else {
+        tga_to_grey(image);
     }
     return write_image(in, arguments.files[1], image);
 }
 
 int run_copy(const Arguments& arguments) {
     const char* in = arguments.files[0];
-    TgaImage* image = load_or_report(in);
+    TgaImage* image = decode_or_report(in);
     if (!image) return EXIT_REFUSED;
-    // A 16-bit true-colour file would come out declared grey-scale: a different
-    // picture under the same bytes. Better no file than that.
-    if (written_type(image->bits_per_pixel) != image->image_type) {
-        const bool true_colour = image->image_type == 2;
-        report(in, "a " + std::to_string(image->bits_per_pixel) + "-bit " +
-                       (true_colour ? "true-colour image cannot be written as it is: the writer stores "
-                                      "true-colour only at 24 and 32 bits"
-                                    : "grey-scale image cannot be written as it is: the writer stores "
-                                      "24 and 32 bits only as true-colour"));
-        tga_free(image);
-        return EXIT_REFUSED;
-    }
+    // The decoder's forms are exactly those the writer stores under the same
+    // image type, so the copy is the same picture in the module's own layout.
     return write_image(in, arguments.files[1], image);
 }
 

@@ -1,0 +1,257 @@
+// The decoder's fuzz target: any bytes, as a file, through tga_decode. What it
+// returns is checked against a second decoder written here, as plainly as the
+// format allows (one pixel at a time, each byte fetched with a bounds check, no
+// buffer larger than the picture), so that a wrong status or a wrong pixel stops
+// the run as surely as a bad memory access does. Under the address sanitizer the
+// largest single allocation the decoder makes is measured too: it must fit what
+// the file can hold. What decoded is then written with tga_write and must load
+// back, through tga_load and tga_decode alike, as the same picture.
+
+#include "tga.h"
+#include "fuzz_file.h"
+#include "fuzz_record.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The largest allocation between start_counting and stop_counting, seen by the
+// sanitizer's malloc hook below; stays 0 in a build without it.
+bool counting = false;
+std::size_t largest_allocation = 0;
+
+}  // namespace
+
+// Called by the address sanitizer's allocator for every allocation, when it is
+// linked in; an ordinary build never calls it.
+extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t size) {
+    if (counting && size > largest_allocation) largest_allocation = size;
+}
+
+namespace {
+
+std::uint16_t le16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+// The file, with every read checked against its end.
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+    bool past_end;
+
+    std::uint8_t next() {
+        if (at >= size) {
+            past_end = true;
+            return 0;
+        }
+        return data[at++];
+    }
+};
+
+struct Colour {
+    std::uint8_t r, g, b, a;
+};
+
+// 5-bit channels widen as v * 255 / 31, as stb_image and Pillow widen them.
+std::uint8_t widen5(unsigned v) { return static_cast<std::uint8_t>(v * 255 / 31); }
+
+// A pixel or colour-map entry of `bits` bits, in the file's byte order.
+Colour colour_of(const std::uint8_t* bytes, int bits) {
+    switch (bits) {
+        case 15:
+        case 16: {
+            const unsigned v = le16(bytes);
+            return {widen5((v >> 10) & 31), widen5((v >> 5) & 31), widen5(v & 31),
+                    static_cast<std::uint8_t>((v & 0x8000) ? 255 : 0)};
+        }
+        case 24: return {bytes[2], bytes[1], bytes[0], 255};
+        default: return {bytes[2], bytes[1], bytes[0], bytes[3]};
+    }
+}
+
+bool valid_depth(int kind, int bits) {
+    if (kind == 1) return bits == 8 || bits == 16;
+    if (kind == 2) return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    return bits == 8 || bits == 16;
+}
+
+bool valid_entry_bits(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
+
+// The attributes type of a TGA 2.0 extension area, or -1 when the file has none:
+// a footer signature in its last 26 bytes whose extension-area offset points at
+// 495 bytes inside the file, before the footer.
+int attributes_type(const std::uint8_t* data, std::size_t size) {
+    static const char signature[18] = "TRUEVISION-XFILE.";
+    if (size < 18 + 26) return -1;
+    const std::uint8_t* footer = data + size - 26;
+    if (std::memcmp(footer + 8, signature, sizeof signature) != 0) return -1;
+    const std::uint64_t offset = le16(footer) | static_cast<std::uint64_t>(le16(footer + 2)) << 16;
+    if (offset < 18 || offset + 495 > size - 26) return -1;
+    return data[offset + 494];
+}
+
+// What a file of these bytes must decode as: the status, and on success the depth
+// and the picture in memory order (bottom row first, left to right, R, G, B, A).
+struct Expected {
+    int status;
+    int bits;
+    Bytes pixels;
+};
+
+Expected reference_decode(const std::uint8_t* data, std::size_t size) {
+    const int type = size > 2 ? data[2] : 0;
+    const int kind = type & 7;
+    const bool rle = (type & 8) != 0;
+    const bool known_type = (type & ~8) == kind && kind >= 1 && kind <= 3;
+    if (!known_type) return {TGA_ERR_TYPE, 0, {}};
+    if (size < 18) return {TGA_ERR_READ, 0, {}};
+
+    const int id_length = data[0];
+    const int map_type = data[1];
+    const int map_first = le16(data + 3);
+    const int map_length = le16(data + 5);
+    const int map_bits = data[7];
+    const auto width = static_cast<std::int16_t>(le16(data + 12));
+    const auto height = static_cast<std::int16_t>(le16(data + 14));
+    const int bits = data[16];
+    const int descriptor = data[17];
+    if (width < 0 || height < 0) return {TGA_ERR_TYPE, 0, {}};
+    if (!valid_depth(kind, bits)) return {TGA_ERR_TYPE, 0, {}};
+    if (kind == 1 && (map_type != 1 || !valid_entry_bits(map_bits))) return {TGA_ERR_COLORMAP, 0, {}};
+
+    // The ID field, then the colour map: read whole before the pixels.
+    Input in{data, size, 18, false};
+    for (int i = 0; i < id_length; ++i) in.next();
+    std::vector<Colour> map;
+    if (map_type == 1) {
+        const int entry_bytes = (map_bits + 7) / 8;
+        for (int i = 0; i < map_length; ++i) {
+            std::uint8_t entry[4] = {0, 0, 0, 0};
+            for (int b = 0; b < entry_bytes; ++b) entry[b < 4 ? b : 3] = in.next();
+            if (kind == 1) map.push_back(colour_of(entry, map_bits));
+            // A 16-bit entry's top bit is alpha only when the descriptor counts it.
+            if (kind == 1 && map_bits == 16 && (descriptor & 15) == 0) map.back().a = 255;
+        }
+    }
+    if (in.past_end) return {TGA_ERR_READ, 0, {}};
+
+    // A file can hold no more pixels than this: uncompressed, one per pixel's
+    // bytes; run-length encoded, 128 per packet of a header byte and one pixel.
+    const int pixel_bytes = (bits + 7) / 8;
+    const std::size_t left = size - in.at;
+    const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t most = rle ? 128 * (left / (1 + pixel_bytes)) : left / pixel_bytes;
+    if (count > most) return {TGA_ERR_READ, 0, {}};
+
+    // Alpha: 32-bit pixels and map entries, the top bit of 16-bit ones when the
+    // descriptor counts alpha bits, grey and alpha; unless an extension area says
+    // the alpha holds nothing.
+    bool alpha = false;
+    if (kind == 1) alpha = map_bits == 32 || (map_bits == 16 && (descriptor & 15) != 0);
+    if (kind == 2) alpha = bits == 32 || (bits == 16 && (descriptor & 15) != 0);
+    if (kind == 3) alpha = bits == 16;
+    const int attributes = attributes_type(data, size);
+    if (attributes >= 0 && attributes <= 2) alpha = false;
+    const int out_bytes = kind == 3 && !alpha ? 1 : alpha ? 4 : 3;
+
+    Bytes pixels(static_cast<std::size_t>(count) * out_bytes);
+    const bool right_first = (descriptor & 0x10) != 0, top_first = (descriptor & 0x20) != 0;
+    int run_left = 0;       // pixels left in the current packet
+    bool repeating = false;  // the packet repeats one pixel
+    std::uint8_t pixel[4] = {0, 0, 0, 0};
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (rle && run_left == 0) {
+            const std::uint8_t packet = in.next();
+            run_left = (packet & 127) + 1;
+            repeating = (packet & 128) != 0;
+            if (repeating)
+                for (int b = 0; b < pixel_bytes; ++b) pixel[b] = in.next();
+            // A raw packet must be there whole, up to the last pixel, before any of
+            // its indices counts: a file that ends inside it is short, whatever
+            // the indices before the end say.
+            const auto packet_left = static_cast<std::uint64_t>(run_left);
+            const std::uint64_t needed = packet_left < count - i ? packet_left : count - i;
+            if (!repeating && in.at + needed * pixel_bytes > size) return {TGA_ERR_READ, 0, {}};
+        }
+        if (!rle || !repeating)
+            for (int b = 0; b < pixel_bytes; ++b) pixel[b] = in.next();
+        --run_left;
+        if (in.past_end) return {TGA_ERR_READ, 0, {}};
+
+        Colour colour{};
+        if (kind == 1) {
+            const int index = bits == 8 ? pixel[0] : le16(pixel);
+            if (index < map_first || index - map_first >= map_length) return {TGA_ERR_COLORMAP, 0, {}};
+            colour = map[static_cast<std::size_t>(index - map_first)];
+        } else if (kind == 2) {
+            colour = colour_of(pixel, bits);
+        } else {
+            colour = {pixel[0], pixel[0], pixel[0], static_cast<std::uint8_t>(bits == 16 ? pixel[1] : 255)};
+        }
+
+        const std::uint64_t file_row = i / static_cast<std::uint64_t>(width);
+        const std::uint64_t file_column = i % static_cast<std::uint64_t>(width);
+        const std::uint64_t row = top_first ? height - 1 - file_row : file_row;
+        const std::uint64_t column = right_first ? width - 1 - file_column : file_column;
+        std::uint8_t* out = pixels.data() + (row * width + column) * out_bytes;
+        if (out_bytes == 1) {
+            out[0] = colour.r;
+        } else {
+            out[0] = colour.r;
+            out[1] = colour.g;
+            out[2] = colour.b;
+            if (out_bytes == 4) out[3] = colour.a;
+        }
+    }
+    return {TGA_OK, 8 * out_bytes, pixels};
+}
+
+// The most pixel bytes the decoder may reserve for this file: four bytes for
+// every pixel the file can hold (counted as generously as the reference counts
+// them, a one-byte pixel at a time), and room for the scratch that any file may
+// need, the colour map of 65535 entries of 4 bytes among it.
+std::size_t allocation_bound(std::size_t size) {
+    const std::size_t most_pixels = 128 * (size / 2) + size;
+    return 4 * most_pixels + 65536 * 4 + (256 << 10);
+}
+
+void check_decode(const TgaImage* image, const std::uint8_t* data, std::size_t size) {
+    FUZZ_CHECK(image != nullptr);
+    const Expected expected = reference_decode(data, size);
+    FUZZ_CHECK(image->status == expected.status);
+    FUZZ_CHECK((image->pixels != nullptr) == (image->status == TGA_OK));
+    if (image->status != TGA_OK) {
+        // A refused file keeps the header fields that were read.
+        fuzz_check_header_kept(image, data, size);
+        return;
+    }
+    FUZZ_CHECK(image->bits_per_pixel == expected.bits);
+    FUZZ_CHECK(image->image_type == (expected.bits == 8 ? 3 : 2));
+    FUZZ_CHECK(image->width == static_cast<std::int16_t>(le16(data + 12)));
+    FUZZ_CHECK(image->height == static_cast<std::int16_t>(le16(data + 14)));
+    FUZZ_CHECK(fuzz_pixels_of(image) == expected.pixels);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const FuzzFile in = fuzz_file_open("fuzz-decode-in");
+    static const FuzzFile out = fuzz_file_open("fuzz-decode-out");
+    fuzz_file_fill(in, data, size);
+
+    largest_allocation = 0;
+    counting = true;
+    TgaImage* image = tga_decode(in.path.c_str());
+    counting = false;
+    FUZZ_CHECK(largest_allocation <= allocation_bound(size));
+    check_decode(image, data, size);
+    // Written by tga_write, the picture loads back the same through both readers.
+    if (image->status == TGA_OK) fuzz_check_written_back(image, out, {tga_load, tga_decode});
+    tga_free(image);
+    return 0;
+}

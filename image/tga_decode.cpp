@@ -1,0 +1,626 @@
+// The decoder: tga_decode, for every kind of TGA file.
+//
+// The file's pixels (values, indices or packets) arrive in large pieces through an
+// input buffer and are turned into the result's form one span at a time: a span
+// never crosses a row, so each row is written left to right into the place it
+// takes in the bottom-first order, then mirrored if the file stores it right to
+// left. Uncompressed 8-bit grey, 24- and 32-bit files stored left to right need no
+// more than the reader does, and take its path.
+
+#include "tga.h"
+#include "tga_format.h"
+#include "tga_input.h"
+#include "tga_memory.h"
+#include "tga_swap.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// How one pixel of the file becomes one of the result.
+enum class Conversion {
+    copy,        // 8-bit grey to 8-bit grey
+    swap,        // B, G, R (A) to R, G, B (A)
+    drop_alpha,  // B, G, R, A to R, G, B
+    grey_alpha,  // grey, alpha to R, G, B, A with R = G = B = grey
+    grey_only,   // grey, alpha to grey
+    widen_16,    // a 15- or 16-bit pixel to R, G, B (A), worked out pixel by pixel
+    table_8,     // an 8-bit index into the table
+    table_16,    // a 16-bit index, or a 15- or 16-bit pixel, into the table
+};
+
+// A picture of 15- or 16-bit pixels this large looks each up in a table of all
+// 65536 values; a smaller one would spend longer making the table than using it.
+constexpr std::int64_t TABLE_16_PIXELS = 65536;
+
+// What the file holds and what the result is.
+struct Form {
+    bool run_length;  // types 9, 10, 11
+    int in_bytes;     // bytes of one pixel (or index) in the file
+    int out_bytes;    // 1, 3 or 4
+    Conversion conversion;
+    bool alpha;       // the file's pixels carry an alpha the result keeps
+    bool top_first;
+    bool right_to_left;
+};
+
+// A table of result pixels, 4 bytes each (R, G, B, A; a 3-byte result takes the
+// first three, and has 0 for A), for colour-mapped files and large 15- and 16-bit
+// ones. Value v of the file is entry v - first; entries from `length` on do not
+// exist.
+struct Table {
+    std::uint8_t* entries;
+    std::uint32_t first;
+    std::uint32_t length;
+};
+
+// Input buffer: big enough for whole pieces of the file, far more than the largest
+// packet (a count byte and 128 pixels of 4 bytes); a page more, see fill.
+constexpr std::size_t PAGE_BYTES = 4096;
+constexpr std::size_t INPUT_BYTES = 128 * 1024 + PAGE_BYTES;
+
+struct Input {
+    std::FILE* file;
+    std::uint8_t* buffer;    // on a page boundary
+    std::size_t capacity;    // INPUT_BYTES, or less for a small file
+    std::size_t begin, end;  // the bytes not yet used
+    std::int64_t position;   // the file offset of the byte at `end`
+};
+
+// Makes at least `need` (at most capacity - PAGE_BYTES) bytes available from
+// in.begin on. False when the file ends first or a read fails.
+// Each byte sits at the offset within a page that it has in the file: the stream
+// reads whole pages of the file straight into the buffer, and the kernel's copy
+// runs several times slower when its destination lies a few bytes past its source
+// within the page (see tga_alloc_pixels).
+bool fill(Input& in, std::size_t need) {
+    if (in.end - in.begin >= need) return true;
+    const std::size_t kept = in.end - in.begin;
+    const std::int64_t kept_from = in.position - static_cast<std::int64_t>(kept);  // its file offset
+    const auto start = static_cast<std::size_t>(kept_from % static_cast<std::int64_t>(PAGE_BYTES));
+    std::memmove(in.buffer + start, in.buffer + in.begin, kept);
+    in.begin = start;
+    in.end = start + kept;
+    while (in.end - in.begin < need) {
+        const std::size_t got = std::fread(in.buffer + in.end, 1, in.capacity - in.end, in.file);
+        if (got == 0) return false;
+        in.end += got;
+        in.position += static_cast<std::int64_t>(got);
+    }
+    return true;
+}
+
+bool skip(Input& in, std::int64_t count) {
+    while (count > 0) {
+        if (!fill(in, 1)) return false;
+        const auto available = static_cast<std::int64_t>(in.end - in.begin);
+        const std::int64_t n = count < available ? count : available;
+        in.begin += static_cast<std::size_t>(n);
+        count -= n;
+    }
+    return true;
+}
+
+// A 5-bit channel widened to 8 bits, in integers, as stb_image and Pillow do.
+std::uint8_t widen5(unsigned value) { return static_cast<std::uint8_t>((value & 31) * 255 / 31); }
+
+// One result pixel, R, G, B, A, from a 15- or 16-bit value (A R R R R R G G |
+// G G G B B B B B, little-endian): the top bit is alpha only when `alpha`.
+void entry_from_16(std::uint8_t* entry, unsigned value, bool alpha) {
+    entry[0] = widen5(value >> 10);
+    entry[1] = widen5(value >> 5);
+    entry[2] = widen5(value);
+    entry[3] = !alpha || (value & 0x8000) ? 255 : 0;
+}
+
+// One result pixel, R, G, B, A, from a colour-map entry as the file stores it.
+void entry_from_file(std::uint8_t* entry, const std::uint8_t* stored, int entry_bits, bool alpha) {
+    if (entry_bits <= 16) {
+        entry_from_16(entry, tga_le16(stored), alpha && entry_bits == 16);
+        return;
+    }
+    entry[0] = stored[2];
+    entry[1] = stored[1];
+    entry[2] = stored[0];
+    entry[3] = alpha && entry_bits == 32 ? stored[3] : 255;
+}
+
+// Looks `count` values of the file (1 or 2 bytes each) up in the table; false,
+// before writing anything, when one lies outside it. A 3-byte result goes out 8
+// pixels at a time as three 8-byte words (the entries' fourth byte is zero then),
+// and otherwise 4 bytes a pixel, the last pixel with exactly its own bytes, so
+// that nothing is written past the span.
+template <int IN_BYTES, int OUT_BYTES>
+bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, const Table& table) {
+    // In locals: the stores through `to` could otherwise be the table's fields.
+    const std::uint8_t* const entries = table.entries;
+    const std::uint32_t first = table.first, length = table.length;
+    auto index = [=](std::int64_t k) {
+        const std::uint32_t value = IN_BYTES == 1 ? from[k] : tga_le16(from + 2 * k);
+        return value - first;  // wraps round when below
+    };
+    if (count <= 0) return true;
+    // The table's values form one interval: the smallest and largest tell.
+    if (first > 0 || length < (IN_BYTES == 1 ? 256u : 65536u)) {
+        std::uint32_t low = 0xffff, high = 0;
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::uint32_t value = IN_BYTES == 1 ? from[k] : tga_le16(from + 2 * k);
+            low = value < low ? value : low;
+            high = value > high ? value : high;
+        }
+        if (low < first || high - first >= length) return false;
+    }
+
+    auto entry = [=](std::int64_t k) {
+        std::uint32_t word;
+        std::memcpy(&word, entries + 4 * static_cast<std::size_t>(index(k)), 4);
+        return static_cast<std::uint64_t>(word);
+    };
+    std::int64_t k = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (OUT_BYTES == 3) {
+        for (; k + 8 <= count; k += 8, to += 24) {
+            const std::uint64_t a = entry(k), b = entry(k + 1), c = entry(k + 2), d = entry(k + 3);
+            const std::uint64_t e = entry(k + 4), f = entry(k + 5), g = entry(k + 6), h = entry(k + 7);
+            const std::uint64_t word0 = a | b << 24 | c << 48;
+            const std::uint64_t word1 = c >> 16 | d << 8 | e << 32 | f << 56;
+            const std::uint64_t word2 = f >> 8 | g << 16 | h << 40;
+            std::memcpy(to, &word0, 8);
+            std::memcpy(to + 8, &word1, 8);
+            std::memcpy(to + 16, &word2, 8);
+        }
+    }
+#endif
+    for (; k + 1 < count; ++k, to += OUT_BYTES) {
+        std::memcpy(to, entries + 4 * static_cast<std::size_t>(index(k)), 4);
+    }
+    if (k < count) std::memcpy(to, entries + 4 * static_cast<std::size_t>(index(k)), OUT_BYTES);
+    return true;
+}
+
+// Turns `count` pixels of the file at `from` into the result's form at `to`.
+// False when an index lies outside the colour map.
+bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from,
+             std::int64_t count) {
+    switch (form.conversion) {
+        case Conversion::copy:
+            std::memcpy(to, from, static_cast<std::size_t>(count));
+            return true;
+        case Conversion::swap:
+            tga_swap_red_blue(to, from, count * form.out_bytes, form.out_bytes);
+            return true;
+        case Conversion::drop_alpha:
+            for (std::int64_t k = 0; k < count; ++k, to += 3, from += 4) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
+            return true;
+        case Conversion::grey_alpha:
+            for (std::int64_t k = 0; k < count; ++k, to += 4, from += 2) {
+                to[0] = to[1] = to[2] = from[0];
+                to[3] = from[1];
+            }
+            return true;
+        case Conversion::grey_only:
+            for (std::int64_t k = 0; k < count; ++k) to[k] = from[2 * k];
+            return true;
+        case Conversion::widen_16:
+            for (std::int64_t k = 0; k < count; ++k, to += form.out_bytes) {
+                std::uint8_t entry[4];
+                entry_from_16(entry, tga_le16(from + 2 * k), form.alpha);
+                std::memcpy(to, entry, form.out_bytes == 4 ? 4 : 3);
+            }
+            return true;
+        case Conversion::table_8:
+            return form.out_bytes == 4 ? look_up<1, 4>(to, from, count, table)
+                                       : look_up<1, 3>(to, from, count, table);
+        case Conversion::table_16:
+            return form.out_bytes == 4 ? look_up<2, 4>(to, from, count, table)
+                                       : look_up<2, 3>(to, from, count, table);
+    }
+    return false;
+}
+
+// `count` copies of the result pixel `pixel`, 16 pixels to a store while there
+// are that many (the sizes fixed, so that the copies become plain stores).
+template <int OUT_BYTES>
+void fill_with(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t count) {
+    constexpr int BLOCK = 16 * OUT_BYTES;
+    std::uint8_t block[BLOCK];
+    for (int k = 0; k < BLOCK; k += OUT_BYTES) std::memcpy(block + k, pixel, OUT_BYTES);
+    for (; count >= 16; count -= 16, to += BLOCK) std::memcpy(to, block, BLOCK);
+    for (; count > 0; --count, to += OUT_BYTES) std::memcpy(to, pixel, OUT_BYTES);
+}
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Three bytes a pixel repeat every 24 bytes: three 8-byte words make the block,
+// and the last few pixels go out a word at a time.
+template <>
+void fill_with<3>(std::uint8_t* to, const std::uint8_t* pixel, std::int64_t count) {
+    const std::uint64_t p = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+    const std::uint64_t words[3] = {p | p << 24 | p << 48, p >> 16 | p << 8 | p << 32 | p << 56,
+                                    p >> 8 | p << 16 | p << 40};
+    std::uint8_t block[48];
+    std::memcpy(block, words, 24);
+    std::memcpy(block + 24, words, 24);
+    std::int64_t bytes = 3 * count;
+    for (; bytes >= 48; bytes -= 48, to += 48) std::memcpy(to, block, 48);
+    const std::uint8_t* from = block;
+    for (; bytes >= 8; bytes -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+    for (std::int64_t k = 0; k < bytes; ++k) to[k] = from[k];
+}
+#endif
+
+void fill_pixels(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes, std::int64_t count) {
+    switch (out_bytes) {
+        case 1: std::memset(to, pixel[0], static_cast<std::size_t>(count)); return;
+        case 3: fill_with<3>(to, pixel, count); return;
+        default: fill_with<4>(to, pixel, count); return;
+    }
+}
+
+// Reverses the order of the pixels of one row.
+template <int OUT_BYTES>
+void mirror_with(std::uint8_t* row, std::int64_t width) {
+    std::uint8_t scratch[OUT_BYTES];
+    for (std::int64_t left = 0, right = width - 1; left < right; ++left, --right) {
+        std::uint8_t* a = row + left * OUT_BYTES;
+        std::uint8_t* b = row + right * OUT_BYTES;
+        std::memcpy(scratch, a, OUT_BYTES);
+        std::memcpy(a, b, OUT_BYTES);
+        std::memcpy(b, scratch, OUT_BYTES);
+    }
+}
+
+void mirror_row(std::uint8_t* row, std::int64_t width, int out_bytes) {
+    switch (out_bytes) {
+        case 1: mirror_with<1>(row, width); return;
+        case 3: mirror_with<3>(row, width); return;
+        default: mirror_with<4>(row, width); return;
+    }
+}
+
+// Where the decoding stands in the result.
+struct Output {
+    std::uint8_t* pixels;
+    std::int64_t width, height, row_bytes;
+    std::int64_t file_row;    // rows of the file done so far
+    std::int64_t column;      // pixels of the current row done so far
+    std::uint8_t* row;        // the current row's place in the result
+    std::int64_t piece_rows;  // rows whose pages are faulted in together
+    bool fresh;               // the buffer's pages are not there yet
+};
+
+std::uint8_t* place_of_row(const Form& form, const Output& out, std::int64_t file_row) {
+    const std::int64_t row = form.top_first ? out.height - 1 - file_row : file_row;
+    return out.pixels + row * out.row_bytes;
+}
+
+// Faults in the pages of the next piece of rows just before they are written,
+// while the zeroed pages are still in the cache (see tga_prefault).
+void prefault_piece(const Form& form, const Output& out) {
+    if (!out.fresh || out.file_row % out.piece_rows != 0) return;
+    const std::int64_t rows =
+        out.height - out.file_row < out.piece_rows ? out.height - out.file_row : out.piece_rows;
+    const std::int64_t first = form.top_first ? out.height - out.file_row - rows : out.file_row;
+    tga_prefault(out.pixels + first * out.row_bytes, rows * out.row_bytes);
+}
+
+void start_output(const Form& form, Output& out) {
+    out.file_row = 0;
+    out.column = 0;
+    out.row = out.height > 0 ? place_of_row(form, out, 0) : out.pixels;
+    out.piece_rows = out.row_bytes > 0 && TGA_PIECE_BYTES / out.row_bytes > 0 ? TGA_PIECE_BYTES / out.row_bytes : 1;
+    out.fresh = out.row_bytes * out.height >= TGA_FRESH_BUFFER_BYTES;
+    if (out.height > 0) prefault_piece(form, out);
+}
+
+void finish_row(const Form& form, Output& out) {
+    if (form.right_to_left) mirror_row(out.row, out.width, form.out_bytes);
+    ++out.file_row;
+    out.column = 0;
+    if (out.file_row < out.height) {
+        out.row = place_of_row(form, out, out.file_row);
+        prefault_piece(form, out);
+    }
+}
+
+// `count` pixels of the file, in file order, into the result. False when an index
+// lies outside the colour map.
+bool put_pixels(const Form& form, const Table& table, Output& out, const std::uint8_t* from, std::int64_t count) {
+    while (count > 0) {
+        const std::int64_t n = count < out.width - out.column ? count : out.width - out.column;
+        if (!convert(form, table, out.row + out.column * form.out_bytes, from, n)) return false;
+        from += n * form.in_bytes;
+        count -= n;
+        out.column += n;
+        if (out.column == out.width) finish_row(form, out);
+    }
+    return true;
+}
+
+// `count` copies of one result pixel, in file order, into the result.
+void put_run(const Form& form, Output& out, const std::uint8_t* pixel, std::int64_t count) {
+    while (count > 0) {
+        const std::int64_t n = count < out.width - out.column ? count : out.width - out.column;
+        fill_pixels(out.row + out.column * form.out_bytes, pixel, form.out_bytes, n);
+        count -= n;
+        out.column += n;
+        if (out.column == out.width) finish_row(form, out);
+    }
+}
+
+// Decodes every pixel of the file into out.pixels. A packet that runs past the
+// last pixel is decoded up to it; the rest of the packet is never read.
+int decode_pixels(const Form& form, const Table& table, Input& in, Output& out) {
+    start_output(form, out);
+    const auto in_bytes = static_cast<std::size_t>(form.in_bytes);
+    for (std::int64_t left = out.width * out.height; left > 0;) {
+        if (!form.run_length) {
+            if (!fill(in, in_bytes)) return TGA_ERR_READ;
+            const auto whole = static_cast<std::int64_t>((in.end - in.begin) / in_bytes);
+            const std::int64_t count = whole < left ? whole : left;
+            if (!put_pixels(form, table, out, in.buffer + in.begin, count)) return TGA_ERR_COLORMAP;
+            in.begin += static_cast<std::size_t>(count) * in_bytes;
+            left -= count;
+            continue;
+        }
+        if (!fill(in, 1)) return TGA_ERR_READ;
+        const std::uint8_t packet = in.buffer[in.begin++];
+        std::int64_t count = (packet & 0x7f) + 1;
+        if (count > left) count = left;
+        if (packet & 0x80) {
+            if (!fill(in, in_bytes)) return TGA_ERR_READ;
+            std::uint8_t pixel[4];
+            if (!convert(form, table, pixel, in.buffer + in.begin, 1)) return TGA_ERR_COLORMAP;
+            in.begin += in_bytes;
+            put_run(form, out, pixel, count);
+        } else {
+            const std::size_t bytes = static_cast<std::size_t>(count) * in_bytes;
+            if (!fill(in, bytes)) return TGA_ERR_READ;
+            if (!put_pixels(form, table, out, in.buffer + in.begin, count)) return TGA_ERR_COLORMAP;
+            in.begin += bytes;
+        }
+        left -= count;
+    }
+    return TGA_OK;
+}
+
+// Whether a TGA 2.0 extension area says that the alpha bytes hold nothing useful:
+// its attributes type (byte 494) is 0 (no alpha), 1 (undefined, to be ignored) or
+// 2 (undefined, to be kept). A file without a footer, or whose footer points
+// outside the file, has no say. Leaves the stream where it was; false in `*ok`
+// when it cannot.
+bool extension_says_no_alpha(std::FILE* file, bool* ok) {
+    constexpr int FOOTER_BYTES = 26;
+    constexpr int EXTENSION_BYTES = 495;
+    constexpr int ATTRIBUTES_TYPE_OFFSET = 494;
+    static const char signature[] = "TRUEVISION-XFILE.";  // and its terminating zero
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const std::int64_t size = info.st_size;
+    if (size < TGA_HEADER_SIZE + FOOTER_BYTES) return false;
+    const long back = std::ftell(file);
+    if (back < 0) return false;
+
+    bool no_alpha = false;
+    std::uint8_t footer[FOOTER_BYTES];
+    if (std::fseek(file, static_cast<long>(size - FOOTER_BYTES), SEEK_SET) == 0 &&
+        std::fread(footer, 1, sizeof footer, file) == sizeof footer &&
+        std::memcmp(footer + 8, signature, sizeof signature) == 0) {
+        const std::int64_t extension = tga_le32(footer);
+        std::uint8_t attributes = 0;
+        if (extension >= TGA_HEADER_SIZE && extension + EXTENSION_BYTES <= size - FOOTER_BYTES &&
+            std::fseek(file, static_cast<long>(extension + ATTRIBUTES_TYPE_OFFSET), SEEK_SET) == 0 &&
+            std::fread(&attributes, 1, 1, file) == 1) {
+            no_alpha = attributes <= 2;
+        }
+    }
+    std::clearerr(file);
+    *ok = std::fseek(file, back, SEEK_SET) == 0;
+    return no_alpha;
+}
+
+// The form of the file and of its result, from the header; TGA_OK or the reason
+// the file cannot be decoded.
+int find_form(const TgaImage* image, const TgaFileHeader& header, Form* form) {
+    const int type = image->image_type;
+    const int base = type >= 9 ? type - 8 : type;
+    const int bits = image->bits_per_pixel;
+    const bool alpha_bits = (header.descriptor & TGA_DESCRIPTOR_ALPHA_BITS) != 0;
+    form->run_length = type >= 9;
+    form->top_first = (header.descriptor & TGA_DESCRIPTOR_TOP_FIRST) != 0;
+    form->right_to_left = (header.descriptor & TGA_DESCRIPTOR_RIGHT_TO_LEFT) != 0;
+    form->in_bytes = (bits + 7) / 8;
+    switch (base) {
+        case 1:
+            if (bits != 8 && bits != 16) return TGA_ERR_TYPE;
+            if (header.colour_map_type != 1) return TGA_ERR_COLORMAP;
+            switch (header.colour_map_entry_bits) {
+                case 15: form->alpha = false; break;
+                case 16: form->alpha = alpha_bits; break;
+                case 24: form->alpha = false; break;
+                case 32: form->alpha = true; break;
+                default: return TGA_ERR_COLORMAP;
+            }
+            form->conversion = bits == 8 ? Conversion::table_8 : Conversion::table_16;
+            form->out_bytes = form->alpha ? 4 : 3;
+            return TGA_OK;
+        case 2:
+            if (bits != 15 && bits != 16 && bits != 24 && bits != 32) return TGA_ERR_TYPE;
+            form->alpha = bits == 32 || (bits == 16 && alpha_bits);
+            form->out_bytes = form->alpha ? 4 : 3;
+            if (bits >= 24) {
+                form->conversion = Conversion::swap;
+            } else {
+                const std::int64_t pixels = static_cast<std::int64_t>(image->width) * image->height;
+                form->conversion = pixels >= TABLE_16_PIXELS ? Conversion::table_16 : Conversion::widen_16;
+            }
+            return TGA_OK;
+        case 3:
+            if (bits != 8 && bits != 16) return TGA_ERR_TYPE;
+            form->alpha = bits == 16;
+            form->out_bytes = form->alpha ? 4 : 1;
+            form->conversion = bits == 8 ? Conversion::copy : Conversion::grey_alpha;
+            return TGA_OK;
+        default:
+            return TGA_ERR_TYPE;
+    }
+}
+
+// The result loses the alpha that the file carries but declares useless.
+void drop_alpha(const TgaImage* image, Form* form) {
+    form->alpha = false;
+    const int base = image->image_type >= 9 ? image->image_type - 8 : image->image_type;
+    if (base == 3) {
+        form->out_bytes = 1;
+        form->conversion = Conversion::grey_only;
+        return;
+    }
+    form->out_bytes = 3;
+    if (form->conversion == Conversion::swap) form->conversion = Conversion::drop_alpha;
+}
+
+// Fills the table: from the colour map that `in` stands at, for a colour-mapped
+// file (whose map the caller has checked), or with every 15- or 16-bit value.
+// Returns the status.
+int make_table(const TgaFileHeader& header, const Form& form, bool mapped, Input& in, Table* table) {
+    table->first = mapped ? header.colour_map_first : 0;
+    table->length = mapped ? header.colour_map_length : 65536;
+    table->entries = static_cast<std::uint8_t*>(std::malloc(4 * static_cast<std::size_t>(table->length) + 4));
+    if (!table->entries) return TGA_ERR_MEMORY;
+    const auto entry_bytes = static_cast<std::size_t>((header.colour_map_entry_bits + 7) / 8);
+    for (std::uint32_t e = 0; e < table->length; ++e) {
+        std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
+        if (!mapped) {
+            entry_from_16(entry, e, form.alpha);
+        } else if (fill(in, entry_bytes)) {
+            entry_from_file(entry, in.buffer + in.begin, header.colour_map_entry_bits, form.alpha);
+            in.begin += entry_bytes;
+        } else {
+            return TGA_ERR_READ;
+        }
+        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
+    }
+    return TGA_OK;
+}
+
+// Everything after opening the file. Returns the status; sets image->pixels only
+// on success, and then the result's type and depth.
+int decode_from(std::FILE* file, TgaImage* image) {
+    const TgaFileHeader header = tga_read_file_header(file, image);
+    if (std::ferror(file)) return TGA_ERR_READ;
+    const int type = image->image_type;
+    if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return TGA_ERR_TYPE;
+    if (!header.complete) return TGA_ERR_READ;
+    if (image->width < 0 || image->height < 0) return TGA_ERR_TYPE;
+    Form form{};
+    const int found = find_form(image, header, &form);
+    if (found != TGA_OK) return found;
+    if (form.alpha) {
+        bool ok = true;
+        if (extension_says_no_alpha(file, &ok)) drop_alpha(image, &form);
+        if (!ok) return TGA_ERR_READ;
+    }
+    const bool mapped = type == 1 || type == 9;
+    const std::int64_t map_bytes = header.colour_map_type == 1
+                                       ? static_cast<std::int64_t>(header.colour_map_length) *
+                                             ((header.colour_map_entry_bits + 7) / 8)
+                                       : 0;
+    const std::int64_t pixel_count = static_cast<std::int64_t>(image->width) * image->height;
+    const std::int64_t size = pixel_count * form.out_bytes;
+    const std::int64_t left = tga_bytes_left(file);
+    const std::int64_t data_left = left - header.id_length - map_bytes;
+    const auto result_type = static_cast<std::uint8_t>(form.out_bytes == 1 ? 3 : 2);
+    const auto result_bits = static_cast<std::uint8_t>(8 * form.out_bytes);
+
+    // The reader's path: the file's bytes are the result's but for red and blue.
+    if (!form.run_length && !form.right_to_left &&
+        (form.conversion == Conversion::copy || form.conversion == Conversion::swap)) {
+        if (!tga_skip_bytes(file, header.id_length + map_bytes)) return TGA_ERR_READ;
+        if (left >= 0 && size > data_left) return TGA_ERR_READ;
+        std::uint8_t* pixels = tga_alloc_pixels(size);
+        if (!pixels) return TGA_ERR_MEMORY;
+        if (!tga_read_rows(file, pixels, image->width * static_cast<std::int64_t>(form.out_bytes), image->height,
+                           form.out_bytes, form.top_first)) {
+            std::free(pixels);  // partly filled: never handed out
+            return TGA_ERR_READ;
+        }
+        image->pixels = pixels;
+        image->image_type = result_type;
+        image->bits_per_pixel = result_bits;
+        return TGA_OK;
+    }
+
+    // Before reserving anything, the file must be able to hold the picture: every
+    // pixel uncompressed, or at most 128 pixels in a packet of a count byte and a
+    // pixel.
+    if (left >= 0) {
+        const std::int64_t most =
+            form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
+        if (pixel_count > most) return TGA_ERR_READ;
+    }
+    // A small file needs no more than its own size, and a page for the offset and
+    // one for the largest packet (513 bytes).
+    const std::int64_t small = (left + 3 * static_cast<std::int64_t>(PAGE_BYTES) - 1) / PAGE_BYTES * PAGE_BYTES;
+    const std::size_t capacity =
+        left >= 0 && small < static_cast<std::int64_t>(INPUT_BYTES) ? static_cast<std::size_t>(small) : INPUT_BYTES;
+    const long position = std::ftell(file);  // unknown (-1) for a pipe: any offset will do
+    Input in{file, static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, capacity)), capacity, 0, 0,
+             position > 0 ? position : 0};
+    Table table{nullptr, 0, 0};
+    std::uint8_t* pixels = nullptr;
+    int status = in.buffer ? TGA_OK : TGA_ERR_MEMORY;
+    if (status == TGA_OK && !skip(in, header.id_length)) status = TGA_ERR_READ;
+    if (status == TGA_OK && (form.conversion == Conversion::table_8 || form.conversion == Conversion::table_16)) {
+        status = make_table(header, form, mapped, in, &table);
+    }
+    // A true-colour file may carry a colour map too: not needed.
+    if (status == TGA_OK && !mapped && !skip(in, map_bytes)) status = TGA_ERR_READ;
+    if (status == TGA_OK) {
+        pixels = tga_alloc_pixels(size);
+        if (!pixels) status = TGA_ERR_MEMORY;
+    }
+    if (status == TGA_OK) {
+        Output out{};
+        out.pixels = pixels;
+        out.width = image->width;
+        out.height = image->height;
+        out.row_bytes = out.width * form.out_bytes;
+        status = decode_pixels(form, table, in, out);
+    }
+    std::free(table.entries);
+    std::free(in.buffer);
+    if (status != TGA_OK) {
+        std::free(pixels);  // partly filled: never handed out
+        return status;
+    }
+    image->pixels = pixels;
+    image->image_type = result_type;
+    image->bits_per_pixel = result_bits;
+    return TGA_OK;
+}
+
+}  // namespace
+
+TgaImage* tga_decode(const char* path) {
+    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+    if (!image) return nullptr;
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file) {
+        image->status = TGA_ERR_OPEN;
+        return image;
+    }
+    // As for tga_load: the header's small reads share one fixed buffer, on a cache
+    // line; the pixels are read in large pieces that bypass it.
+    alignas(64) char stream_buffer[TGA_STREAM_BUFFER_BYTES];
+    tga_use_stream_buffer(file, stream_buffer);
+    image->status = decode_from(file, image);
+    std::fclose(file);
+    return image;
+}

@@ -1,0 +1,54 @@
+// Reading a TGA file's header and uncompressed pixel block: the parts that tga_load
+// and tga_decode share. Internal to the module.
+
+#ifndef TEXTUREN_IMAGE_TGA_INPUT_H
+#define TEXTUREN_IMAGE_TGA_INPUT_H
+
+#include "tga.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// The header fields beyond those that go into the record.
+struct TgaFileHeader {
+    std::uint8_t id_length;
+    std::uint8_t colour_map_type;
+    std::uint16_t colour_map_first;
+    std::uint16_t colour_map_length;
+    std::uint8_t colour_map_entry_bits;
+    std::uint8_t descriptor;
+    bool complete;  // all 18 bytes were there
+};
+
+// Reads the 18 header bytes, one field at a time: image type, width, height and
+// depth into the record, the rest into the result. A header cut short leaves the
+// fields it did not reach at zero and says so in `complete`.
+TgaFileHeader tga_read_file_header(std::FILE* file, TgaImage* image);
+
+// Moves past `count` bytes that are not pixels (the ID field, a colour map that a
+// true-colour file may carry). Reading them, rather than seeking, notices a file
+// that ends inside them. False when it does.
+bool tga_skip_bytes(std::FILE* file, std::int64_t count);
+
+// The bytes left in a regular file, or -1 when the stream cannot tell (a pipe).
+std::int64_t tga_bytes_left(std::FILE* file);
+
+// About this many bytes per piece: small enough to be still in the core's cache
+// (512 KiB on the machines measured) when the second pass over it begins.
+constexpr std::int64_t TGA_PIECE_BYTES = 256 * 1024;
+// A pixel buffer this large comes fresh from the system, its pages not there yet.
+constexpr std::int64_t TGA_FRESH_BUFFER_BYTES = 1024 * 1024;
+
+// Reads `rows` rows of `row_bytes` bytes straight into `pixels`, the file's bytes
+// in memory order (red and blue exchanged for 3 or more bytes per pixel) and
+// bottom row first also when the file stores its top row first. False when the
+// file ends early or a read fails; the buffer then holds part of the picture.
+bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows,
+                   int bytes_per_pixel, bool top_first);
+
+// Sets the stream's buffer to `buffer`, a fixed 4 KiB, for the header's small
+// reads; the pixels are read in large pieces that bypass it.
+constexpr std::size_t TGA_STREAM_BUFFER_BYTES = 4096;
+void tga_use_stream_buffer(std::FILE* file, char* buffer);
+
+#endif
