@@ -155,13 +155,13 @@ bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, con
         if (low < first || high - first >= length) return false;
     }
 
-    auto entry = [=](std::int64_t k) {
-        std::uint32_t word;
-        std::memcpy(&word, entries + 4 * static_cast<std::size_t>(index(k)), 4);
-        return static_cast<std::uint64_t>(word);
-    };
     std::int64_t k = 0;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    auto entry = [=](std::int64_t at) {
+        std::uint32_t word;
+        std::memcpy(&word, entries + 4 * static_cast<std::size_t>(index(at)), 4);
+        return static_cast<std::uint64_t>(word);
+    };
     if (OUT_BYTES == 3) {
         for (; k + 8 <= count; k += 8, to += 24) {
             const std::uint64_t a = entry(k), b = entry(k + 1), c = entry(k + 2), d = entry(k + 3);
