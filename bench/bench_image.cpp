@@ -505,7 +505,9 @@ int main(int argc, char** argv) {
         {small24, "tga_load", fread_touched, 1.5, true},
         {large24, "tga_write", fwrite_file, 1.3, true},
         {large32, "tga_write", fwrite_file, 1.3, true},
+        {large8, "tga_decode", "tga_load", 1.05, true},
         {large24, "tga_decode", "tga_load", 1.05, true},
+        {large32, "tga_decode", "tga_load", 1.05, true},
         {rle24, "tga_decode", "peer: stbi_load", 0.25, true},
         {rle24, "tga_decode", "tga_load", 1.6, true, large24},
         {mapped8, "tga_decode", "peer: stbi_load", 0.25, true},
@@ -523,8 +525,6 @@ int main(int argc, char** argv) {
         {large32, "peer: stbi_write_tga, uncompressed", "tga_write", 0, true},
         {small24, "tga_write", fwrite_file, 0, true},
         {large24, plain_grey, "tga_to_grey, plain loops forced", 0, false},
-        {large32, "tga_decode", "tga_load", 0, true},
-        {large8, "tga_decode", "tga_load", 0, true},
         {small24, "tga_decode", "tga_load", 0, true},
         {mapped8, "tga_decode", "tga_load", 0, true, large24},
     };

@@ -11,6 +11,7 @@
 #include "fuzz_file.h"
 #include "fuzz_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +143,8 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
 
     // A file can hold no more pixels than this: uncompressed, one per pixel's
     // bytes; run-length encoded, 128 per packet of a header byte and one pixel.
-    const int pixel_bytes = (bits + 7) / 8;
+    // At most 4: valid_depth has refused more than 32 bits (the bound for the compiler).
+    const int pixel_bytes = std::min((bits + 7) / 8, 4);
     const std::size_t left = size - in.at;
     const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     const std::uint64_t most = rle ? 128 * (left / (1 + pixel_bytes)) : left / pixel_bytes;

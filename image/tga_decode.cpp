@@ -14,6 +14,7 @@
 #include "tga_swap.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -394,36 +395,30 @@ int decode_pixels(const Form& form, const Table& table, Input& in, Output& out) 
 // Whether a TGA 2.0 extension area says that the alpha bytes hold nothing useful:
 // its attributes type (byte 494) is 0 (no alpha), 1 (undefined, to be ignored) or
 // 2 (undefined, to be kept). A file without a footer, or whose footer points
-// outside the file, has no say. Leaves the stream where it was; false in `*ok`
-// when it cannot.
-bool extension_says_no_alpha(std::FILE* file, bool* ok) {
+// outside the file, has no say, and so has one that is not a regular file (a pipe
+// cannot be read at its end). Read with pread, which leaves the stream's position
+// and buffer as they are: the pixels' large reads keep the offsets they would have.
+bool extension_says_no_alpha(std::FILE* file) {
     constexpr int FOOTER_BYTES = 26;
     constexpr int EXTENSION_BYTES = 495;
     constexpr int ATTRIBUTES_TYPE_OFFSET = 494;
     static const char signature[] = "TRUEVISION-XFILE.";  // and its terminating zero
+    const int descriptor = fileno(file);
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     const std::int64_t size = info.st_size;
     if (size < TGA_HEADER_SIZE + FOOTER_BYTES) return false;
-    const long back = std::ftell(file);
-    if (back < 0) return false;
 
-    bool no_alpha = false;
     std::uint8_t footer[FOOTER_BYTES];
-    if (std::fseek(file, static_cast<long>(size - FOOTER_BYTES), SEEK_SET) == 0 &&
-        std::fread(footer, 1, sizeof footer, file) == sizeof footer &&
-        std::memcmp(footer + 8, signature, sizeof signature) == 0) {
-        const std::int64_t extension = tga_le32(footer);
-        std::uint8_t attributes = 0;
-        if (extension >= TGA_HEADER_SIZE && extension + EXTENSION_BYTES <= size - FOOTER_BYTES &&
-            std::fseek(file, static_cast<long>(extension + ATTRIBUTES_TYPE_OFFSET), SEEK_SET) == 0 &&
-            std::fread(&attributes, 1, 1, file) == 1) {
-            no_alpha = attributes <= 2;
-        }
+    if (pread(descriptor, footer, sizeof footer, static_cast<off_t>(size - FOOTER_BYTES)) != FOOTER_BYTES ||
+        std::memcmp(footer + 8, signature, sizeof signature) != 0) {
+        return false;
     }
-    std::clearerr(file);
-    *ok = std::fseek(file, back, SEEK_SET) == 0;
-    return no_alpha;
+    const std::int64_t extension = tga_le32(footer);
+    if (extension < TGA_HEADER_SIZE || extension + EXTENSION_BYTES > size - FOOTER_BYTES) return false;
+    std::uint8_t attributes = 0;
+    if (pread(descriptor, &attributes, 1, static_cast<off_t>(extension + ATTRIBUTES_TYPE_OFFSET)) != 1) return false;
+    return attributes <= 2;
 }
 
 // The form of the file and of its result, from the header; TGA_OK or the reason
@@ -522,11 +517,7 @@ int decode_from(std::FILE* file, TgaImage* image) {
     Form form{};
     const int found = find_form(image, header, &form);
     if (found != TGA_OK) return found;
-    if (form.alpha) {
-        bool ok = true;
-        if (extension_says_no_alpha(file, &ok)) drop_alpha(image, &form);
-        if (!ok) return TGA_ERR_READ;
-    }
+    if (form.alpha && extension_says_no_alpha(file)) drop_alpha(image, &form);
     const bool mapped = type == 1 || type == 9;
     const std::int64_t map_bytes = header.colour_map_type == 1
                                        ? static_cast<std::int64_t>(header.colour_map_length) *
