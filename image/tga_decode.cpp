@@ -600,18 +600,5 @@ int decode_from(std::FILE* file, TgaImage* image) {
 }  // namespace
 
 TgaImage* tga_decode(const char* path) {
-    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-    if (!image) return nullptr;
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) {
-        image->status = TGA_ERR_OPEN;
-        return image;
-    }
-    // As for tga_load: the header's small reads share one fixed buffer, on a cache
-    // line; the pixels are read in large pieces that bypass it.
-    alignas(64) char stream_buffer[TGA_STREAM_BUFFER_BYTES];
-    tga_use_stream_buffer(file, stream_buffer);
-    image->status = decode_from(file, image);
-    std::fclose(file);
-    return image;
+    return tga_read_file(path, decode_from);
 }

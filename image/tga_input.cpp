@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -111,6 +112,20 @@ bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes
     return true;
 }
 
-void tga_use_stream_buffer(std::FILE* file, char* buffer) {
-    std::setvbuf(file, buffer, _IOFBF, TGA_STREAM_BUFFER_BYTES);
+TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image)) {
+    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+    if (!image) return nullptr;
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file) {
+        image->status = TGA_ERR_OPEN;
+        return image;
+    }
+    // Its size fixed here, not left to the file system; on a cache line, like the
+    // pixels, so that copying out of it never meets the slow case that
+    // tga_alloc_pixels describes.
+    alignas(64) char stream_buffer[4096];
+    std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
+    image->status = read_from(file, image);
+    std::fclose(file);
+    return image;
 }

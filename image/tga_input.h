@@ -46,9 +46,12 @@ constexpr std::int64_t TGA_FRESH_BUFFER_BYTES = 1024 * 1024;
 bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows,
                    int bytes_per_pixel, bool top_first);
 
-// Sets the stream's buffer to `buffer`, a fixed 4 KiB, for the header's small
-// reads; the pixels are read in large pieces that bypass it.
-constexpr std::size_t TGA_STREAM_BUFFER_BYTES = 4096;
-void tga_use_stream_buffer(std::FILE* file, char* buffer);
+// What tga_load and tga_decode do around their reading: a new record, the file at
+// `path` opened, `read_from` run on it, its status in the record, the file closed.
+// Returns the record (TGA_ERR_OPEN in it when the file cannot be opened), or null
+// when the record cannot be allocated. The stream's buffer is a fixed 4 KiB on a
+// cache line, for the header's small reads; the pixels are read in large pieces
+// that bypass it.
+TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image));
 
 #endif

@@ -50,22 +50,7 @@ int load_from(std::FILE* file, TgaImage* image) {
 }  // namespace
 
 TgaImage* tga_load(const char* path) {
-    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-    if (!image) return nullptr;
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) {
-        image->status = TGA_ERR_OPEN;
-        return image;
-    }
-    // The header's small reads share one buffer; the pixels are read in large
-    // pieces that bypass it. Its size is fixed here, not left to the file system.
-    // On a cache line, like the pixels, so that copying out of it never meets the
-    // slow case that tga_alloc_pixels describes.
-    alignas(64) char stream_buffer[TGA_STREAM_BUFFER_BYTES];
-    tga_use_stream_buffer(file, stream_buffer);
-    image->status = load_from(file, image);
-    std::fclose(file);
-    return image;
+    return tga_read_file(path, load_from);
 }
 
 void tga_free(TgaImage* image) {
