@@ -410,7 +410,7 @@ std::string bench_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 11;
+    int rounds = 21;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 double bench_now() {
     timespec now;
@@ -16,8 +17,16 @@ double bench_now() {
 }
 
 void bench_run(std::vector<BenchCase>& cases, int rounds) {
+    // Each round in an order of its own: what one case leaves behind (memory just
+    // freed, a file just written) can slow the case after it, and in a fixed order
+    // that would always be the same case.
+    std::vector<std::size_t> order(cases.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::mt19937 shuffle_source(20261222);
     for (int round = 0; round <= rounds; ++round) {
-        for (BenchCase& c : cases) {
+        std::shuffle(order.begin(), order.end(), shuffle_source);
+        for (std::size_t index : order) {
+            BenchCase& c = cases[index];
             for (int i = 0; i < c.repeat; ++i) {
                 const double seconds = c.run();
                 if (round > 0) c.seconds.push_back(seconds);

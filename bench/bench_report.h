@@ -36,7 +36,8 @@ struct BenchGoal {
 double bench_now();
 
 // One round to warm up (page cache, allocator, lazy set-up), then `rounds` rounds
-// in which every case runs `repeat` times in turn.
+// in which every case runs `repeat` times in turn, the cases shuffled anew each
+// round (the same shuffles in every run).
 void bench_run(std::vector<BenchCase>& cases, int rounds);
 
 // The case of `group` named `name`, or null.
