@@ -263,6 +263,69 @@ TEST(Peers, DecoderAgreesWithEachToolsOwnDecodingAndWithStb) {
     }
 }
 
+// 15- and 16-bit pixels, which no tool here writes: a file built here with every
+// 5-bit value in each channel and both values of the top bit. stb_image and
+// Pillow (which reads 16 bits only) widen a channel as the decoder does, so their
+// colours must be its colours byte for byte; neither keeps the 16-bit alpha bit,
+// so the alpha that the decoder keeps when the descriptor counts one is checked
+// against the bit itself.
+TEST(Peers, FifteenAndSixteenBitColoursAreStbsAndPillows) {
+    Bytes stored;
+    std::vector<std::uint16_t> values;
+    for (int i = 0; i < WIDTH * HEIGHT; ++i) {
+        const auto value = static_cast<std::uint16_t>((i * 40503u) ^ (i << 9));
+        values.push_back(value);
+        put16(stored, value);
+    }
+    struct Case {
+        const char* name;
+        std::uint8_t bits, descriptor;
+        bool pillow_reads_it;
+    } cases[] = {
+        {"16-bit", 16, 0, true},
+        {"16-bit, alpha bit counted", 16, 1, true},
+        {"16-bit, alpha bit counted, top-down", 16, 0x21, true},
+        {"15-bit", 15, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = scratch_dir(), path = dir + "/out.tga";
+        TgaHeader h = header(2, WIDTH, HEIGHT, c.bits);
+        h.descriptor = c.descriptor;
+        write_file(path, tga_bytes(h, stored));
+        const bool alpha = (c.descriptor & 0x0f) != 0;
+        const int bytes = alpha ? 4 : 3;
+
+        TgaImage* image = tga_decode(path.c_str());
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->status, TGA_OK);
+        ASSERT_EQ(image->bits_per_pixel, 8 * bytes);
+        // Top row first, as the peers give it; the colours alone.
+        const Bytes decoded =
+            rows_reversed(Bytes(image->pixels, image->pixels + WIDTH * HEIGHT * bytes), WIDTH * bytes);
+        tga_free(image);
+        Bytes colours;
+        for (std::size_t i = 0; i < decoded.size(); i += bytes) {
+            colours.insert(colours.end(), decoded.begin() + static_cast<long>(i), decoded.begin() + static_cast<long>(i) + 3);
+            if (!alpha) continue;
+            // The file's pixel that landed here: in file order, top-down or not.
+            const std::size_t k = i / bytes, row = k / WIDTH, column = k % WIDTH;
+            const std::size_t file_row = (c.descriptor & 0x20) ? row : HEIGHT - 1 - row;
+            const std::uint16_t value = values[file_row * WIDTH + column];
+            EXPECT_EQ(decoded[i + 3], (value & 0x8000) ? 255 : 0) << "pixel " << k;
+        }
+
+        EXPECT_EQ(stb_decode(path, 3), colours) << "stb_image's decoding differs";
+        if (c.pillow_reads_it) {
+            const std::string decode = std::string(PIL) +
+                "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" " + path + " " +
+                dir + "/decoded.raw";
+            ASSERT_EQ(run(decode), 0) << decode;
+            EXPECT_EQ(read_file(dir + "/decoded.raw"), colours) << "Pillow's decoding differs";
+        }
+    }
+}
+
 // And the other way: what the writer stores, the tools decode as the same picture.
 TEST(Peers, ToolsDecodeWhatTheWriterStores) {
     for (int bytes_per_pixel : {1, 3, 4}) {
