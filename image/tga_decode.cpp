@@ -505,6 +505,14 @@ int make_table(const TgaFileHeader& header, const Form& form, bool mapped, Input
     return TGA_OK;
 }
 
+// Gives the record its decoded pixels, and the type and depth of their form.
+int hand_out(TgaImage* image, std::uint8_t* pixels, const Form& form) {
+    image->pixels = pixels;
+    image->image_type = static_cast<std::uint8_t>(form.out_bytes == 1 ? 3 : 2);
+    image->bits_per_pixel = static_cast<std::uint8_t>(8 * form.out_bytes);
+    return TGA_OK;
+}
+
 // Everything after opening the file. Returns the status; sets image->pixels only
 // on success, and then the result's type and depth.
 int decode_from(std::FILE* file, TgaImage* image) {
@@ -527,8 +535,6 @@ int decode_from(std::FILE* file, TgaImage* image) {
     const std::int64_t size = pixel_count * form.out_bytes;
     const std::int64_t left = tga_bytes_left(file);
     const std::int64_t data_left = left - header.id_length - map_bytes;
-    const auto result_type = static_cast<std::uint8_t>(form.out_bytes == 1 ? 3 : 2);
-    const auto result_bits = static_cast<std::uint8_t>(8 * form.out_bytes);
 
     // The reader's path: the file's bytes are the result's but for red and blue.
     if (!form.run_length && !form.right_to_left &&
@@ -542,10 +548,7 @@ int decode_from(std::FILE* file, TgaImage* image) {
             std::free(pixels);  // partly filled: never handed out
             return TGA_ERR_READ;
         }
-        image->pixels = pixels;
-        image->image_type = result_type;
-        image->bits_per_pixel = result_bits;
-        return TGA_OK;
+        return hand_out(image, pixels, form);
     }
 
     // Before reserving anything, the file must be able to hold the picture: every
@@ -591,10 +594,7 @@ int decode_from(std::FILE* file, TgaImage* image) {
         std::free(pixels);  // partly filled: never handed out
         return status;
     }
-    image->pixels = pixels;
-    image->image_type = result_type;
-    image->bits_per_pixel = result_bits;
-    return TGA_OK;
+    return hand_out(image, pixels, form);
 }
 
 }  // namespace
