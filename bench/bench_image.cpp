@@ -32,9 +32,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -43,14 +43,14 @@
 namespace {
 
 struct Picture {
-    std::string label;          // "8192x8192 24-bit"
+    std::string label;  // "8192x8192 24-bit"
     int width, height, bits;
     std::int64_t pixel_bytes;
-    std::uint8_t* pixels;       // memory order: R, G, B (then A), bottom row first
-    std::uint8_t* file_bytes;   // the whole file, header first, on a page boundary
+    std::uint8_t* pixels;      // memory order: R, G, B (then A), bottom row first
+    std::uint8_t* file_bytes;  // the whole file, header first, on a page boundary
     std::int64_t file_size;
-    std::string path;           // its file on tmpfs
-    std::string out_path;       // where the writing cases write
+    std::string path;      // its file on tmpfs
+    std::string out_path;  // where the writing cases write
 };
 
 void fail(const char* what, const std::string& detail) {
@@ -145,9 +145,24 @@ void write_bytes(const std::string& path, const std::vector<std::uint8_t>& heade
 std::vector<std::uint8_t> tga_header(int type, int map_length, int map_bits, int width, int height, int bits) {
     const auto lo = [](int v) { return static_cast<std::uint8_t>(v & 0xff); };
     const auto hi = [](int v) { return static_cast<std::uint8_t>(v >> 8); };
-    return {0, static_cast<std::uint8_t>(map_length > 0), static_cast<std::uint8_t>(type), 0, 0,
-            lo(map_length), hi(map_length), static_cast<std::uint8_t>(map_bits), 0, 0, 0, 0,
-            lo(width), hi(width), lo(height), hi(height), static_cast<std::uint8_t>(bits), 0};
+    return {0,
+            static_cast<std::uint8_t>(map_length > 0),
+            static_cast<std::uint8_t>(type),
+            0,
+            0,
+            lo(map_length),
+            hi(map_length),
+            static_cast<std::uint8_t>(map_bits),
+            0,
+            0,
+            0,
+            0,
+            lo(width),
+            hi(width),
+            lo(height),
+            hi(height),
+            static_cast<std::uint8_t>(bits),
+            0};
 }
 
 // A picture for the decoder alone, 24-bit R, G, B once decoded: run-length encoded
@@ -363,9 +378,9 @@ void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* to
             std::uint8_t* buffer = copy_of(q->pixels, q->pixel_bytes, from_module);
             unlink(q->out_path.c_str());
             const double start = bench_now();
-            const int status = tga_write(q->out_path.c_str(), static_cast<std::int16_t>(q->width),
-                                         static_cast<std::int16_t>(q->height), static_cast<std::uint8_t>(q->bits),
-                                         buffer);
+            const int status =
+                tga_write(q->out_path.c_str(), static_cast<std::int16_t>(q->width),
+                          static_cast<std::int16_t>(q->height), static_cast<std::uint8_t>(q->bits), buffer);
             const double seconds = bench_now() - start;
             if (status != TGA_OK) fail("tga_write failed", q->out_path);
             return seconds;
@@ -399,7 +414,8 @@ bool matches_any(const std::string& name, const std::string& pieces) {
 }
 
 std::string bench_dir() {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* base =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     std::string pattern = std::string(base) + "/texturen-bench-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -487,7 +503,8 @@ int main(int argc, char** argv) {
     if (!cold.empty()) {
         std::printf("\n%s, cold start: one run each after %d s idle\n", cold_group.c_str(), COLD_PAUSE_SECONDS);
         for (const auto& [c, seconds] : cold) {
-            std::printf("  %-46s %10.3f ms  (%.2f x tga_load)\n", c->name.c_str(), seconds * 1e3, seconds / cold[0].second);
+            std::printf("  %-46s %10.3f ms  (%.2f x tga_load)\n", c->name.c_str(), seconds * 1e3,
+                        seconds / cold[0].second);
         }
     }
     const std::string large24 = "8192x8192 24-bit", large32 = "8192x8192 32-bit";

@@ -11,11 +11,11 @@
 // One measured operation. `run` does it once and returns the seconds it took,
 // leaving out whatever set-up and clean-up it does around the timed part.
 struct BenchCase {
-    std::string group;  // what it works on: "8192x8192 24-bit"
-    std::string name;   // what it does: "tga_load"
-    double units;       // bytes or pixels per run, for the rate; 0 for none
-    const char* unit;   // the rate's unit: "GB/s", "Gpixel/s"
-    int repeat;         // runs per round
+    std::string group;            // what it works on: "8192x8192 24-bit"
+    std::string name;             // what it does: "tga_load"
+    double units;                 // bytes or pixels per run, for the rate; 0 for none
+    const char* unit;             // the rate's unit: "GB/s", "Gpixel/s"
+    int repeat;                   // runs per round
     std::function<double()> run;  // or null when the caller fills `seconds` itself
     std::vector<double> seconds;
 };

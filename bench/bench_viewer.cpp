@@ -29,7 +29,7 @@
 namespace {
 
 struct Frame {
-    double seconds;     // on the monotonic clock, as bench_now
+    double seconds;  // on the monotonic clock, as bench_now
     std::uint64_t window;
 };
 

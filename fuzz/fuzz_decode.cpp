@@ -7,9 +7,9 @@
 // the file can hold. What decoded is then written with tga_write and must load
 // back, through tga_load and tga_decode alike, as the same picture.
 
-#include "tga.h"
 #include "fuzz_file.h"
 #include "fuzz_record.h"
+#include "tga.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -163,7 +163,7 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
 
     Bytes pixels(static_cast<std::size_t>(count) * out_bytes);
     const bool right_first = (descriptor & 0x10) != 0, top_first = (descriptor & 0x20) != 0;
-    int run_left = 0;       // pixels left in the current packet
+    int run_left = 0;        // pixels left in the current packet
     bool repeating = false;  // the packet repeats one pixel
     std::uint8_t pixel[4] = {0, 0, 0, 0};
     for (std::uint64_t i = 0; i < count; ++i) {

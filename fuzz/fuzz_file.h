@@ -57,12 +57,12 @@ inline std::vector<std::uint8_t> fuzz_file_bytes(const FuzzFile& file) {
 
 // A broken promise of the module: says which, then stops the run so that the
 // fuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                         \
-    do {                                                                              \
-        if (!(condition)) {                                                           \
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                             \
-        }                                                                             \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (0)
 
 #endif

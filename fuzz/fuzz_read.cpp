@@ -4,10 +4,10 @@
 // the bytes themselves say, so a wrong status or a wrong pixel stops the run as
 // surely as a bad memory access does.
 
-#include "tga.h"
 #include "fuzz_file.h"
 #include "fuzz_record.h"
 #include "grey_formula.h"
+#include "tga.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint16_t le16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+std::uint16_t le16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 // What a file of these bytes must load as: the status, and on success the
 // picture in memory order (bottom row first, R before B).

@@ -4,8 +4,8 @@
 // in file order, and load back the same; a size it must refuse leaves the file
 // as it was.
 
-#include "tga.h"
 #include "fuzz_file.h"
+#include "tga.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -128,8 +128,8 @@ Bytes joined(const std::vector<Bytes>& pixels) {
 
 // The F picture as a true-colour or grey-scale file of `type` (2, 3, 10, 11).
 Bytes f_decode_file(int type, int bits, std::uint8_t descriptor, const Bytes& after = {}) {
-    TgaHeader h = header(static_cast<std::uint8_t>(type), F_WIDTH, F_HEIGHT, static_cast<std::uint8_t>(bits),
-                         descriptor);
+    TgaHeader h =
+        header(static_cast<std::uint8_t>(type), F_WIDTH, F_HEIGHT, static_cast<std::uint8_t>(bits), descriptor);
     const std::vector<Bytes> pixels = f_file_order(type, bits, descriptor);
     Bytes body = type & 8 ? rle_packets(joined(pixels), (bits + 7) / 8) : joined(pixels);
     body.insert(body.end(), after.begin(), after.end());
@@ -158,9 +158,9 @@ Bytes f_mapped_file(int type, int entry_bits, int index_bits, int first) {
     std::vector<Bytes> indices;
     for (const Bytes& pixel : f_file_order(2, 24, 0)) {
         const int index = first + (pixel[2] == rgba[0] ? 1 : 2);
-        indices.push_back(index_bits == 8 ? Bytes{static_cast<std::uint8_t>(index)}
-                                          : Bytes{static_cast<std::uint8_t>(index & 0xff),
-                                                  static_cast<std::uint8_t>(index >> 8)});
+        indices.push_back(index_bits == 8
+                              ? Bytes{static_cast<std::uint8_t>(index)}
+                              : Bytes{static_cast<std::uint8_t>(index & 0xff), static_cast<std::uint8_t>(index >> 8)});
     }
     const Bytes pixels = type & 8 ? rle_packets(joined(indices), index_bits / 8) : joined(indices);
     body.insert(body.end(), pixels.begin(), pixels.end());
@@ -187,19 +187,18 @@ void write_decode_seeds(const std::string& dir) {
         Bytes bytes;
     };
     std::vector<Seed> seeds;
-    const struct {
-        int type, bits;
-    } forms[] = {{2, 15}, {2, 16}, {2, 24}, {2, 32}, {3, 8}, {3, 16}};
+    const struct { int type, bits; } forms[] = {{2, 15}, {2, 16}, {2, 24}, {2, 32}, {3, 8}, {3, 16}};
     for (const auto& form : forms)
         for (int type : {form.type, form.type + 8})
-            seeds.push_back({"type-" + std::to_string(type) + "-" + std::to_string(form.bits),
-                             f_decode_file(type, form.bits, 0)});
+            seeds.push_back(
+                {"type-" + std::to_string(type) + "-" + std::to_string(form.bits), f_decode_file(type, form.bits, 0)});
     // The 16-bit alpha bit counts only when the descriptor says so.
     seeds.push_back({"type-10-16-alpha-bit", f_decode_file(10, 16, 1)});
     for (std::uint8_t descriptor : {0x10, 0x20, 0x30})
         for (int type : {2, 10}) {
             const char* corner = descriptor == 0x10 ? "bottom-right" : descriptor == 0x20 ? "top-left" : "top-right";
-            seeds.push_back({"type-" + std::to_string(type) + "-32-" + corner, f_decode_file(type, 32, descriptor | 8)});
+            seeds.push_back(
+                {"type-" + std::to_string(type) + "-32-" + corner, f_decode_file(type, 32, descriptor | 8)});
         }
     for (int type : {1, 9})
         for (int entry_bits : {15, 16, 24, 32})

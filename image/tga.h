@@ -120,8 +120,7 @@ void tga_free(TgaImage* image);
 //   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
 //   TGA_ERR_OPEN    null path, or the file cannot be created
 //   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
-int tga_write(const char* path, std::int16_t width, std::int16_t height,
-              std::uint8_t bits, std::uint8_t* pixels);
+int tga_write(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits, std::uint8_t* pixels);
 
 // The number the next tga_write_numbered puts in its file name. Starts at 0, rises
 // by one after every numbered write, failed or not, and wraps from the largest
@@ -130,8 +129,8 @@ extern std::int32_t snapshot_counter;
 
 // As tga_write, to the file named "<prefix><snapshot_counter>.tga" ("%s%d.tga"),
 // then raises the counter. A null prefix gives TGA_ERR_OPEN (and uses its number).
-int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t height,
-                       std::uint8_t bits, std::uint8_t* pixels);
+int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                       std::uint8_t* pixels);
 
 // Reads the rectangle (x, y, width, height) of the current OpenGL context's read
 // buffer, lower-left corner in window coordinates, as RGBA bytes and stores it with

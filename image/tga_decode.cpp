@@ -44,7 +44,7 @@ struct Form {
     int in_bytes;     // bytes of one pixel (or index) in the file
     int out_bytes;    // 1, 3 or 4
     Conversion conversion;
-    bool alpha;       // the file's pixels carry an alpha the result keeps
+    bool alpha;  // the file's pixels carry an alpha the result keeps
     bool top_first;
     bool right_to_left;
 };
@@ -185,15 +185,10 @@ bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, con
 
 // Turns `count` pixels of the file at `from` into the result's form at `to`.
 // False when an index lies outside the colour map.
-bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from,
-             std::int64_t count) {
+bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
     switch (form.conversion) {
-        case Conversion::copy:
-            std::memcpy(to, from, static_cast<std::size_t>(count));
-            return true;
-        case Conversion::swap:
-            tga_swap_red_blue(to, from, count * form.out_bytes, form.out_bytes);
-            return true;
+        case Conversion::copy: std::memcpy(to, from, static_cast<std::size_t>(count)); return true;
+        case Conversion::swap: tga_swap_red_blue(to, from, count * form.out_bytes, form.out_bytes); return true;
         case Conversion::drop_alpha:
             for (std::int64_t k = 0; k < count; ++k, to += 3, from += 4) {
                 to[0] = from[2];
@@ -218,11 +213,9 @@ bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::
             }
             return true;
         case Conversion::table_8:
-            return form.out_bytes == 4 ? look_up<1, 4>(to, from, count, table)
-                                       : look_up<1, 3>(to, from, count, table);
+            return form.out_bytes == 4 ? look_up<1, 4>(to, from, count, table) : look_up<1, 3>(to, from, count, table);
         case Conversion::table_16:
-            return form.out_bytes == 4 ? look_up<2, 4>(to, from, count, table)
-                                       : look_up<2, 3>(to, from, count, table);
+            return form.out_bytes == 4 ? look_up<2, 4>(to, from, count, table) : look_up<2, 3>(to, from, count, table);
     }
     return false;
 }
@@ -306,8 +299,7 @@ std::uint8_t* place_of_row(const Form& form, const Output& out, std::int64_t fil
 // while the zeroed pages are still in the cache (see tga_prefault).
 void prefault_piece(const Form& form, const Output& out) {
     if (!out.fresh || out.file_row % out.piece_rows != 0) return;
-    const std::int64_t rows =
-        out.height - out.file_row < out.piece_rows ? out.height - out.file_row : out.piece_rows;
+    const std::int64_t rows = out.height - out.file_row < out.piece_rows ? out.height - out.file_row : out.piece_rows;
     const std::int64_t first = form.top_first ? out.height - out.file_row - rows : out.file_row;
     tga_prefault(out.pixels + first * out.row_bytes, rows * out.row_bytes);
 }
@@ -463,8 +455,7 @@ int find_form(const TgaImage* image, const TgaFileHeader& header, Form* form) {
             form->out_bytes = form->alpha ? 4 : 1;
             form->conversion = bits == 8 ? Conversion::copy : Conversion::grey_alpha;
             return TGA_OK;
-        default:
-            return TGA_ERR_TYPE;
+        default: return TGA_ERR_TYPE;
     }
 }
 
@@ -527,10 +518,9 @@ int decode_from(std::FILE* file, TgaImage* image) {
     if (found != TGA_OK) return found;
     if (form.alpha && extension_says_no_alpha(file)) drop_alpha(image, &form);
     const bool mapped = type == 1 || type == 9;
-    const std::int64_t map_bytes = header.colour_map_type == 1
-                                       ? static_cast<std::int64_t>(header.colour_map_length) *
-                                             ((header.colour_map_entry_bits + 7) / 8)
-                                       : 0;
+    const std::int64_t map_bytes = header.colour_map_type == 1 ? static_cast<std::int64_t>(header.colour_map_length) *
+                                                                     ((header.colour_map_entry_bits + 7) / 8)
+                                                               : 0;
     const std::int64_t pixel_count = static_cast<std::int64_t>(image->width) * image->height;
     const std::int64_t size = pixel_count * form.out_bytes;
     const std::int64_t left = tga_bytes_left(file);
@@ -555,8 +545,7 @@ int decode_from(std::FILE* file, TgaImage* image) {
     // pixel uncompressed, or at most 128 pixels in a packet of a count byte and a
     // pixel.
     if (left >= 0) {
-        const std::int64_t most =
-            form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
+        const std::int64_t most = form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
         if (pixel_count > most) return TGA_ERR_READ;
     }
     // A small file needs no more than its own size, and a page for the offset and
@@ -565,8 +554,9 @@ int decode_from(std::FILE* file, TgaImage* image) {
     const std::size_t capacity =
         left >= 0 && small < static_cast<std::int64_t>(INPUT_BYTES) ? static_cast<std::size_t>(small) : INPUT_BYTES;
     const long position = std::ftell(file);  // unknown (-1) for a pipe: any offset will do
-    Input in{file, static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, capacity)), capacity, 0, 0,
-             position > 0 ? position : 0};
+    Input in{file,     static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, capacity)),
+             capacity, 0,
+             0,        position > 0 ? position : 0};
     Table table{nullptr, 0, 0};
     std::uint8_t* pixels = nullptr;
     int status = in.buffer ? TGA_OK : TGA_ERR_MEMORY;
@@ -599,6 +589,4 @@ int decode_from(std::FILE* file, TgaImage* image) {
 
 }  // namespace
 
-TgaImage* tga_decode(const char* path) {
-    return tga_read_file(path, decode_from);
-}
+TgaImage* tga_decode(const char* path) { return tga_read_file(path, decode_from); }

@@ -70,8 +70,8 @@ void grey_plain(std::uint8_t* grey, const std::uint8_t* pixel, std::int64_t coun
 // the result is w * x rounded once, as the formula rounds it (w * 2^52 is exact,
 // a change of exponent). The sums stay separate additions: nothing of the formula
 // itself is contracted.
-__attribute__((target("avx2,fma"))) void grey_avx2(std::uint8_t* grey, const std::uint8_t* pixels,
-                                                std::int64_t count, int bytes_per_pixel) {
+__attribute__((target("avx2,fma"))) void grey_avx2(std::uint8_t* grey, const std::uint8_t* pixels, std::int64_t count,
+                                                   int bytes_per_pixel) {
     const bool three = bytes_per_pixel == 3;
     // Where the two exponent bytes of 2^52 (0x30, 0x43) go in each lane: the unused
     // last two bytes at 3 bytes per pixel, the alpha of the first two pixels at 4.

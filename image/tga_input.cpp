@@ -48,9 +48,8 @@ TgaFileHeader tga_read_file_header(std::FILE* file, TgaImage* image) {
 bool tga_skip_bytes(std::FILE* file, std::int64_t count) {
     std::uint8_t scratch[4096];
     while (count > 0) {
-        const std::size_t want = count < static_cast<std::int64_t>(sizeof scratch)
-                                     ? static_cast<std::size_t>(count)
-                                     : sizeof scratch;
+        const std::size_t want =
+            count < static_cast<std::int64_t>(sizeof scratch) ? static_cast<std::size_t>(count) : sizeof scratch;
         if (std::fread(scratch, 1, want, file) != want) return false;
         count -= static_cast<std::int64_t>(want);
     }

@@ -24,8 +24,7 @@ int load_from(std::FILE* file, TgaImage* image) {
 
     std::int64_t skip = header.id_length;
     if (header.colour_map_type == 1) {
-        skip += static_cast<std::int64_t>(header.colour_map_length) *
-                ((header.colour_map_entry_bits + 7) / 8);
+        skip += static_cast<std::int64_t>(header.colour_map_length) * ((header.colour_map_entry_bits + 7) / 8);
     }
     if (!tga_skip_bytes(file, skip)) return TGA_ERR_READ;
 
@@ -49,9 +48,7 @@ int load_from(std::FILE* file, TgaImage* image) {
 
 }  // namespace
 
-TgaImage* tga_load(const char* path) {
-    return tga_read_file(path, load_from);
-}
+TgaImage* tga_load(const char* path) { return tga_read_file(path, load_from); }
 
 void tga_free(TgaImage* image) {
     if (!image) return;

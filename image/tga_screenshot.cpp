@@ -29,6 +29,5 @@ int tga_screenshot(const char* prefix, int x, int y, int width, int height) {
     // OpenGL returns the bottom row first, the order our files declare.
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glPopClientAttrib();
-    return tga_write_numbered(prefix, static_cast<std::int16_t>(width),
-                              static_cast<std::int16_t>(height), 32, pixels);
+    return tga_write_numbered(prefix, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 32, pixels);
 }

@@ -37,8 +37,7 @@ void swap_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, i
 // OR. The pattern repeats every 96 bytes, three results. All loads of a block come
 // before its stores, and the bytes a load takes never lie outside its block, which
 // keeps the in-place exchange correct.
-__attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uint8_t* from,
-                                                 std::int64_t size) {
+__attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
     constexpr std::int64_t BLOCK = 96;
     // The loads reach 2 bytes before and after their block: the first pixel and the
     // last few go through the plain loop.
@@ -72,11 +71,10 @@ __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uin
         __m256i out[3];
         for (int v = 0; v < 3; ++v) {
             const std::uint8_t* at = from + i + 32 * v;
-            const __m256i early =
-                v == 0 ? first_early : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
+            const __m256i early = v == 0 ? first_early : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
             const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
-            out[v] = _mm256_or_si256(_mm256_shuffle_epi8(early, early_pick[v]),
-                                     _mm256_shuffle_epi8(late, late_pick[v]));
+            out[v] =
+                _mm256_or_si256(_mm256_shuffle_epi8(early, early_pick[v]), _mm256_shuffle_epi8(late, late_pick[v]));
         }
         // The next block's first load reaches 2 bytes back into this one. Taken
         // after this block's stores, in place, it would wait for them to drain
@@ -98,9 +96,9 @@ __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uin
             const std::uint8_t* at = from + i + 32 * v;
             const __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
             const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32 * v),
-                                _mm256_or_si256(_mm256_shuffle_epi8(early, early_pick[v]),
-                                                _mm256_shuffle_epi8(late, late_pick[v])));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(to + i + 32 * v),
+                _mm256_or_si256(_mm256_shuffle_epi8(early, early_pick[v]), _mm256_shuffle_epi8(late, late_pick[v])));
         }
         i += BLOCK;
     }
@@ -108,10 +106,9 @@ __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uin
 }
 
 // Four bytes per pixel: whole pixels fit a lane, so one shuffle per 32 bytes.
-__attribute__((target("avx2"))) void swap4_avx2(std::uint8_t* to, const std::uint8_t* from,
-                                                 std::int64_t size) {
-    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
-                                           2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+__attribute__((target("avx2"))) void swap4_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                           10, 9, 8, 11, 14, 13, 12, 15);
     std::int64_t i = 0;
     for (; i + 64 <= size; i += 64) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
@@ -123,8 +120,7 @@ __attribute__((target("avx2"))) void swap4_avx2(std::uint8_t* to, const std::uin
 }
 
 // Loads before stores, unaligned, 64 bytes at a time: no slow case at any distance.
-__attribute__((target("avx2"))) void copy_avx2(std::uint8_t* to, const std::uint8_t* from,
-                                                std::int64_t size) {
+__attribute__((target("avx2"))) void copy_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
     std::int64_t i = 0;
     for (; i + 64 <= size; i += 64) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
@@ -139,8 +135,7 @@ __attribute__((target("avx2"))) void copy_avx2(std::uint8_t* to, const std::uint
 
 }  // namespace
 
-void tga_swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size,
-                       int bytes_per_pixel) {
+void tga_swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
 #if TGA_HAVE_AVX2_FORMS
     if (bytes_per_pixel == 3 && tga_use_avx2()) {
         swap3_avx2(to, from, size);

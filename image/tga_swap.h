@@ -10,8 +10,7 @@
 // B, G, R; further bytes (alpha) stay in place. The same exchange turns file order
 // into memory order and back. `to` may equal `from` (in place); otherwise the two
 // ranges must not overlap. A partial pixel at the end is left alone.
-void tga_swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size,
-                       int bytes_per_pixel);
+void tga_swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel);
 
 // Copies `size` bytes from `from` to `to` (not overlapping), as memcpy does, but
 // at full speed also when `to` lies a few bytes past `from` modulo the 4096-byte

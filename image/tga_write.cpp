@@ -18,18 +18,18 @@ namespace {
 
 // The header of a file of ours: no ID field, no colour map, origin bottom-left.
 void fill_header(std::uint8_t* header, std::int16_t width, std::int16_t height, std::uint8_t bits) {
-    header[0] = 0;                               // ID length
-    header[1] = 0;                               // colour-map type
+    header[0] = 0;                                   // ID length
+    header[1] = 0;                                   // colour-map type
     header[2] = (bits == 24 || bits == 32) ? 2 : 3;  // image type
-    tga_put_le16(header + 3, 0);                 // colour-map first entry index
-    tga_put_le16(header + 5, 0);                 // colour-map length
-    header[7] = 0;                               // colour-map entry size
-    tga_put_le16(header + 8, 0);                 // x origin
-    tga_put_le16(header + 10, 0);                // y origin
+    tga_put_le16(header + 3, 0);                     // colour-map first entry index
+    tga_put_le16(header + 5, 0);                     // colour-map length
+    header[7] = 0;                                   // colour-map entry size
+    tga_put_le16(header + 8, 0);                     // x origin
+    tga_put_le16(header + 10, 0);                    // y origin
     tga_put_le16(header + 12, static_cast<std::uint16_t>(width));
     tga_put_le16(header + 14, static_cast<std::uint16_t>(height));
-    header[16] = bits;                           // pixel depth
-    header[17] = 0;                              // descriptor: bottom row first
+    header[16] = bits;  // pixel depth
+    header[17] = 0;     // descriptor: bottom row first
 }
 
 // Removes the file at `path` only when it is still the file that was written: a
@@ -65,8 +65,8 @@ void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int by
 // which starts 16 bytes into a page, would send its byte i from page offset 16 + i
 // to file offset 18 + i. `staging` starts on a page and holds PIECE_BYTES +
 // PAGE_BYTES bytes.
-bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header,
-                  const std::uint8_t* pixels, std::int64_t size, int bytes_per_pixel) {
+bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header, const std::uint8_t* pixels,
+                  std::int64_t size, int bytes_per_pixel) {
     // Whole pixels per piece; the header rides in the first one.
     const std::int64_t step = bytes_per_pixel > 0 ? bytes_per_pixel : 1;
     std::memcpy(staging, header, TGA_HEADER_SIZE);
@@ -97,8 +97,8 @@ int write_file(const char* path, std::int16_t width, std::int16_t height, std::u
     if (size > 0 && !pixels) return TGA_ERR_TYPE;
     if (!path) return TGA_ERR_OPEN;
 
-    auto* staging = static_cast<std::uint8_t*>(
-        std::aligned_alloc(PAGE_BYTES, static_cast<std::size_t>(PIECE_BYTES + PAGE_BYTES)));
+    auto* staging =
+        static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, static_cast<std::size_t>(PIECE_BYTES + PAGE_BYTES)));
     if (!staging) return TGA_ERR_MEMORY;
     std::FILE* file = std::fopen(path, "wb");
     if (!file) {
@@ -131,15 +131,14 @@ int write_file(const char* path, std::int16_t width, std::int16_t height, std::u
 
 }  // namespace
 
-int tga_write(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits,
-              std::uint8_t* pixels) {
+int tga_write(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits, std::uint8_t* pixels) {
     const int status = write_file(path, width, height, bits, pixels);
     std::free(pixels);
     return status;
 }
 
-int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t height,
-                       std::uint8_t bits, std::uint8_t* pixels) {
+int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                       std::uint8_t* pixels) {
     const std::int32_t number = snapshot_counter;
     snapshot_counter = number == INT32_MAX ? INT32_MIN : number + 1;
     if (!prefix) {

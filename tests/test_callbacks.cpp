@@ -47,8 +47,8 @@ Matrix turn_about_y(double degrees) {
 // gluPerspective's matrix followed by the camera's step back of 3 units.
 Matrix perspective_from_3_units(double aspect) {
     const double f = 1 / std::tan(30 * PI / 180), near = 1, far = 103;
-    const Matrix perspective = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + near) / (near - far), -1,
-                                0, 0, 2 * far * near / (near - far), 0};
+    const Matrix perspective = {
+        f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + near) / (near - far), -1, 0, 0, 2 * far * near / (near - far), 0};
     Matrix back = identity();
     back[14] = -3;
     return product(perspective, back);
@@ -65,9 +65,8 @@ Matrix read_matrix(GLenum which) {
 ::testing::AssertionResult near(const Matrix& actual, const Matrix& expected, double tolerance) {
     for (int i = 0; i < 16; ++i) {
         if (std::fabs(actual[i] - expected[i]) > tolerance) {
-            return ::testing::AssertionFailure() << "element " << i << " (column " << i / 4 << ", row "
-                                                 << i % 4 << ") is " << actual[i] << ", expected "
-                                                 << expected[i];
+            return ::testing::AssertionFailure() << "element " << i << " (column " << i / 4 << ", row " << i % 4
+                                                 << ") is " << actual[i] << ", expected " << expected[i];
         }
     }
     return ::testing::AssertionSuccess();
@@ -98,8 +97,7 @@ TEST_F(Callbacks, ReshapeFitsViewportAndPerspectiveAndKeepsTheProjectionSelected
         int width, height;
         double aspect;
     };
-    for (const Case& c : {Case{800, 600, 4.0 / 3.0}, Case{300, 900, 1.0 / 3.0}, Case{800, 0, 1.0},
-                          Case{0, 0, 1.0}}) {
+    for (const Case& c : {Case{800, 600, 4.0 / 3.0}, Case{300, 900, 1.0 / 3.0}, Case{800, 0, 1.0}, Case{0, 0, 1.0}}) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         on_reshape(c.width, c.height);
         GLint viewport[4], mode;
@@ -248,8 +246,9 @@ TEST_F(Callbacks, TextureIsUploadedAtItsOwnSizeAndFormatWithoutReadingPastIt) {
         for (int i = 0; i < 4 * components; ++i) pixels.push_back(static_cast<std::uint8_t>(10 + 20 * i));
         GuardedPixels guarded(pixels);
         ASSERT_NE(guarded.data(), nullptr);
-        TgaImage image{TGA_OK, c.bits == 8 ? std::uint8_t{3} : std::uint8_t{2},
-                       static_cast<std::uint8_t>(c.bits), 2, 2, guarded.data()};
+        TgaImage image{
+            TGA_OK,        c.bits == 8 ? std::uint8_t{3} : std::uint8_t{2}, static_cast<std::uint8_t>(c.bits), 2, 2,
+            guarded.data()};
         ASSERT_EQ(texture_components(&image), components);
         upload_texture(&image);
         EXPECT_EQ(read_texture_level(0, c.format, components), pixels);

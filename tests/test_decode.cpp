@@ -91,14 +91,14 @@ int run_start(int i) { return i <= 6 ? 3 : 9; }
 // decoder must make of it.
 struct Form {
     const char* name;
-    std::uint8_t type;    // the uncompressed type; +8 for run-length encoded
+    std::uint8_t type;  // the uncompressed type; +8 for run-length encoded
     std::uint8_t bits;
     std::uint8_t alpha_bits;  // the descriptor's count
-    Pixels stored;        // file bytes of each pixel, bottom row first
-    Pixels result;        // result bytes of each pixel
+    Pixels stored;            // file bytes of each pixel, bottom row first
+    Pixels result;            // result bytes of each pixel
     int result_bits;
-    TgaHeader map_header; // colour-map fields, for types 1 and 9
-    Bytes map;            // the colour map's bytes
+    TgaHeader map_header;  // colour-map fields, for types 1 and 9
+    Bytes map;             // the colour map's bytes
 };
 
 Form true_colour(int bits, std::uint8_t alpha_bits) {
@@ -117,8 +117,8 @@ Form true_colour(int bits, std::uint8_t alpha_bits) {
             f.result.push_back(bits == 32 ? Bytes{r, g, b, a} : Bytes{r, g, b});
         } else {
             // Alpha bit on every other pixel; channels that differ and reach 0 and 31.
-            const auto v = static_cast<std::uint16_t>((k % 2 ? 0x8000 : 0) | (31 - 2 * k) << 10 | (k * 2) << 5 |
-                                                      (k * 7) % 32);
+            const auto v =
+                static_cast<std::uint16_t>((k % 2 ? 0x8000 : 0) | (31 - 2 * k) << 10 | (k * 2) << 5 | (k * 7) % 32);
             f.stored.push_back(le16(v));
             f.result.push_back(from_15(v, alpha));
         }
@@ -164,8 +164,8 @@ Form mapped(int index_bits, int entry_bits, int first, int length, std::uint8_t 
             f.map.insert(f.map.end(), {b, g, r, a});
             entries.push_back({r, g, b, a});
         } else {
-            const auto v = static_cast<std::uint16_t>((e % 2 ? 0x8000 : 0) | (e % 32) << 10 |
-                                                      ((e / 2) % 32) << 5 | (31 - e % 32));
+            const auto v =
+                static_cast<std::uint16_t>((e % 2 ? 0x8000 : 0) | (e % 32) << 10 | ((e / 2) % 32) << 5 | (31 - e % 32));
             const Bytes stored = le16(v);
             f.map.insert(f.map.end(), stored.begin(), stored.end());
             entries.push_back(from_15(v, alpha));
@@ -386,11 +386,21 @@ TEST_F(Decoder, StatusOfEachRefusal) {
          TGA_ERR_COLORMAP},
         {"empty map", tga_bytes(with_map(1, 8, 1, 0, 0, 24), {0, 0}), TGA_ERR_COLORMAP},
         {"map cut short", tga_bytes(with_map(1, 8, 1, 0, 4, 24), Bytes(11)), TGA_ERR_READ},
-        {"ID field longer than the file", [] { TgaHeader h = header(10, 1, 1, 24); h.id_length = 200;
-                                               return tga_bytes(h, Bytes(20)); }(), TGA_ERR_READ},
+        {"ID field longer than the file",
+         [] {
+             TgaHeader h = header(10, 1, 1, 24);
+             h.id_length = 200;
+             return tga_bytes(h, Bytes(20));
+         }(),
+         TGA_ERR_READ},
         {"uncompressed pixels one byte short", tga_bytes(header(2, 3, 1, 16), Bytes(5)), TGA_ERR_READ},
-        {"right-to-left pixels one byte short", [] { TgaHeader h = header(2, 3, 1, 24); h.descriptor = 0x10;
-                                                    return tga_bytes(h, Bytes(8)); }(), TGA_ERR_READ},
+        {"right-to-left pixels one byte short",
+         [] {
+             TgaHeader h = header(2, 3, 1, 24);
+             h.descriptor = 0x10;
+             return tga_bytes(h, Bytes(8));
+         }(),
+         TGA_ERR_READ},
         {"packets end early", tga_bytes(header(10, 4, 1, 24), {0x81, 1, 2, 3, 0x01, 1, 2, 3}), TGA_ERR_READ},
         {"raw packet cut short", tga_bytes(header(10, 4, 1, 24), {0x81, 1, 2, 3, 0x01, 1, 2, 3, 4}), TGA_ERR_READ},
         {"run cut short", tga_bytes(header(11, 4, 1, 16), {0x83, 1}), TGA_ERR_READ},
@@ -441,7 +451,7 @@ TEST_F(Decoder, LargePicturesArriveWhole) {
         std::uint8_t type, bits;
         int width, height;
     } cases[] = {{10, 24, 1501, 300}, {2, 24, 1001, 100}, {11, 8, 3001, 120}, {10, 32, 999, 100},
-                 {2, 16, 1200, 101}, {9, 8, 2001, 100}, {2, 24, 333, 101}};
+                 {2, 16, 1200, 101},  {9, 8, 2001, 100},  {2, 24, 333, 101}};
     for (const Case& c : cases) {
         const int in_bytes = (c.bits + 7) / 8;
         const bool is_mapped = (c.type & 7) == 1;
@@ -454,8 +464,7 @@ TEST_F(Decoder, LargePicturesArriveWhole) {
             f.map_header.colour_map_length = 256;
             f.map_header.colour_map_bits = 24;
             f.map = noise(3 * 256, 5);
-            for (int e = 0; e < 256; ++e)
-                entries.push_back({f.map[3 * e + 2], f.map[3 * e + 1], f.map[3 * e]});
+            for (int e = 0; e < 256; ++e) entries.push_back({f.map[3 * e + 2], f.map[3 * e + 1], f.map[3 * e]});
         }
         // Stretches of equal pixels between stretches of noise.
         const Bytes values = noise(static_cast<std::size_t>(c.width) * c.height * in_bytes, c.bits + c.width);
@@ -464,11 +473,16 @@ TEST_F(Decoder, LargePicturesArriveWhole) {
             const auto at = values.begin() + static_cast<long>(k * in_bytes);
             const Bytes v(at, at + in_bytes);
             f.stored.push_back(v);
-            if (is_mapped) f.result.push_back(entries[v[0]]);
-            else if (c.bits == 8) f.result.push_back(v);
-            else if (c.bits == 16) f.result.push_back(from_15(static_cast<std::uint16_t>(v[0] | v[1] << 8), false));
-            else if (c.bits == 24) f.result.push_back({v[2], v[1], v[0]});
-            else f.result.push_back({v[2], v[1], v[0], v[3]});
+            if (is_mapped)
+                f.result.push_back(entries[v[0]]);
+            else if (c.bits == 8)
+                f.result.push_back(v);
+            else if (c.bits == 16)
+                f.result.push_back(from_15(static_cast<std::uint16_t>(v[0] | v[1] << 8), false));
+            else if (c.bits == 24)
+                f.result.push_back({v[2], v[1], v[0]});
+            else
+                f.result.push_back({v[2], v[1], v[0], v[3]});
         }
         const int result_bits = is_mapped || c.bits == 16 ? 24 : c.bits;
         for (std::uint8_t origin : ORIGINS) {
@@ -498,8 +512,8 @@ TEST_F(Decoder, UncompressedFilesDecodeAsTheReaderLoadsThem) {
     for (int bytes_per_pixel : {1, 3, 4}) {
         for (std::uint8_t origin : {std::uint8_t{0}, TOP_FIRST}) {
             SCOPED_TRACE(std::to_string(bytes_per_pixel) + " bytes, descriptor " + std::to_string(origin));
-            TgaHeader h = header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT,
-                                 static_cast<std::uint8_t>(8 * bytes_per_pixel));
+            TgaHeader h =
+                header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT, static_cast<std::uint8_t>(8 * bytes_per_pixel));
             h.descriptor = origin;
             write_file(path, tga_bytes(h, swapped(f_picture(bytes_per_pixel), bytes_per_pixel)));
             Loaded loaded{tga_load(path.c_str())};

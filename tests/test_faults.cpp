@@ -69,12 +69,15 @@ std::string in_child(const std::function<std::string()>& body) {
     close(pipe_ends[1]);
     std::string report;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
     close(pipe_ends[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) report += "child ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
-    else if (WEXITSTATUS(status) != 0) report += "child exited with " + std::to_string(WEXITSTATUS(status)) + "\n";
+    if (WIFSIGNALED(status))
+        report += "child ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
+    else if (WEXITSTATUS(status) != 0)
+        report += "child exited with " + std::to_string(WEXITSTATUS(status)) + "\n";
     return report;
 }
 
@@ -148,12 +151,11 @@ TEST(Faults, DiskFullMidWriteLeavesNoFileAndNoLeak) {
     for (rlim_t room : {rlim_t{0}, rlim_t{17}, rlim_t{18}, rlim_t{4096}, file_size - 1, file_size}) {
         SCOPED_TRACE(room);
         const bool fits = room == file_size;
-        EXPECT_EQ(write_on_full_disk(room, fits, path,
-                                     [&] {
-                                         return tga_write(path.c_str(), width, height, 24,
-                                                          malloc_copy(Bytes(file_size - 18, 7)));
-                                     }),
-                  "");
+        EXPECT_EQ(
+            write_on_full_disk(
+                room, fits, path,
+                [&] { return tga_write(path.c_str(), width, height, 24, malloc_copy(Bytes(file_size - 18, 7))); }),
+            "");
         if (fits) {
             EXPECT_EQ(read_file(path).size(), file_size);
         }
@@ -181,7 +183,8 @@ TEST(Faults, DiskFullWritingADecodedPictureLeavesNoFileAndNoLeak) {
         EXPECT_EQ(write_on_full_disk(room, fits, path,
                                      [&] {
                                          TgaImage* image = tga_decode(in.c_str());
-                                         if (!image || image->status != TGA_OK) return image ? image->status : TGA_ERR_MEMORY;
+                                         if (!image || image->status != TGA_OK)
+                                             return image ? image->status : TGA_ERR_MEMORY;
                                          const int status = tga_write(path.c_str(), image->width, image->height,
                                                                       image->bits_per_pixel, image->pixels);
                                          image->pixels = nullptr;  // the writer took it over
@@ -250,7 +253,8 @@ TEST(Faults, AllocationFailureIsAStatus) {
         for (int i = 0; i < 1024; ++i) packets.insert(packets.end(), {0xff, 10, 20, 30, 40});
         std::ofstream out(rle_path, std::ios::binary);
         const Bytes header_bytes = tga_bytes(rle);
-        out.write(reinterpret_cast<const char*>(header_bytes.data()), static_cast<std::streamsize>(header_bytes.size()));
+        out.write(reinterpret_cast<const char*>(header_bytes.data()),
+                  static_cast<std::streamsize>(header_bytes.size()));
         for (int i = 0; i < 16384 * 16384 / 128 / 1024; ++i)
             out.write(reinterpret_cast<const char*>(packets.data()), static_cast<std::streamsize>(packets.size()));
     }
@@ -307,7 +311,8 @@ TEST(Faults, GreyNeedsNoMemoryBesideTheImage) {
                   limit_address_space(8 << 20);
                   tga_to_grey(image);
                   std::string report;
-                  if (image->bits_per_pixel != 8 || image->image_type != 3) report += "not converted\n";
+                  if (image->bits_per_pixel != 8 || image->image_type != 3)
+                      report += "not converted\n";
                   else if (std::count(image->pixels, image->pixels + count, 140) != static_cast<long>(count))
                       report += "wrong grey values\n";
                   tga_free(image);
@@ -359,7 +364,9 @@ std::vector<TgaHeader> hostile_headers() {
 
 std::string describe(const TgaHeader& h, std::size_t body) {
     char text[200];
-    std::snprintf(text, sizeof text, "type %d, depth %d, %dx%d, ID %d, map type %d length %d bits %d first %d, descriptor 0x%02x, %zu bytes after the header",
+    std::snprintf(text, sizeof text,
+                  "type %d, depth %d, %dx%d, ID %d, map type %d length %d bits %d first %d, descriptor 0x%02x, %zu "
+                  "bytes after the header",
                   h.image_type, h.bits, h.width, h.height, h.id_length, h.colour_map_type, h.colour_map_length,
                   h.colour_map_bits, h.colour_map_first, h.descriptor, body);
     return text;
@@ -416,8 +423,8 @@ std::string read_fault(TgaImage* (*reader)(const char*), const std::string& path
 TEST(Faults, HostileHeadersGiveAStatus) {
     // Some 130000 files, one after the other: in memory where there is a tmpfs,
     // which is tens of times faster than a disk.
-    const std::string path = (exists("/dev/shm") ? "/dev/shm" : scratch_dir()) + "/texturen-hostile-" +
-                             std::to_string(getpid()) + ".tga";
+    const std::string path =
+        (exists("/dev/shm") ? "/dev/shm" : scratch_dir()) + "/texturen-hostile-" + std::to_string(getpid()) + ".tga";
     const std::vector<TgaHeader> headers = hostile_headers();
     EXPECT_EQ(in_child([&] {
                   limit_address_space(HEADROOM);
@@ -426,7 +433,8 @@ TEST(Faults, HostileHeadersGiveAStatus) {
                   for (const TgaHeader& h : headers) {
                       for (std::size_t body : {std::size_t{0}, std::size_t{600}}) {
                           write_file(path, tga_bytes(h, Bytes(body, 0x55)));
-                          for (const std::string& fault : {read_fault(tga_load, path, body), read_fault(tga_decode, path, body)})
+                          for (const std::string& fault :
+                               {read_fault(tga_load, path, body), read_fault(tga_decode, path, body)})
                               if (!fault.empty() && ++failures <= 10) report += fault + ": " + describe(h, body) + "\n";
                       }
                   }
@@ -468,19 +476,23 @@ TEST(Faults, TinyFileClaimingGigabytesCostsNoMemory) {
                   for (int i = 0; i < 100; ++i) {
                       for (const char* name : {"/a.tga", "/b.tga"}) {
                           TgaImage* image = tga_load((dir + name).c_str());
-                          if (image->status != TGA_ERR_READ) report += std::string(name) + ": status " + std::to_string(image->status) + "\n";
+                          if (image->status != TGA_ERR_READ)
+                              report += std::string(name) + ": status " + std::to_string(image->status) + "\n";
                           tga_free(image);
                       }
                       for (const char* name : {"/a.tga", "/b.tga", "/c.tga", "/d.tga"}) {
                           TgaImage* image = tga_decode((dir + name).c_str());
-                          if (image->status != TGA_ERR_READ) report += std::string(name) + ": decode status " + std::to_string(image->status) + "\n";
+                          if (image->status != TGA_ERR_READ)
+                              report += std::string(name) + ": decode status " + std::to_string(image->status) + "\n";
                           tga_free(image);
                       }
                   }
                   const long peak_growth = status_kib("VmPeak") - peak_before;
                   const long resident_growth = status_kib("VmHWM") - resident_before;
-                  std::printf("200 loads and 400 decodes of files claiming 4 GiB: peak address space +%ld KiB, peak resident +%ld KiB\n",
-                              peak_growth, resident_growth);
+                  std::printf(
+                      "200 loads and 400 decodes of files claiming 4 GiB: peak address space +%ld KiB, peak resident "
+                      "+%ld KiB\n",
+                      peak_growth, resident_growth);
                   if (peak_growth > 8192 || resident_growth > 8192) report += "peak memory grew\n";
                   return report;
               }),

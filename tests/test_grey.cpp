@@ -24,8 +24,8 @@ TEST(Grey, FormulaTruncatesInDoublePrecision) {
     struct Case {
         std::uint8_t r, g, b, grey;
     } cases[] = {
-        {255, 255, 255, 255}, {255, 0, 0, 76},  {0, 255, 0, 150},   {0, 0, 255, 28},
-        {128, 128, 128, 127}, {1, 1, 1, 0},     {5, 5, 5, 4},       {7, 7, 7, 7},
+        {255, 255, 255, 255}, {255, 0, 0, 76},      {0, 255, 0, 150}, {0, 0, 255, 28},
+        {128, 128, 128, 127}, {1, 1, 1, 0},         {5, 5, 5, 4},     {7, 7, 7, 7},
         {1, 5, 25, 6},        {100, 150, 200, 140}, {0, 0, 0, 0},
     };
     for (int bytes_per_pixel : {3, 4}) {
@@ -37,8 +37,8 @@ TEST(Grey, FormulaTruncatesInDoublePrecision) {
             if (bytes_per_pixel == 4) pixels.push_back(static_cast<std::uint8_t>(255 - expected.size() * 20));
             expected.push_back(c.grey);
         }
-        TgaImage* image = image_of(2, static_cast<std::uint8_t>(8 * bytes_per_pixel),
-                                   static_cast<int>(expected.size()), 1, pixels);
+        TgaImage* image =
+            image_of(2, static_cast<std::uint8_t>(8 * bytes_per_pixel), static_cast<int>(expected.size()), 1, pixels);
         tga_to_grey(image);
         EXPECT_EQ(image->bits_per_pixel, 8);
         EXPECT_EQ(image->image_type, 3);
@@ -70,8 +70,8 @@ void check_every_triple(int bytes_per_pixel) {
             }
             TgaImage* image = image_of(2, static_cast<std::uint8_t>(8 * bytes_per_pixel), 256, 256, pixels);
             tga_to_grey(image);
-            const bool same = image->bits_per_pixel == 8 &&
-                              std::memcmp(image->pixels, expected.data(), expected.size()) == 0;
+            const bool same =
+                image->bits_per_pixel == 8 && std::memcmp(image->pixels, expected.data(), expected.size()) == 0;
             tga_free(image);
             ASSERT_TRUE(same) << "red " << r;
         }

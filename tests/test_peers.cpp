@@ -13,9 +13,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -44,8 +44,8 @@ void write_netpbm(const std::string& path, int channels) {
     if (channels == 1) header << "P5\n" << WIDTH << ' ' << HEIGHT << "\n255\n";
     if (channels == 3) header << "P6\n" << WIDTH << ' ' << HEIGHT << "\n255\n";
     if (channels == 2 || channels == 4)
-        header << "P7\nWIDTH " << WIDTH << "\nHEIGHT " << HEIGHT << "\nDEPTH " << channels
-               << "\nMAXVAL 255\nTUPLTYPE " << (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
+        header << "P7\nWIDTH " << WIDTH << "\nHEIGHT " << HEIGHT << "\nDEPTH " << channels << "\nMAXVAL 255\nTUPLTYPE "
+               << (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
     const std::string text = header.str();
     Bytes bytes(text.begin(), text.end());
     const Bytes pixels = picture(channels);
@@ -73,10 +73,10 @@ int run(const std::string& command) { return std::system((command + " 2>/dev/nul
 
 struct Peer {
     const char* name;
-    int channels;            // of the picture handed to the tool
-    const char* write;       // makes {out} from {in}
-    const char* decode;      // the same tool's decoding of {out} to {raw}, top row first
-    int status;              // what tga_load must say
+    int channels;        // of the picture handed to the tool
+    const char* write;   // makes {out} from {in}
+    const char* decode;  // the same tool's decoding of {out} to {raw}, top row first
+    int status;          // what tga_load must say
     std::uint8_t bits;
 };
 
@@ -94,9 +94,14 @@ const char* pillow_mode(int channels) {
 std::string fill(std::string text, const std::string& dir, int channels, int bits = 0) {
     const char* const mode = pillow_mode(channels);
     const std::pair<std::string, std::string> keys[] = {
-        {"{in}", dir + "/in.pnm"}, {"{in.raw}", dir + "/in.raw " + mode + " " + std::to_string(WIDTH) + " " + std::to_string(HEIGHT)},
-        {"{out}", dir + "/out.tga"}, {"{raw}", dir + "/decoded.raw"},
-        {"{mode}", pillow_mode(bits / 8)}, {"{magick}", bits == 8 ? "gray" : bits == 24 ? "rgb" : "rgba"},
+        {"{in}", dir + "/in.pnm"},
+        {"{in.raw}", dir + "/in.raw " + mode + " " + std::to_string(WIDTH) + " " + std::to_string(HEIGHT)},
+        {"{out}", dir + "/out.tga"},
+        {"{raw}", dir + "/decoded.raw"},
+        {"{mode}", pillow_mode(bits / 8)},
+        {"{magick}", bits == 8    ? "gray"
+                     : bits == 24 ? "rgb"
+                                  : "rgba"},
     };
     for (const auto& [key, value] : keys)
         for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
@@ -104,21 +109,21 @@ std::string fill(std::string text, const std::string& dir, int channels, int bit
 }
 
 TEST(Peers, ReaderAgreesWithEachToolsOwnDecoding) {
-    const std::string pil_save = std::string(PIL) +
+    const std::string pil_save =
+        std::string(PIL) +
         "a = sys.argv; Image.frombytes(a[2], (int(a[3]), int(a[4])), open(a[1], 'rb').read()).save(a[5], 'TGA'";
     const std::string pil_plain = pil_save + ")\" {in.raw} {out}";
     const std::string pil_top_with_id = pil_save + ", id_section=b'made by a test', orientation=1)\" {in.raw} {out}";
     const std::string pil_rle = pil_save + ", compression='tga_rle')\" {in.raw} {out}";
     const Peer peers[] = {
         {"ImageMagick, 24-bit", 3, "/usr/bin/convert {in} -compress none {out}", IM_DECODE_RGB, TGA_OK, 24},
-        {"ImageMagick, 24-bit top-down", 3, "/usr/bin/convert {in} -compress none -orient TopLeft {out}",
-         IM_DECODE_RGB, TGA_OK, 24},
+        {"ImageMagick, 24-bit top-down", 3, "/usr/bin/convert {in} -compress none -orient TopLeft {out}", IM_DECODE_RGB,
+         TGA_OK, 24},
         {"ImageMagick, 32-bit with alpha", 4, "/usr/bin/convert {in} -compress none {out}",
          "/usr/bin/convert {out} -auto-orient -depth 8 rgba:{raw}", TGA_OK, 32},
         {"ImageMagick, grey", 1, "/usr/bin/convert {in} -compress none {out}",
          "/usr/bin/convert {out} -auto-orient -depth 8 gray:{raw}", TGA_OK, 8},
-        {"ImageMagick, run-length encoded", 3, "/usr/bin/convert {in} -compress RLE {out}", nullptr,
-         TGA_ERR_TYPE, 24},
+        {"ImageMagick, run-length encoded", 3, "/usr/bin/convert {in} -compress RLE {out}", nullptr, TGA_ERR_TYPE, 24},
         {"Pillow, 24-bit", 3, pil_plain.c_str(), PIL_DECODE.c_str(), TGA_OK, 24},
         {"Pillow, 32-bit with alpha", 4, pil_plain.c_str(), PIL_DECODE.c_str(), TGA_OK, 32},
         {"Pillow, grey", 1, pil_plain.c_str(), PIL_DECODE.c_str(), TGA_OK, 8},
@@ -126,8 +131,7 @@ TEST(Peers, ReaderAgreesWithEachToolsOwnDecoding) {
         {"Pillow, run-length encoded", 3, pil_rle.c_str(), nullptr, TGA_ERR_TYPE, 24},
         // netpbm names the image in an ID field and writes the top row first.
         {"netpbm, 24-bit", 3, "pamtotga -rgb -norle {in} > {out}", "tgatoppm {out} > {raw}", TGA_OK, 24},
-        {"netpbm, grey", 1, "pamtotga -mono -norle {in} > {out}", "tgatoppm {out} | ppmtopgm > {raw}",
-         TGA_OK, 8},
+        {"netpbm, grey", 1, "pamtotga -mono -norle {in} > {out}", "tgatoppm {out} | ppmtopgm > {raw}", TGA_OK, 8},
         {"netpbm, colour-mapped", 1, "pamtotga -cmap -norle {in} > {out}", nullptr, TGA_ERR_COLORMAP, 8},
     };
     for (const Peer& peer : peers) {
@@ -182,7 +186,8 @@ Written written(const std::string& path) {
 // such file: the plain decoding is the declared one upside down. On the files it
 // writes with -orient TopLeft (declared and written top first) the two agree.
 TEST(Peers, DecoderAgreesWithEachToolsOwnDecodingAndWithStb) {
-    const std::string pil_save = std::string(PIL) +
+    const std::string pil_save =
+        std::string(PIL) +
         "a = sys.argv; im = Image.frombytes(a[2], (int(a[3]), int(a[4])), open(a[1], 'rb').read()); ";
     const std::string pil_end = "\" {in.raw} {out}";
     const std::string pil_rle = pil_save + "im.save(a[5], 'TGA', compression='tga_rle')" + pil_end;
@@ -190,7 +195,8 @@ TEST(Peers, DecoderAgreesWithEachToolsOwnDecodingAndWithStb) {
     const std::string pil_palette = pil_save + "im.quantize(200).save(a[5], 'TGA', compression='tga_rle')" + pil_end;
     const std::string pil_palette_top =
         pil_save + "im.quantize(200).save(a[5], 'TGA', compression='tga_rle', orientation=1)" + pil_end;
-    const std::string pil_decode = std::string(PIL) +
+    const std::string pil_decode =
+        std::string(PIL) +
         "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('{mode}').tobytes())\" {out} {raw}";
     const std::string magick_decode = "/usr/bin/convert {out} -auto-orient -depth 8 {magick}:{raw}";
     const std::string magick_as_it_reads = "/usr/bin/convert {out} -depth 8 {magick}:{raw}";
@@ -202,12 +208,18 @@ TEST(Peers, DecoderAgreesWithEachToolsOwnDecodingAndWithStb) {
         int bits;           // what tga_decode must give
     } cases[] = {
         {"ImageMagick, run-length encoded", 3, "/usr/bin/convert {in} -compress RLE {out}", {10, 24, 0}, 24},
-        {"ImageMagick, run-length encoded top-down", 3, "/usr/bin/convert {in} -compress RLE -orient TopLeft {out}",
-         {10, 24, 0x20}, 24},
+        {"ImageMagick, run-length encoded top-down",
+         3,
+         "/usr/bin/convert {in} -compress RLE -orient TopLeft {out}",
+         {10, 24, 0x20},
+         24},
         {"ImageMagick, run-length encoded with alpha", 4, "/usr/bin/convert {in} -compress RLE {out}", {10, 32, 8}, 32},
         {"ImageMagick, palette", 3, "/usr/bin/convert {in} -type Palette {out}", {1, 8, 0}, 24},
-        {"ImageMagick, palette run-length encoded", 3, "/usr/bin/convert {in} -type Palette -compress RLE {out}",
-         {9, 8, 0}, 24},
+        {"ImageMagick, palette run-length encoded",
+         3,
+         "/usr/bin/convert {in} -type Palette -compress RLE {out}",
+         {9, 8, 0},
+         24},
         {"ImageMagick, grey", 1, "/usr/bin/convert {in} -type Grayscale -compress RLE {out}", {11, 8, 0}, 8},
         // ImageMagick stores grey with alpha as 32-bit colour.
         {"ImageMagick, grey with alpha", 2, "/usr/bin/convert {in} -compress RLE {out}", {10, 32, 8}, 32},
@@ -306,7 +318,8 @@ TEST(Peers, FifteenAndSixteenBitColoursAreStbsAndPillows) {
         tga_free(image);
         Bytes colours;
         for (std::size_t i = 0; i < decoded.size(); i += bytes) {
-            colours.insert(colours.end(), decoded.begin() + static_cast<long>(i), decoded.begin() + static_cast<long>(i) + 3);
+            colours.insert(colours.end(), decoded.begin() + static_cast<long>(i),
+                           decoded.begin() + static_cast<long>(i) + 3);
             if (!alpha) continue;
             // The file's pixel that landed here: in file order, top-down or not.
             const std::size_t k = i / bytes, row = k / WIDTH, column = k % WIDTH;
@@ -317,7 +330,8 @@ TEST(Peers, FifteenAndSixteenBitColoursAreStbsAndPillows) {
 
         EXPECT_EQ(stb_decode(path, 3), colours) << "stb_image's decoding differs";
         if (c.pillow_reads_it) {
-            const std::string decode = std::string(PIL) +
+            const std::string decode =
+                std::string(PIL) +
                 "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" " + path + " " +
                 dir + "/decoded.raw";
             ASSERT_EQ(run(decode), 0) << decode;

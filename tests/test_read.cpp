@@ -108,11 +108,8 @@ TEST_F(Reader, PixelsPerDepth) {
         std::uint8_t type, bits;
         Bytes file_pixel, memory_pixel;
     } cases[] = {
-        {2, 24, {10, 20, 30}, {30, 20, 10}},
-        {2, 32, {10, 20, 30, 40}, {30, 20, 10, 40}},
-        {3, 8, {77}, {77}},
-        {2, 16, {0x1f, 0x7c}, {0x1f, 0x7c}},
-        {3, 16, {0x12, 0x34}, {0x12, 0x34}},
+        {2, 24, {10, 20, 30}, {30, 20, 10}}, {2, 32, {10, 20, 30, 40}, {30, 20, 10, 40}}, {3, 8, {77}, {77}},
+        {2, 16, {0x1f, 0x7c}, {0x1f, 0x7c}}, {3, 16, {0x12, 0x34}, {0x12, 0x34}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.bits));
@@ -150,8 +147,8 @@ TEST_F(Reader, TopFirstFilesAreTurnedBottomFirst) {
     for (int bytes_per_pixel : {1, 3, 4}) {
         SCOPED_TRACE(bytes_per_pixel);
         const Bytes picture = f_picture(bytes_per_pixel);
-        TgaHeader h = header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT,
-                             static_cast<std::uint8_t>(8 * bytes_per_pixel));
+        TgaHeader h =
+            header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT, static_cast<std::uint8_t>(8 * bytes_per_pixel));
         h.descriptor = 0x20;
         const Bytes top_first = rows_reversed(swapped(picture, bytes_per_pixel), F_WIDTH * bytes_per_pixel);
 
@@ -181,8 +178,8 @@ TEST_F(Reader, LargePicturesArriveWholeInEveryRowOrder) {
             const Bytes expected = top_first ? rows_reversed(bottom_first, row_bytes) : bottom_first;
             for (bool plain : LOOP_FORMS) {
                 LoopForm form(plain);
-                SCOPED_TRACE(std::to_string(c.bits) + " bits, " + (top_first ? "top" : "bottom") +
-                             " row first, " + loop_form_name(plain));
+                SCOPED_TRACE(std::to_string(c.bits) + " bits, " + (top_first ? "top" : "bottom") + " row first, " +
+                             loop_form_name(plain));
                 Loaded loaded{tga_load(path.c_str())};
                 ASSERT_EQ(loaded.image->status, TGA_OK);
                 EXPECT_TRUE(std::equal(expected.begin(), expected.end(), loaded.image->pixels));

@@ -46,9 +46,9 @@ TEST_F(Screenshot, TwoByTwoIsA34ByteFileBottomRowFirst) {
     expected_header.bits = 32;
     // B, G, R, A per pixel; no alpha channel in the window, so alpha reads 255.
     const Bytes expected = tga_bytes(expected_header, {
-        153, 102, 51, 255,   0, 0, 255, 255,     // bottom row: clear, red
-        0, 255, 0, 255,      153, 102, 51, 255,  // next row: green, clear
-    });
+                                                          153, 102, 51, 255, 0, 0, 255, 255,  // bottom row: clear, red
+                                                          0, 255, 0, 255, 153, 102, 51, 255,  // next row: green, clear
+                                                      });
     const Bytes file = read_file(prefix + "0.tga");
     EXPECT_EQ(file.size(), 34u);
     EXPECT_EQ(file, expected);

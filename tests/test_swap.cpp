@@ -43,10 +43,8 @@ TEST(Swap, EveryLengthAndStartInPlaceAndBetweenBuffers) {
                     Exact from(before, shift), to(Bytes(before.size()), 31 - shift);
                     tga_swap_red_blue(to.data, from.data, size, bytes_per_pixel);
                     if (Bytes(in_place.data, in_place.data + size) != expected ||
-                        Bytes(to.data, to.data + size) != expected ||
-                        Bytes(from.data, from.data + size) != before) {
-                        FAIL() << bytes_per_pixel << " bytes per pixel, " << pixels << " pixels, start +"
-                               << shift;
+                        Bytes(to.data, to.data + size) != expected || Bytes(from.data, from.data + size) != before) {
+                        FAIL() << bytes_per_pixel << " bytes per pixel, " << pixels << " pixels, start +" << shift;
                     }
                 }
             }

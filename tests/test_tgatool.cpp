@@ -38,7 +38,7 @@ bool exists(const std::string& path) {
 // Runs `program` with `arguments` in the directory `cwd`, stdin from /dev/null,
 // stdout and stderr caught in files under `scratch`.
 Outcome run(const std::string& program, const std::vector<std::string>& arguments, const std::string& cwd,
-        const std::string& scratch) {
+            const std::string& scratch) {
     const std::string out_path = scratch + "/.stdout", err_path = scratch + "/.stderr";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -124,8 +124,8 @@ protected:
 // The F picture as a file: `bytes_per_pixel` 1, 3 or 4, rows bottom first unless
 // `top_down`, with an ID field and a colour map a reader must step over when `extras`.
 Bytes f_file(int bytes_per_pixel, bool top_down, bool extras) {
-    TgaHeader h = header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT,
-                         static_cast<std::uint8_t>(8 * bytes_per_pixel));
+    TgaHeader h =
+        header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT, static_cast<std::uint8_t>(8 * bytes_per_pixel));
     Bytes rest;
     if (extras) {
         h.id_length = 5;
@@ -232,8 +232,7 @@ TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
          "hold 640 x 480 pixels",
          false},
         {"huge.tga", tga_bytes(header(3, 0x8000, 1, 8)), TGA_ERR_TYPE,
-         "False 3 8 32768 1 1 bottom-up | the header declares 32768 x 1 pixels: neither side may exceed 32767",
-         false},
+         "False 3 8 32768 1 1 bottom-up | the header declares 32768 x 1 pixels: neither side may exceed 32767", false},
         {"short.tga", tga_bytes(header(2, 3, 2, 24), Bytes(17)), TGA_ERR_READ,
          "False 2 24 3 2 3 bottom-up | the file is shorter than its header says: it has 35 bytes, the header "
          "asks for 36",
@@ -245,10 +244,12 @@ TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
         {"empty.tga", {}, TGA_ERR_TYPE, "False None None None None None None | the file is empty", false},
         {"not_tga.tga", png_signature, TGA_ERR_TYPE,
          "False 78 0 0 0 0 bottom-up | image type 78 is not a TGA image type: this may not be a TGA file", false},
-        {"a_directory", {}, TGA_ERR_READ, "False None None None None None None | it is a directory, not a file",
+        {"a_directory", {}, TGA_ERR_READ, "False None None None None None None | it is a directory, not a file", false},
+        {"missing.tga",
+         {},
+         TGA_ERR_OPEN,
+         "False None None None None None None | the file could not be opened: No such file or directory",
          false},
-        {"missing.tga", {}, TGA_ERR_OPEN,
-         "False None None None None None None | the file could not be opened: No such file or directory", false},
     };
     std::vector<std::string> files;
     std::string expected;
@@ -262,10 +263,11 @@ TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
         const std::string path = dir + "/" + c.name;
         files.push_back(path);
         expected += c.name + " " + std::to_string(c.status) + " ";
-        expected += c.status == TGA_OK ? "TGA_OK" : c.status == TGA_ERR_TYPE ? "TGA_ERR_TYPE"
-                                                : c.status == TGA_ERR_COLORMAP ? "TGA_ERR_COLORMAP"
-                                                : c.status == TGA_ERR_READ ? "TGA_ERR_READ"
-                                                                           : "TGA_ERR_OPEN";
+        expected += c.status == TGA_OK             ? "TGA_OK"
+                    : c.status == TGA_ERR_TYPE     ? "TGA_ERR_TYPE"
+                    : c.status == TGA_ERR_COLORMAP ? "TGA_ERR_COLORMAP"
+                    : c.status == TGA_ERR_READ     ? "TGA_ERR_READ"
+                                                   : "TGA_ERR_OPEN";
         expected += " " + c.summary + " | " + tga_status_text(c.status) + " | " +
                     (c.remedy ? "tgatool copy " + c.name + copy : "None") + "\n";
         const std::string reason = c.summary.substr(c.summary.find("| ") + 2);
@@ -297,7 +299,8 @@ TEST_F(Tgatool, InfoJsonShowsTheColourMapOriginAndAlphaTheFileDeclares) {
     with_extension[extension_at] = 0xef;  // the area's size, 495
     with_extension[extension_at + 1] = 0x01;
     with_extension[extension_at + 494] = 2;  // attributes type: undefined alpha, to be kept
-    for (int shift = 0; shift < 32; shift += 8) with_extension.push_back(static_cast<std::uint8_t>(extension_at >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        with_extension.push_back(static_cast<std::uint8_t>(extension_at >> shift));
     with_extension.insert(with_extension.end(), 4, 0);
     const char signature[] = "TRUEVISION-XFILE.";
     with_extension.insert(with_extension.end(), signature, signature + sizeof signature);
@@ -351,25 +354,27 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  remedy           tgatool copy rle.tga textur.tga makes one it takes\n"
               "\n"
               "mapped.tga\n"
-              "  status           -3 TGA_ERR_COLORMAP (" + std::string(tga_status_text(TGA_ERR_COLORMAP)) + ")\n"
-              "  reason           the viewer takes true-colour and grey-scale files only, and this one is "
-              "colour-mapped\n"
-              "  image type       1 (colour-mapped)\n"
-              "  depth            8 bits\n"
-              "  width            5\n"
-              "  height           7\n"
-              "  bytes per pixel  1\n"
-              "  colour map       3 entries of 24 bits, first index 7\n"
-              "  origin           bottom-left\n"
-              "  row order        bottom-up\n"
-              "  alpha            0 bits in the descriptor, no extension area\n"
-              "  viewer           refuses it\n"
-              "  remedy           tgatool copy mapped.tga textur.tga makes one it takes\n"
-              "\n"
-              "missing.tga\n"
-              "  status           -5 TGA_ERR_OPEN (the file could not be opened)\n"
-              "  reason           the file could not be opened: No such file or directory\n"
-              "  viewer           refuses it\n");
+              "  status           -3 TGA_ERR_COLORMAP (" +
+                  std::string(tga_status_text(TGA_ERR_COLORMAP)) +
+                  ")\n"
+                  "  reason           the viewer takes true-colour and grey-scale files only, and this one is "
+                  "colour-mapped\n"
+                  "  image type       1 (colour-mapped)\n"
+                  "  depth            8 bits\n"
+                  "  width            5\n"
+                  "  height           7\n"
+                  "  bytes per pixel  1\n"
+                  "  colour map       3 entries of 24 bits, first index 7\n"
+                  "  origin           bottom-left\n"
+                  "  row order        bottom-up\n"
+                  "  alpha            0 bits in the descriptor, no extension area\n"
+                  "  viewer           refuses it\n"
+                  "  remedy           tgatool copy mapped.tga textur.tga makes one it takes\n"
+                  "\n"
+                  "missing.tga\n"
+                  "  status           -5 TGA_ERR_OPEN (the file could not be opened)\n"
+                  "  reason           the file could not be opened: No such file or directory\n"
+                  "  viewer           refuses it\n");
     // The problems alone on stderr, as "tgatool info *.tga >/dev/null" shows them.
     EXPECT_EQ(info.err,
               "tgatool: rle.tga: the viewer takes uncompressed files only, and this one is run-length encoded: "
@@ -441,7 +446,8 @@ TEST_F(Tgatool, GreyKeepsTheGreyOfGreyAndAlpha) {
     make("grey_alpha.tga", tga_bytes(h, rle_packets(grey_alpha, 2)));
     const Outcome grey = tool({"grey", "grey_alpha.tga", "grey.tga"});
     ASSERT_EQ(grey.exit_status, 0) << grey.err;
-    EXPECT_EQ(read_file(dir + "/grey.tga"), tga_bytes(header(3, 5, 2, 8), Bytes{128, 128, 128, 5, 5, 200, 1, 254, 7, 100}));
+    EXPECT_EQ(read_file(dir + "/grey.tga"),
+              tga_bytes(header(3, 5, 2, 8), Bytes{128, 128, 128, 5, 5, 200, 1, 254, 7, 100}));
 }
 
 // What a new user meets: a run-length encoded, a colour-mapped and a 16-bit file
@@ -547,10 +553,10 @@ TEST_F(Tgatool, FailedWriteOverTheInputKeepsTheInput) {
     const Bytes before = read_file(dir + "/in.tga");
     for (const char* command : {"copy", "grey"}) {
         SCOPED_TRACE(command);
-        const Outcome outcome = run("/bin/bash",
-                                    {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH + " " +
-                                               command + " in.tga in.tga"},
-                                    dir, dir);
+        const Outcome outcome = run(
+            "/bin/bash",
+            {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH + " " + command + " in.tga in.tga"},
+            dir, dir);
         EXPECT_EQ(outcome.exit_status, 1);
         EXPECT_EQ(outcome.err, "tgatool: in.tga: the file could not be written completely: File too large\n");
         EXPECT_EQ(read_file(dir + "/in.tga"), before);
@@ -658,8 +664,7 @@ TEST_F(Tgatool, ImageMagicksFilesAreExplainedAndTheReadmeCommandMakesATexture) {
     convert({"palette.gif", "palette.tga"});
     for (const char* source : {"photo.jpg", "palette.gif"}) {
         const std::string target = std::string(source) + ".tga";
-        convert({source, "-auto-orient", "-resize", "1024x1024>", "-type", "TrueColor", "-compress", "none",
-                 target});
+        convert({source, "-auto-orient", "-resize", "1024x1024>", "-type", "TrueColor", "-compress", "none", target});
     }
     for (const char* source : {"rle.tga", "palette.tga"}) {
         const Outcome copy = tool({"copy", source, std::string("copy-of-") + source});
@@ -678,19 +683,23 @@ TEST_F(Tgatool, ImageMagicksFilesAreExplainedAndTheReadmeCommandMakesATexture) {
                   "and grey-scale files only, and this one is colour-mapped | " +
                   tga_status_text(TGA_ERR_COLORMAP) +
                   " | tgatool copy palette.tga textur.tga makes one it takes\n"
-                  "photo.jpg.tga 0 TGA_OK True 2 24 1024 683 3 top-down | None | " + tga_status_text(TGA_OK) +
+                  "photo.jpg.tga 0 TGA_OK True 2 24 1024 683 3 top-down | None | " +
+                  tga_status_text(TGA_OK) +
                   " | None\n"
-                  "palette.gif.tga 0 TGA_OK True 2 24 120 80 3 top-down | None | " + tga_status_text(TGA_OK) +
+                  "palette.gif.tga 0 TGA_OK True 2 24 120 80 3 top-down | None | " +
+                  tga_status_text(TGA_OK) +
                   " | None\n"
-                  "copy-of-rle.tga 0 TGA_OK True 2 24 1500 1000 3 bottom-up | None | " + tga_status_text(TGA_OK) +
+                  "copy-of-rle.tga 0 TGA_OK True 2 24 1500 1000 3 bottom-up | None | " +
+                  tga_status_text(TGA_OK) +
                   " | None\n"
                   "copy-of-palette.tga 0 TGA_OK True 2 24 120 80 3 bottom-up | None | " +
                   tga_status_text(TGA_OK) + " | None\n");
     EXPECT_EQ(exit_status, 1);
-    EXPECT_EQ(err, "tgatool: rle.tga: the viewer takes uncompressed files only, and this one is run-length "
-                   "encoded: tgatool copy rle.tga textur.tga makes one it takes\n"
-                   "tgatool: palette.tga: the viewer takes true-colour and grey-scale files only, and this one is "
-                   "colour-mapped: tgatool copy palette.tga textur.tga makes one it takes\n");
+    EXPECT_EQ(err,
+              "tgatool: rle.tga: the viewer takes uncompressed files only, and this one is run-length "
+              "encoded: tgatool copy rle.tga textur.tga makes one it takes\n"
+              "tgatool: palette.tga: the viewer takes true-colour and grey-scale files only, and this one is "
+              "colour-mapped: tgatool copy palette.tga textur.tga makes one it takes\n");
     // The copy holds the picture as the file declares it, as ImageMagick's
     // -compress none file of the same picture does (both bottom row first).
     convert({"palette.gif", "-type", "TrueColor", "-compress", "none", "-orient", "BottomLeft", "plain.tga"});

@@ -117,9 +117,7 @@ protected:
     std::string dir = scratch_dir();
     void SetUp() override { snapshot_counter = 0; }
 
-    int write(const std::string& prefix) {
-        return tga_write_numbered(prefix.c_str(), 1, 1, 8, malloc_copy(Bytes{9}));
-    }
+    int write(const std::string& prefix) { return tga_write_numbered(prefix.c_str(), 1, 1, 8, malloc_copy(Bytes{9})); }
 };
 
 TEST_F(Numbered, NamesCountUpFromZero) {

@@ -59,8 +59,8 @@ std::string decode_type_refusal(const TgaImage* image, const FileFacts& facts) {
     const int kind = type & 7;
     if ((type & ~8) != kind || kind < 1 || kind > 3) return not_an_image_type(type);
     if (image->width < 0 || image->height < 0) return declared_sides(image);
-    return "a depth of " + std::to_string(image->bits_per_pixel) + " bits does not fit the image type: " +
-           depths_of(type);
+    return "a depth of " + std::to_string(image->bits_per_pixel) +
+           " bits does not fit the image type: " + depths_of(type);
 }
 
 bool readable_entry_bits(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
@@ -96,8 +96,8 @@ std::int64_t declared_size(const TgaImage* image, const FileFacts& facts, int pi
 std::string read_refusal(const TgaImage* image, const FileFacts& facts, int pixel_bytes) {
     if (facts.is_directory) return "it is a directory, not a file";
     if (facts.size >= 0) {
-        const std::string shorter = "the file is shorter than its header says: it has " +
-                                    std::to_string(facts.size) + " bytes";
+        const std::string shorter =
+            "the file is shorter than its header says: it has " + std::to_string(facts.size) + " bytes";
         if (!facts.header_complete) return shorter + ", the header alone takes " + std::to_string(TGA_HEADER_SIZE);
         const std::int64_t before_pixels = bytes_before_pixels(facts);
         if (is_rle(image->image_type)) {
@@ -218,6 +218,5 @@ std::string viewer_refusal(const TgaImage* image, const FileFacts& facts) {
     if (texture_components(image) > 0) return "";
     if (image->status != TGA_OK) return load_refusal(image, facts);
     if (image->width == 0 || image->height == 0) return "the picture is empty: its width or height is 0";
-    return "the viewer takes 8-, 24- and 32-bit pictures, not " + std::to_string(image->bits_per_pixel) +
-           "-bit ones";
+    return "the viewer takes 8-, 24- and 32-bit pictures, not " + std::to_string(image->bits_per_pixel) + "-bit ones";
 }

@@ -15,10 +15,10 @@
 
 // What the file itself holds, read apart from the module.
 struct FileFacts {
-    int open_error;           // errno when the file could not be opened, else 0
+    int open_error;  // errno when the file could not be opened, else 0
     bool is_directory;
-    std::int64_t size;        // bytes of a regular file; -1 for anything else
-    bool header_complete;     // the file holds all 18 header bytes
+    std::int64_t size;     // bytes of a regular file; -1 for anything else
+    bool header_complete;  // the file holds all 18 header bytes
     // Header fields that the record does not keep (tga_decode's record holds the
     // result's image type); meaningful when header_complete.
     std::uint8_t image_type;

@@ -94,7 +94,8 @@ constexpr const char* TOOL_DETAILS =
 
 void print_tool_help() {
     std::printf("Usage: tgatool COMMAND ARGUMENTS...\n");
-    std::printf("Reads TGA files of every kind and writes uncompressed ones with texturen's image module.\n\nCommands:\n");
+    std::printf(
+        "Reads TGA files of every kind and writes uncompressed ones with texturen's image module.\n\nCommands:\n");
     for (const Command& command : COMMANDS) std::printf("  %-22s %s\n", command.synopsis, command.summary);
     std::printf("\n%s", TOOL_DETAILS);
 }
@@ -109,8 +110,7 @@ void print_command_help(const Command& command) {
 int usage_error(const Command* command, const char* message) {
     std::fprintf(stderr, "tgatool: %s\n", message);
     if (command) {
-        std::fprintf(stderr, "Usage: tgatool %s ('tgatool %s --help' tells more)\n", command->synopsis,
-                     command->name);
+        std::fprintf(stderr, "Usage: tgatool %s ('tgatool %s --help' tells more)\n", command->synopsis, command->name);
     } else {
         std::fprintf(stderr, "Usage: tgatool COMMAND ARGUMENTS... ('tgatool --help' tells more)\n");
     }
@@ -139,8 +139,9 @@ int run_command(const Command& command, int argc, char** argv) {
         } else if (!options_done && command.takes_json && std::strcmp(argument, "--json") == 0) {
             arguments.json = true;
         } else if (std::strcmp(argument, "-") == 0) {
-            return usage_error(&command, "-: standard input and output are not supported: name a file "
-                                         "(./- for a file called '-')");
+            return usage_error(&command,
+                               "-: standard input and output are not supported: name a file "
+                               "(./- for a file called '-')");
         } else if (!options_done && argument[0] == '-' && argument[1] != '\0') {
             const std::string message = std::string(command.name) + ": unknown option '" + argument + "'";
             return usage_error(&command, message.c_str());
@@ -151,7 +152,7 @@ int run_command(const Command& command, int argc, char** argv) {
     const std::size_t count = arguments.files.size();
     if (count < command.min_files || (command.max_files != 0 && count > command.max_files)) {
         const std::string message = std::string(command.name) + " takes " +
-                                    (command.max_files == 0 ? "at least one file"
+                                    (command.max_files == 0   ? "at least one file"
                                      : command.max_files == 1 ? "one file"
                                                               : std::to_string(command.max_files) + " files") +
                                     ", not " + std::to_string(count);

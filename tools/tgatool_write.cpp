@@ -35,8 +35,8 @@ TgaImage* decode_or_report(const char* path) {
 
 // Writes with tga_write, which takes `pixels` over, and says why when it fails,
 // naming the file `shown`.
-int write_or_report(const char* path, const char* shown, std::int16_t width, std::int16_t height,
-                    std::uint8_t bits, std::uint8_t* pixels) {
+int write_or_report(const char* path, const char* shown, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                    std::uint8_t* pixels) {
     // The writer's failures come from the C library's file calls, which leave
     // their reason in errno ("No such file or directory", "No space left on device").
     errno = 0;

@@ -12,7 +12,7 @@ constexpr int SPHERE_GRID_SIZE = 21;
 // 4 atan(1), set during static initialisation, before main runs.
 extern double pi;
 
-extern double grid_x[SPHERE_GRID_SIZE][SPHERE_GRID_SIZE];   // the points
+extern double grid_x[SPHERE_GRID_SIZE][SPHERE_GRID_SIZE];  // the points
 extern double grid_y[SPHERE_GRID_SIZE][SPHERE_GRID_SIZE];
 extern double grid_z[SPHERE_GRID_SIZE][SPHERE_GRID_SIZE];
 extern double grid_nx[SPHERE_GRID_SIZE][SPHERE_GRID_SIZE];  // unit normals

@@ -11,6 +11,5 @@ void upload_texture(const TgaImage* image) {
     // would expect some after every row whose length is not a multiple of 4, and
     // read past the end of the buffer.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->width, image->height, format,
-                      GL_UNSIGNED_BYTE, image->pixels);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->width, image->height, format, GL_UNSIGNED_BYTE, image->pixels);
 }
