@@ -27,26 +27,32 @@
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H
 
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // Status codes: 0 for success, negative for failure. tga_status_text names them.
-constexpr int TGA_OK = 0;
-constexpr int TGA_ERR_TYPE = -1;      // not a type we read, or sizes that cannot be right
-constexpr int TGA_ERR_MEMORY = -2;    // the pixel buffer could not be allocated
-constexpr int TGA_ERR_COLORMAP = -3;  // colour-mapped (type 1)
-constexpr int TGA_ERR_READ = -4;      // the file is shorter than it says, or reading failed
-constexpr int TGA_ERR_OPEN = -5;      // the file could not be opened or created
-constexpr int TGA_ERR_WRITE = -6;     // writing or closing the file failed (a full disk)
+// Macros, so that C and C++ read them alike.
+#define TGA_OK 0
+#define TGA_ERR_TYPE (-1)      // not a type we read, or sizes that cannot be right
+#define TGA_ERR_MEMORY (-2)    // the pixel buffer could not be allocated
+#define TGA_ERR_COLORMAP (-3)  // colour-mapped (type 1)
+#define TGA_ERR_READ (-4)      // the file is shorter than it says, or reading failed
+#define TGA_ERR_OPEN (-5)      // the file could not be opened or created
+#define TGA_ERR_WRITE (-6)     // writing or closing the file failed (a full disk)
 
 // One picture in memory. Fields a load did not reach stay zero.
-struct TgaImage {
-    std::int32_t status;          // result of tga_load: TGA_OK or a negative code
-    std::uint8_t image_type;      // TGA image type from the header: 2 true-colour, 3 grey-scale
-    std::uint8_t bits_per_pixel;  // depth from the header; bytes per pixel is this / 8
-    std::int16_t width;           // pixels per row
-    std::int16_t height;          // number of rows
-    std::uint8_t* pixels;         // width * height * bytes-per-pixel bytes, from malloc; or null
-};
+typedef struct TgaImage {
+    int32_t status;          // result of tga_load: TGA_OK or a negative code
+    uint8_t image_type;      // TGA image type from the header: 2 true-colour, 3 grey-scale
+    uint8_t bits_per_pixel;  // depth from the header; bytes per pixel is this / 8
+    int16_t width;           // pixels per row
+    int16_t height;          // number of rows
+    uint8_t* pixels;         // width * height * bytes-per-pixel bytes, from malloc; or null
+} TgaImage;
 
 // Loads the file at `path` (opened as given, so relative to the working directory).
 // Returns a new record, owned by the caller and released with tga_free, whose
@@ -120,17 +126,16 @@ void tga_free(TgaImage* image);
 //   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
 //   TGA_ERR_OPEN    null path, or the file cannot be created
 //   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
-int tga_write(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits, std::uint8_t* pixels);
+int tga_write(const char* path, int16_t width, int16_t height, uint8_t bits, uint8_t* pixels);
 
 // The number the next tga_write_numbered puts in its file name. Starts at 0, rises
 // by one after every numbered write, failed or not, and wraps from the largest
 // int32 to the smallest. A program may set it, for example to continue a series.
-extern std::int32_t snapshot_counter;
+extern int32_t snapshot_counter;
 
 // As tga_write, to the file named "<prefix><snapshot_counter>.tga" ("%s%d.tga"),
 // then raises the counter. A null prefix gives TGA_ERR_OPEN (and uses its number).
-int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t height, std::uint8_t bits,
-                       std::uint8_t* pixels);
+int tga_write_numbered(const char* prefix, int16_t width, int16_t height, uint8_t bits, uint8_t* pixels);
 
 // Reads the rectangle (x, y, width, height) of the current OpenGL context's read
 // buffer, lower-left corner in window coordinates, as RGBA bytes and stores it with
@@ -154,5 +159,9 @@ void tga_to_grey(TgaImage* image);
 // A short English sentence for a status code ("the file could not be opened"), for
 // messages. Static storage; never null, also for codes it does not know.
 const char* tga_status_text(int status);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

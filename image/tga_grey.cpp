@@ -17,6 +17,7 @@
 #include "tga.h"
 #include "tga_dispatch.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__x86_64__) || defined(__i386__)

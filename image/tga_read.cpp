@@ -5,6 +5,7 @@
 #include "tga_input.h"
 #include "tga_memory.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 

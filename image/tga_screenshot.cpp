@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 int tga_screenshot(const char* prefix, int x, int y, int width, int height) {

@@ -5,6 +5,7 @@
 
 #include "tga_dispatch.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -7,6 +7,7 @@
 #include "tga.h"
 #include "tga_dispatch.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -7,6 +7,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <cstdint>
+
 std::vector<std::uint8_t> stb_decode(const std::string& path, int channels) {
     int width = 0, height = 0, file_channels = 0;
     stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &file_channels, channels);

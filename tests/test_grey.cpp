@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TgaImage* image_of(std::uint8_t type, std::uint8_t bits, int width, int height, const Bytes& pixels) {

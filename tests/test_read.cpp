@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <string>
 
+#include <cstdint>
+
 namespace {
 
 struct Loaded {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 // `bytes` on the heap, `shift` bytes into a block that ends with them, so that the

@@ -38,6 +38,7 @@
 #include "sample_picture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {

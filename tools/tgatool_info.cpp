@@ -6,6 +6,7 @@
 #include "tga_format.h"
 #include "tgatool.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

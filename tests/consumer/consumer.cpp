@@ -1,6 +1,7 @@
 // Another project's program: it knows texturen only as installed.
 #include <texturen/tga.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
