@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it (scripts/package makes it): its fields and
 # files, then unpacked into a temporary root: its programs and manual pages run
-# from there, and another project builds against its library with find_package.
-# Last, lintian's verdict: no error.
+# from there, and other projects, in C and C++, build against its library with
+# find_package and pkg-config.
+# Last, lintian's verdict: no error, and no warning about the copyright file.
 #
 #     tests/test_package.sh build/package/texturen_VERSION_ARCH.deb
 set -euo pipefail
@@ -89,8 +90,12 @@ for page in texturen tgatool; do
   grep -q "^texturen $upstream " "$work/$page.txt" || fail "$page(1) does not carry version $upstream"
 done
 
-# Another project against the packaged library, found where the package puts it.
+# Other projects, in C and C++, against the packaged library, found where the
+# package puts it: with find_package, and with pkg-config, its prefix moved to the
+# unpacked root.
 consumer_with_find_package "$root/usr" "$upstream" "$root/$lib/cmake/texturen"
+consumer_with_pkg_config "$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" \
+  --cflags --libs texturen)"
 
 echo "package $(basename "$deb"): fields, files, programs, manual pages and library as expected"
 
@@ -99,3 +104,5 @@ lintian_status=0
 lintian --display-info --pedantic "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
 grep -E '^[EWIPX]:' "$work/lintian" | sed 's/^/lintian: /' || true
 [ $lintian_status -eq 0 ] || fail "lintian reports an error: $(cat "$work/lintian")"
+# The licence as Debian reads it: not even a warning about the copyright file.
+! grep -E '^[EW]:.*copyright' "$work/lintian" || fail "lintian warns about the copyright file"
