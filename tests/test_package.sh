@@ -58,10 +58,13 @@ for file in usr/bin/texturen usr/bin/tgatool; do
 done
 ! readelf -S -W "$root/$lib/libtexturen.a" | grep -qE '\.debug_|\.comment' || fail "libtexturen.a is not stripped"
 
-# The Debian documents: the copyright file in the machine-readable format, the
-# changelog compressed without a time stamp, naming this version.
+# The Debian documents: the copyright file in the machine-readable format, with
+# LICENSE's text as its Expat licence; the changelog compressed without a time
+# stamp, naming this version.
 expect "copyright format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
   "$(head -n 1 "$root/usr/share/doc/texturen/copyright")"
+python3 "$(dirname "$0")/check_copyright.py" "$root/usr/share/doc/texturen/copyright" "$(dirname "$0")/../LICENSE" ||
+  fail "the copyright file does not state LICENSE in Debian's machine-readable format"
 changelog=$root/usr/share/doc/texturen/changelog.Debian.gz
 expect "changelog's gzip time stamp" "00000000" "$(od -A n -t x1 -j 4 -N 4 "$changelog" | tr -d ' ')"
 expect "changelog's version" "texturen ($version) " "$(zcat "$changelog" | head -n 1 | grep -o '^texturen ([^)]*) ')"
