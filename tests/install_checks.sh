@@ -67,3 +67,19 @@ consumer_with_pkg_config() {
   done
   echo "pkg-config: the C and C++ consumers build and run with $flags"
 }
+
+# readme_example FLAGS TEXTURE [LIBRARY_DIR]: the README's C program (its first
+# "```c" block), word for word, built with gcc and FLAGS as a user builds it, and
+# run on TEXTURE, whose size and depth it must print.
+readme_example() {
+  local flags=$1 texture=$2 width height depth printed
+  sed -n '/^```c$/,/^```$/{/^```/d;p}' "$CONSUMER_SOURCE/../../README.md" | awk 'NR == 1, /^}$/' >"$work/example.c"
+  [ -s "$work/example.c" ] || fail "the README shows no C program"
+  # shellcheck disable=SC2086
+  gcc $CONSUMER_C_FLAGS -o "$work/example" "$work/example.c" $flags || fail "building the README's C program"
+  read -r width height < <(od -An -tu2 -j12 -N4 "$texture")
+  depth=$(od -An -tu1 -j16 -N1 "$texture" | tr -d ' ')
+  printed=$(LD_LIBRARY_PATH=${3:-} "$work/example" "$texture") || fail "the README's C program refused $texture: $printed"
+  expect "the README's C program" "$width x $height, $depth bits" "$printed"
+  echo "README: its C program builds and prints: $printed"
+}

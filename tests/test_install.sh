@@ -63,6 +63,8 @@ expect "pkg-config prefix" "$prefix" "$(pkg-config --variable=prefix texturen)"
 flags=$(pkg-config --cflags --libs texturen)
 if [ $shared = yes ]; then
   consumer_with_pkg_config "$flags" "$libdir"
+  readme_example "$flags" "$prefix/share/texturen/textur.tga" "$libdir"
 else
   consumer_with_pkg_config "$flags"
+  readme_example "$flags" "$prefix/share/texturen/textur.tga"
 fi

@@ -97,8 +97,9 @@ done
 # package puts it: with find_package, and with pkg-config, its prefix moved to the
 # unpacked root.
 consumer_with_find_package "$root/usr" "$upstream" "$root/$lib/cmake/texturen"
-consumer_with_pkg_config "$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" \
-  --cflags --libs texturen)"
+flags=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" --cflags --libs texturen)
+consumer_with_pkg_config "$flags"
+readme_example "$flags" "$root/usr/share/texturen/textur.tga"
 
 echo "package $(basename "$deb"): fields, files, programs, manual pages and library as expected"
 
