@@ -63,7 +63,7 @@ struct Table {
 // Input buffer: big enough for whole pieces of the file, far more than the largest
 // packet (a count byte and 128 pixels of 4 bytes); a page more, see fill.
 constexpr std::size_t PAGE_BYTES = 4096;
-constexpr std::size_t INPUT_BYTES = 128 * 1024 + PAGE_BYTES;
+constexpr std::size_t INPUT_BYTES = std::size_t{128} * 1024 + PAGE_BYTES;
 
 struct Input {
     std::FILE* file;
@@ -551,7 +551,8 @@ int decode_from(std::FILE* file, TgaImage* image) {
     }
     // A small file needs no more than its own size, and a page for the offset and
     // one for the largest packet (513 bytes).
-    const std::int64_t small = (left + 3 * static_cast<std::int64_t>(PAGE_BYTES) - 1) / PAGE_BYTES * PAGE_BYTES;
+    const auto page = static_cast<std::int64_t>(PAGE_BYTES);
+    const std::int64_t small = (left + 3 * page - 1) / page * page;
     const std::size_t capacity =
         left >= 0 && small < static_cast<std::int64_t>(INPUT_BYTES) ? static_cast<std::size_t>(small) : INPUT_BYTES;
     const long position = std::ftell(file);  // unknown (-1) for a pipe: any offset will do

@@ -25,12 +25,14 @@ std::uint8_t* tga_alloc_pixels(std::int64_t size) {
     return static_cast<std::uint8_t*>(std::aligned_alloc(LINE_BYTES, bytes));
 }
 
+// NOLINTNEXTLINE(readability-non-const-parameter): it readies the pages for writing; const would say otherwise
 void tga_prefault(std::uint8_t* begin, std::int64_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto first = reinterpret_cast<std::uintptr_t>(begin);
     const std::uintptr_t start = (first + page - 1) / page * page;
     const std::uintptr_t end = (first + static_cast<std::uintptr_t>(size)) / page * page;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): page bounds are arithmetic on the address itself
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #else
     (void)begin;

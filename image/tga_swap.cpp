@@ -70,7 +70,7 @@ __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uin
     __m256i first_early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i - 2));
     for (; i + BLOCK + 2 <= size; i += BLOCK) {
         __m256i out[3];
-        for (int v = 0; v < 3; ++v) {
+        for (std::int64_t v = 0; v < 3; ++v) {
             const std::uint8_t* at = from + i + 32 * v;
             const __m256i early = v == 0 ? first_early : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
             const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
@@ -84,16 +84,16 @@ __attribute__((target("avx2"))) void swap3_avx2(std::uint8_t* to, const std::uin
         if (i + 2 * BLOCK + 2 <= size) {
             first_early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + BLOCK - 2));
         }
-        for (int v = 0; v < 3; ++v) {
+        for (std::int64_t v = 0; v < 3; ++v) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32 * v), out[v]);
         }
     }
     // Between buffers, the last pixels take one more block, the last whole one that
     // starts on a pixel: it writes some bytes again, with the same values, and
     // spares short spans (the decoder's packets of 128 pixels) a long plain tail.
-    if (to != from && size - i >= 3 * 8) {
+    if (to != from && size - i >= std::int64_t{3} * 8) {
         i = (size - BLOCK - 2) / 3 * 3;
-        for (int v = 0; v < 3; ++v) {
+        for (std::int64_t v = 0; v < 3; ++v) {
             const std::uint8_t* at = from + i + 32 * v;
             const __m256i early = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
             const __m256i late = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));

@@ -47,7 +47,7 @@ constexpr std::int64_t PAGE_BYTES = 4096;
 // more that aligning it costs), stays below the size from which malloc maps fresh
 // memory for every call (128 KiB in glibc), so that a small write does not pay a
 // page fault for every 4 KiB of its staging.
-constexpr std::int64_t PIECE_BYTES = 112 * 1024;
+constexpr std::int64_t PIECE_BYTES = std::int64_t{112} * 1024;
 
 // Memory order into file order: red and blue exchanged, or the bytes as they are.
 void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {

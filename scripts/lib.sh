@@ -1,8 +1,9 @@
 # Shared by the project's scripts: packages, builds, textures from pictures, a private
 # X server and frames captured from it. Sourced, not run.
 
-# Every Debian package that building, running, testing, benchmarking, fuzzing and
-# packaging need, and the font of the README gallery's labels (scripts/gallery).
+# Every Debian package that building, running, testing, benchmarking, fuzzing,
+# checking the format and the static analysis (scripts/check-format, scripts/tidy)
+# and packaging need, and the font of the README gallery's labels (scripts/gallery).
 # One list, so that a fresh machine gets all of it.
 TEXTUREN_PACKAGES=(
   g++ cmake make pkg-config
@@ -10,7 +11,7 @@ TEXTUREN_PACKAGES=(
   libglut-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
   xvfb xdotool x11-utils libx11-dev
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format clang-tidy
   dpkg-dev file lintian man-db
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )

@@ -1,6 +1,7 @@
 # What the install and package tests share: failing with a message, comparing,
-# and building and running tests/consumer. Sourced, not run; the sourcing script
-# sets `work` to its scratch directory.
+# and building and running the consumers of tests/consumer/, another project's C
+# program (consumer.c) and C++ program (cpp/consumer.cpp). Sourced, not run; the
+# sourcing script sets `work` to its scratch directory.
 
 CONSUMER_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/consumer" && pwd)
 
@@ -22,16 +23,63 @@ run_consumer() {
   [ -s "$dir/consumer.tga" ] || fail "$1 wrote no picture"
 }
 
-# consumer_with_find_package PREFIX VERSION CONFIG_DIR: builds the consumer with
+# The C consumer's warnings: a user's strict C11 build, which the header must pass.
+CONSUMER_C_FLAGS="-std=c11 -Wall -Wextra -Wpedantic -Werror"
+
+# consumer_with_find_package PREFIX VERSION CONFIG_DIR: builds both consumers with
 # CMAKE_PREFIX_PATH=PREFIX, checks that find_package took texturen VERSION from
-# CONFIG_DIR, and runs it.
+# CONFIG_DIR, and runs them.
 consumer_with_find_package() {
-  cmake -S "$CONSUMER_SOURCE" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$1" >"$work/cmake.log" ||
-    fail "configuring the consumer with find_package: $(cat "$work/cmake.log")"
-  grep -q -- "-- texturen $2\$" "$work/cmake.log" || fail "find_package gave another version: $(cat "$work/cmake.log")"
-  expect "texturen_DIR" "texturen_DIR:PATH=$3" "$(grep '^texturen_DIR:' "$work/cmake/CMakeCache.txt")"
-  cmake --build "$work/cmake" >"$work/build.log" 2>&1 ||
-    fail "building the consumer with CMake: $(cat "$work/build.log")"
-  run_consumer "$work/cmake/consumer"
-  echo "find_package: the consumer builds and runs against $1"
+  local language source
+  for language in c cpp; do
+    source=$CONSUMER_SOURCE
+    [ $language = c ] || source=$CONSUMER_SOURCE/$language
+    cmake -S "$source" -B "$work/cmake-$language" -DCMAKE_PREFIX_PATH="$1" >"$work/cmake.log" ||
+      fail "configuring the $language consumer with find_package: $(cat "$work/cmake.log")"
+    grep -q -- "-- texturen $2\$" "$work/cmake.log" || fail "find_package gave another version: $(cat "$work/cmake.log")"
+    expect "texturen_DIR" "texturen_DIR:PATH=$3" "$(grep '^texturen_DIR:' "$work/cmake-$language/CMakeCache.txt")"
+    cmake --build "$work/cmake-$language" >"$work/build.log" 2>&1 ||
+      fail "building the $language consumer with CMake: $(cat "$work/build.log")"
+    run_consumer "$work/cmake-$language/consumer"
+  done
+  echo "find_package: the C and C++ consumers build and run against $1"
+}
+
+# consumer_with_pkg_config FLAGS [LIBRARY_DIR]: builds the C consumer with gcc and
+# the C++ one with c++, each with FLAGS (what pkg-config --cflags --libs gave) and
+# nothing else, and runs them; LIBRARY_DIR, for a shared library outside the
+# loader's path.
+consumer_with_pkg_config() {
+  local flags=$1
+  # shellcheck disable=SC2086 # the flags are words
+  gcc $CONSUMER_C_FLAGS -o "$work/consumer-c" "$CONSUMER_SOURCE/consumer.c" $flags ||
+    fail "building the C consumer with: gcc $CONSUMER_C_FLAGS ... $flags"
+  # shellcheck disable=SC2086
+  ${CXX:-c++} -o "$work/consumer-cpp" "$CONSUMER_SOURCE/cpp/consumer.cpp" $flags ||
+    fail "building the C++ consumer with: $flags"
+  local program
+  for program in "$work/consumer-c" "$work/consumer-cpp"; do
+    if [ -n "${2:-}" ]; then
+      LD_LIBRARY_PATH=$2 run_consumer "$program"
+    else
+      run_consumer "$program"
+    fi
+  done
+  echo "pkg-config: the C and C++ consumers build and run with $flags"
+}
+
+# readme_example FLAGS TEXTURE [LIBRARY_DIR]: the README's C program (its first
+# "```c" block), word for word, built with gcc and FLAGS as a user builds it, and
+# run on TEXTURE, whose size and depth it must print.
+readme_example() {
+  local flags=$1 texture=$2 width height depth printed
+  sed -n '/^```c$/,/^```$/{/^```/d;p}' "$CONSUMER_SOURCE/../../README.md" | awk 'NR == 1, /^}$/' >"$work/example.c"
+  [ -s "$work/example.c" ] || fail "the README shows no C program"
+  # shellcheck disable=SC2086
+  gcc $CONSUMER_C_FLAGS -o "$work/example" "$work/example.c" $flags || fail "building the README's C program"
+  read -r width height < <(od -An -tu2 -j12 -N4 "$texture")
+  depth=$(od -An -tu1 -j16 -N1 "$texture" | tr -d ' ')
+  printed=$(LD_LIBRARY_PATH=${3:-} "$work/example" "$texture") || fail "the README's C program refused $texture: $printed"
+  expect "the README's C program" "$width x $height, $depth bits" "$printed"
+  echo "README: its C program builds and prints: $printed"
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed tree as a user and another project meet it. Installs a build into
 # a temporary prefix, checks what arrived there, runs the installed tgatool, and
-# builds and runs tests/consumer against the installed library twice: with CMake's
-# find_package (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH).
+# builds and runs the consumers of tests/consumer (a C program and a C++ one)
+# against the installed library twice: with CMake's find_package
+# (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH).
 #
 #     tests/test_install.sh VERSION BUILD_DIR             that build, as it is
 #     tests/test_install.sh VERSION --shared SOURCE_DIR   a build of its own, shared
@@ -30,13 +31,15 @@ expect "installed programs" "texturen tgatool" "$(ls "$prefix/bin" | tr '\n' ' '
 expect "installed headers" "./texturen/tga.h" "$(cd "$prefix/include" && find . -type f)"
 libdir=$(dirname "$(find "$prefix" -name texturen.pc)")
 libdir=${libdir%/pkgconfig}
+major=${version%%.*}
 if [ -e "$libdir/libtexturen.so" ]; then
   shared=yes
-  expect "shared library files" "libtexturen.so libtexturen.so.1 libtexturen.so.$version" \
+  # The soname carries the major version, which changes with the ABI.
+  expect "shared library files" "libtexturen.so libtexturen.so.$major libtexturen.so.$version" \
     "$(cd "$libdir" && ls libtexturen* | tr '\n' ' ' | sed 's/ $//')"
-  expect "soname" "libtexturen.so.1" "$(readelf -d "$libdir/libtexturen.so.$version" |
+  expect "soname" "libtexturen.so.$major" "$(readelf -d "$libdir/libtexturen.so.$version" |
     sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
-  expect "link libtexturen.so.1" "libtexturen.so.$version" "$(readlink "$libdir/libtexturen.so.1")"
+  expect "link libtexturen.so.$major" "libtexturen.so.$version" "$(readlink "$libdir/libtexturen.so.$major")"
 else
   shared=no
   expect "static library files" "libtexturen.a" "$(cd "$libdir" && ls libtexturen*)"
@@ -58,10 +61,10 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 expect "pkg-config --modversion" "$version" "$(pkg-config --modversion texturen)"
 expect "pkg-config prefix" "$prefix" "$(pkg-config --variable=prefix texturen)"
 flags=$(pkg-config --cflags --libs texturen)
-${CXX:-c++} -o "$work/consumer" "$CONSUMER_SOURCE/consumer.cpp" $flags || fail "building the consumer with: $flags"
 if [ $shared = yes ]; then
-  LD_LIBRARY_PATH=$libdir run_consumer "$work/consumer"
+  consumer_with_pkg_config "$flags" "$libdir"
+  readme_example "$flags" "$prefix/share/texturen/textur.tga" "$libdir"
 else
-  run_consumer "$work/consumer"
+  consumer_with_pkg_config "$flags"
+  readme_example "$flags" "$prefix/share/texturen/textur.tga"
 fi
-echo "pkg-config: the consumer builds and runs with $flags"

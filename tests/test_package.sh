@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it (scripts/package makes it): its fields and
 # files, then unpacked into a temporary root: its programs and manual pages run
-# from there, and another project builds against its library with find_package.
-# Last, lintian's verdict: no error.
+# from there, and other projects, in C and C++, build against its library with
+# find_package and pkg-config.
+# Last, lintian's verdict: no error, and no warning about the copyright file.
 #
 #     tests/test_package.sh build/package/texturen_VERSION_ARCH.deb
 set -euo pipefail
@@ -57,10 +58,13 @@ for file in usr/bin/texturen usr/bin/tgatool; do
 done
 ! readelf -S -W "$root/$lib/libtexturen.a" | grep -qE '\.debug_|\.comment' || fail "libtexturen.a is not stripped"
 
-# The Debian documents: the copyright file in the machine-readable format, the
-# changelog compressed without a time stamp, naming this version.
+# The Debian documents: the copyright file in the machine-readable format, with
+# LICENSE's text as its Expat licence; the changelog compressed without a time
+# stamp, naming this version.
 expect "copyright format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
   "$(head -n 1 "$root/usr/share/doc/texturen/copyright")"
+python3 "$(dirname "$0")/check_copyright.py" "$root/usr/share/doc/texturen/copyright" "$(dirname "$0")/../LICENSE" ||
+  fail "the copyright file does not state LICENSE in Debian's machine-readable format"
 changelog=$root/usr/share/doc/texturen/changelog.Debian.gz
 expect "changelog's gzip time stamp" "00000000" "$(od -A n -t x1 -j 4 -N 4 "$changelog" | tr -d ' ')"
 expect "changelog's version" "texturen ($version) " "$(zcat "$changelog" | head -n 1 | grep -o '^texturen ([^)]*) ')"
@@ -89,8 +93,13 @@ for page in texturen tgatool; do
   grep -q "^texturen $upstream " "$work/$page.txt" || fail "$page(1) does not carry version $upstream"
 done
 
-# Another project against the packaged library, found where the package puts it.
+# Other projects, in C and C++, against the packaged library, found where the
+# package puts it: with find_package, and with pkg-config, its prefix moved to the
+# unpacked root.
 consumer_with_find_package "$root/usr" "$upstream" "$root/$lib/cmake/texturen"
+flags=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" --cflags --libs texturen)
+consumer_with_pkg_config "$flags"
+readme_example "$flags" "$root/usr/share/texturen/textur.tga"
 
 echo "package $(basename "$deb"): fields, files, programs, manual pages and library as expected"
 
@@ -99,3 +108,5 @@ lintian_status=0
 lintian --display-info --pedantic "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
 grep -E '^[EWIPX]:' "$work/lintian" | sed 's/^/lintian: /' || true
 [ $lintian_status -eq 0 ] || fail "lintian reports an error: $(cat "$work/lintian")"
+# The licence as Debian reads it: not even a warning about the copyright file.
+! grep -E '^[EW]:.*copyright' "$work/lintian" || fail "lintian warns about the copyright file"

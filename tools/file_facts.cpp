@@ -134,7 +134,7 @@ void read_extension_area(std::FILE* file, FileFacts* facts) {
         extension_offset + std::int64_t{EXTENSION_AREA_SIZE} > facts->size - FOOTER_SIZE)
         return;
     std::uint8_t attributes_type = 0;
-    if (std::fseek(file, static_cast<long>(extension_offset + ATTRIBUTES_TYPE_OFFSET), SEEK_SET) != 0 ||
+    if (std::fseek(file, static_cast<long>(extension_offset) + ATTRIBUTES_TYPE_OFFSET, SEEK_SET) != 0 ||
         std::fread(&attributes_type, 1, 1, file) != 1)
         return;
     facts->has_extension_area = true;

@@ -143,9 +143,11 @@ std::uint8_t* make_sample_picture(int width, int height) {
                 }
             }
             const Vector colour = (1.0 / (SAMPLES * SAMPLES)) * sum;
-            *out++ = static_cast<std::uint8_t>(colour.x + 0.5);
-            *out++ = static_cast<std::uint8_t>(colour.y + 0.5);
-            *out++ = static_cast<std::uint8_t>(colour.z + 0.5);
+            // Channels are never negative, where adding a half and truncating rounds
+            // to nearest; the default texture's bytes stay as they are.
+            *out++ = static_cast<std::uint8_t>(colour.x + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+            *out++ = static_cast<std::uint8_t>(colour.y + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+            *out++ = static_cast<std::uint8_t>(colour.z + 0.5);  // NOLINT(bugprone-incorrect-roundings)
         }
     }
     return pixels;

@@ -69,7 +69,7 @@ int write_image(const char* in, const char* out, TgaImage* image) {
 
     struct stat original;
     std::string temporary = std::string(out) + ".tgatool-XXXXXX";
-    const int descriptor = stat(out, &original) == 0 ? mkstemp(&temporary[0]) : -1;
+    const int descriptor = stat(out, &original) == 0 ? mkstemp(temporary.data()) : -1;
     if (descriptor < 0) {
         report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
         std::free(pixels);

@@ -45,7 +45,7 @@ void on_reshape(int width, int height) {
     glTranslatef(0.0f, 0.0f, -3.0f);
 }
 
-void on_special_key(int key, int, int) {
+void on_special_key(int key, int /*x*/, int /*y*/) {
     GLfloat old_modelview[16];
     glMatrixMode(GL_MODELVIEW);
     glGetFloatv(GL_MODELVIEW_MATRIX, old_modelview);

@@ -1,0 +1,46 @@
+/* A C program of another project: it knows texturen only as installed, and
+   builds with gcc -std=c11 -Wall -Wextra -Wpedantic -Werror. */
+#include <texturen/tga.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* Says what a TGA file holds, as a user's first program would. */
+static int show(const char* path) {
+    TgaImage* image = tga_decode(path);
+    const int status = image ? image->status : TGA_ERR_MEMORY;
+    if (status == TGA_OK)
+        printf("%s: %d x %d, %d bits\n", path, image->width, image->height, image->bits_per_pixel);
+    else
+        printf("%s: refused: %s\n", path, tga_status_text(status));
+    tga_free(image);
+    return status;
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1) return show(argv[1]) == TGA_OK ? 0 : 1;
+
+    /* A 3 x 2 picture through a file and back: the module works from C. */
+    static const uint8_t picture[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    uint8_t* pixels = malloc(sizeof picture);
+    if (!pixels) return 1;
+    memcpy(pixels, picture, sizeof picture);
+    if (tga_write("consumer.tga", 3, 2, 24, pixels) != TGA_OK) return 1; /* takes pixels over */
+    TgaImage* image = tga_load("consumer.tga");
+    const int same = image && image->status == TGA_OK && image->width == 3 && image->height == 2 &&
+                     image->bits_per_pixel == 24 && memcmp(image->pixels, picture, sizeof picture) == 0;
+    tga_free(image);
+    if (!same || show("consumer.tga") != TGA_OK) return 1;
+
+    /* The numbered writer and its counter, a variable with C linkage. */
+    snapshot_counter = 7;
+    uint8_t* grey = malloc(1);
+    if (!grey) return 1;
+    grey[0] = 200;
+    if (tga_write_numbered("consumer-", 1, 1, 8, grey) != TGA_OK || snapshot_counter != 8) return 1;
+    if (show("consumer-7.tga") != TGA_OK) return 1;
+
+    /* A refusal's status as a macro and its text. */
+    return show("no such file.tga") == TGA_ERR_OPEN ? 0 : 1;
+}
