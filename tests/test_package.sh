@@ -88,6 +88,9 @@ for page in texturen tgatool; do
   expect "sections of $page(1)" "$list" "$(grep -E '^[A-Z][A-Z ]+$' "$work/$page.txt" | tr ' ' _ | tr '\n' ' ' | sed 's/ $//')"
   grep -q "^texturen $upstream " "$work/$page.txt" || fail "$page(1) does not carry version $upstream"
 done
+# The window's title stays whole at 80 columns: a quotation mark left at the end
+# of a line, hyphenated, told a reader to look for a title "-Texturen".
+grep -Eq '("|“)Texturen("|”)' "$work/texturen.txt" || fail "texturen(1) breaks the window's title across lines"
 
 # Another project against the packaged library, found where the package puts it.
 consumer_with_find_package "$root/usr" "$upstream" "$root/$lib/cmake/texturen"
