@@ -120,9 +120,13 @@ void tga_free(TgaImage* image);
 // new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
 // bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
 // buffer before returning, whatever the outcome, so the caller must not touch it
-// afterwards. `pixels` may be null for an empty image.
+// afterwards. `pixels` may be null for an empty image. A depth below 8 bits gives a
+// pixel of no bytes: the file is the header alone, declaring that depth.
 // Returns TGA_OK;
-//   TGA_ERR_TYPE    a negative width or height, or no buffer for a non-empty image
+//   TGA_ERR_TYPE    a negative width or height, a depth from 9 to 31 bits that is
+//                   not a whole number of bytes (15, say: its header would not
+//                   describe its pixels), or no buffer for a non-empty image;
+//                   refused before the file is created or emptied
 //   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
 //   TGA_ERR_OPEN    null path, or the file cannot be created
 //   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
