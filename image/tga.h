@@ -37,9 +37,9 @@ extern "C" {
 // Status codes: 0 for success, negative for failure. tga_status_text names them.
 // Macros, so that C and C++ read them alike.
 #define TGA_OK 0
-#define TGA_ERR_TYPE (-1)      // not a type we read, or sizes that cannot be right
-#define TGA_ERR_MEMORY (-2)    // the pixel buffer could not be allocated
-#define TGA_ERR_COLORMAP (-3)  // colour-mapped (type 1)
+#define TGA_ERR_TYPE (-1)      // an image type, depth or size that cannot be read or written
+#define TGA_ERR_MEMORY (-2)    // the pixel buffer or an operation's scratch could not be had
+#define TGA_ERR_COLORMAP (-3)  // colour-mapped: tga_load reads none, tga_decode none without a usable map
 #define TGA_ERR_READ (-4)      // the file is shorter than it says, or reading failed
 #define TGA_ERR_OPEN (-5)      // the file could not be opened or created
 #define TGA_ERR_WRITE (-6)     // writing or closing the file failed (a full disk)
@@ -161,7 +161,8 @@ int tga_screenshot(const char* prefix, int x, int y, int width, int height);
 void tga_to_grey(TgaImage* image);
 
 // A short English sentence for a status code ("the file could not be opened"), for
-// messages. Static storage; never null, also for codes it does not know.
+// messages; true of every operation that gives the code. Static storage; never
+// null, also for codes it does not know.
 const char* tga_status_text(int status);
 
 #ifdef __cplusplus

@@ -325,10 +325,11 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
     make("f24.tga", f_file(3, false, false));
     make("rle.tga", f_rle_file());
     make("mapped.tga", f_mapped_file());
-    const Outcome info = tool({"info", "f24.tga", "rle.tga", "mapped.tga", "missing.tga"});
+    make("f16.tga", f16_file(true));
+    const Outcome info = tool({"info", "f24.tga", "rle.tga", "mapped.tga", "f16.tga", "missing.tga"});
     EXPECT_EQ(info.out,
               "f24.tga\n"
-              "  status           0 TGA_OK (the image was read or written)\n"
+              "  status           0 TGA_OK (the viewer's reader reads the file)\n"
               "  image type       2 (true-colour)\n"
               "  depth            24 bits\n"
               "  width            5\n"
@@ -341,7 +342,7 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  viewer           accepts it as its texture\n"
               "\n"
               "rle.tga\n"
-              "  status           -1 TGA_ERR_TYPE (the image type or size is not supported)\n"
+              "  status           -1 TGA_ERR_TYPE (the image type, depth or size is not supported)\n"
               "  reason           the viewer takes uncompressed files only, and this one is run-length encoded\n"
               "  image type       10 (run-length encoded true-colour)\n"
               "  depth            24 bits\n"
@@ -373,6 +374,22 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
                   "  viewer           refuses it\n"
                   "  remedy           tgatool copy mapped.tga textur.tga makes one it takes\n"
                   "\n"
+                  // Read, but not shown: the status line says both.
+                  "f16.tga\n"
+                  "  status           0 TGA_OK (the viewer's reader reads the file, but the viewer cannot show it)\n"
+                  "  reason           the viewer takes 8-, 24- and 32-bit pictures, not 16-bit ones\n"
+                  "  image type       2 (true-colour)\n"
+                  "  depth            16 bits\n"
+                  "  width            5\n"
+                  "  height           7\n"
+                  "  bytes per pixel  2\n"
+                  "  colour map       none\n"
+                  "  origin           bottom-left\n"
+                  "  row order        bottom-up\n"
+                  "  alpha            1 bits in the descriptor, no extension area\n"
+                  "  viewer           refuses it\n"
+                  "  remedy           tgatool copy f16.tga textur.tga makes one it takes\n"
+                  "\n"
                   "missing.tga\n"
                   "  status           -5 TGA_ERR_OPEN (the file could not be opened)\n"
                   "  reason           the file could not be opened: No such file or directory\n"
@@ -383,6 +400,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "tgatool copy rle.tga textur.tga makes one it takes\n"
               "tgatool: mapped.tga: the viewer takes true-colour and grey-scale files only, and this one is "
               "colour-mapped: tgatool copy mapped.tga textur.tga makes one it takes\n"
+              "tgatool: f16.tga: the viewer takes 8-, 24- and 32-bit pictures, not 16-bit ones: "
+              "tgatool copy f16.tga textur.tga makes one it takes\n"
               "tgatool: missing.tga: the file could not be opened: No such file or directory\n");
     EXPECT_EQ(info.exit_status, 1);
     EXPECT_EQ(tool({"info", "f24.tga"}).exit_status, 0);

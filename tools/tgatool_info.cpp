@@ -72,11 +72,20 @@ std::string alpha_text(const FileFacts& facts) {
            attributes_type_meaning(facts.attributes_type) + ")";
 }
 
+// The status line is the viewer's reader's verdict. A refusal is told by the
+// status text; a success needs saying what succeeded, and whether the viewer can
+// show what was read: a 16-bit picture reads, but the viewer does not show it.
+std::string status_meaning(const Report& report) {
+    if (report.image->status != TGA_OK) return tga_status_text(report.image->status);
+    if (report.refusal.empty()) return "the viewer's reader reads the file";
+    return "the viewer's reader reads the file, but the viewer cannot show it";
+}
+
 void print_text(const Report& report) {
     const TgaImage* image = report.image;
     std::printf("%s\n", report.file);
     std::printf("  status           %d %s (%s)\n", static_cast<int>(image->status), status_name(image->status),
-                tga_status_text(image->status));
+                status_meaning(report).c_str());
     if (!report.refusal.empty()) std::printf("  reason           %s\n", report.refusal.c_str());
     // A header that is not all there declares nothing worth showing.
     if (report.facts.header_complete) {
