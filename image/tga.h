@@ -143,14 +143,19 @@ int tga_write_numbered(const char* prefix, int16_t width, int16_t height, uint8_
 
 // Reads the rectangle (x, y, width, height) of the current OpenGL context's read
 // buffer, lower-left corner in window coordinates, as RGBA bytes and stores it with
-// tga_write_numbered as a 32-bit file (B, G, R, A per pixel). The read uses its own
-// pixel-pack settings and puts the program's back afterwards; pixels OpenGL does not
-// deliver stay black. Call it on the thread that owns the context. Returns what tga_write_numbered returns, or, without
-// writing or using up a number:
+// tga_write_numbered as a 32-bit file (B, G, R, A per pixel).
+// Precondition: the calling thread has a current OpenGL context (a GLUT program's,
+// once its window is created) and is the thread that owns it; nothing here can
+// check that. Pixels of the rectangle outside the window are whatever OpenGL gives
+// for them, which it leaves undefined. The read uses its own pixel-pack settings
+// and puts the program's back afterwards. Returns what tga_write_numbered returns,
+// or, without writing or using up a number:
 //   TGA_ERR_TYPE    a negative width or height, or one above 32767
 //   TGA_ERR_MEMORY  the read-back buffer cannot be allocated
-// The one operation that needs OpenGL: a build configured with -DTEXTUREN_OPENGL=OFF
-// leaves it out of the library.
+// The one operation that needs OpenGL, so it has a library of its own beside the
+// module: libtexturen-screenshot (CMake texturen::screenshot, pkg-config
+// texturen-screenshot), which brings OpenGL along, while libtexturen (texturen::tga,
+// texturen) needs none. A build configured with -DTEXTUREN_OPENGL=OFF leaves it out.
 int tga_screenshot(const char* prefix, int x, int y, int width, int height);
 
 // Turns a true-colour image (3 or more bytes per pixel, R, G, B first) into an 8-bit

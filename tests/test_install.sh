@@ -2,7 +2,9 @@
 # The installed tree as a user and another project meet it. Installs a build into
 # a temporary prefix, checks what arrived there, runs the installed tgatool, and
 # builds and runs tests/consumer against the installed library twice: with CMake's
-# find_package (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH).
+# find_package (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH); the
+# program that reads and writes files links no OpenGL, the one that takes a
+# screenshot links the screenshot library and does.
 #
 #     tests/test_install.sh VERSION BUILD_DIR             that build, as it is
 #     tests/test_install.sh VERSION --shared SOURCE_DIR   a build of its own, shared
@@ -32,14 +34,22 @@ libdir=$(dirname "$(find "$prefix" -name texturen.pc)")
 libdir=${libdir%/pkgconfig}
 if [ -e "$libdir/libtexturen.so" ]; then
   shared=yes
-  expect "shared library files" "libtexturen.so libtexturen.so.1 libtexturen.so.$version" \
+  expect "shared library files" "libtexturen-screenshot.so libtexturen-screenshot.so.1 \
+libtexturen-screenshot.so.$version libtexturen.so libtexturen.so.1 libtexturen.so.$version" \
     "$(cd "$libdir" && ls libtexturen* | tr '\n' ' ' | sed 's/ $//')"
-  expect "soname" "libtexturen.so.1" "$(readelf -d "$libdir/libtexturen.so.$version" |
-    sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
-  expect "link libtexturen.so.1" "libtexturen.so.$version" "$(readlink "$libdir/libtexturen.so.1")"
+  for library in libtexturen libtexturen-screenshot; do
+    expect "soname" "$library.so.1" "$(readelf -d "$libdir/$library.so.$version" |
+      sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+    expect "link $library.so.1" "$library.so.$version" "$(readlink "$libdir/$library.so.1")"
+  done
+  # The reading library needs no GL; the screenshot library brings it.
+  expect_no_gl "$libdir/libtexturen.so.$version"
+  readelf -d "$libdir/libtexturen-screenshot.so.$version" | grep -qE 'NEEDED.*\[lib(GL|OpenGL)\.so' ||
+    fail "libtexturen-screenshot.so does not need OpenGL"
 else
   shared=no
-  expect "static library files" "libtexturen.a" "$(cd "$libdir" && ls libtexturen*)"
+  expect "static library files" "libtexturen-screenshot.a libtexturen.a" \
+    "$(cd "$libdir" && ls libtexturen* | tr '\n' ' ' | sed 's/ $//')"
 fi
 for page in texturen tgatool; do
   [ -s "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
@@ -53,15 +63,28 @@ expect "tgatool --version" "tgatool (texturen) $version" "$("$prefix/bin/tgatool
 # find_package, from the prefix and nowhere else.
 consumer_with_find_package "$prefix" "$version" "$libdir/cmake/texturen"
 
-# pkg-config, with the header's directory and the library as the file gives them.
+# pkg-config, with the header's directory and the library as the file gives them:
+# texturen without OpenGL, texturen-screenshot with it.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 expect "pkg-config --modversion" "$version" "$(pkg-config --modversion texturen)"
 expect "pkg-config prefix" "$prefix" "$(pkg-config --variable=prefix texturen)"
 flags=$(pkg-config --cflags --libs texturen)
+expect "pkg-config --cflags --libs texturen" "-I$prefix/include -L$libdir -ltexturen" "$(echo $flags)"
 ${CXX:-c++} -o "$work/consumer" "$CONSUMER_SOURCE/consumer.cpp" $flags || fail "building the consumer with: $flags"
+# The consumer draws with GL and GLUT itself, so it names them too.
+screenshot_flags=$(pkg-config --cflags --libs texturen-screenshot glut gl)
+${CXX:-c++} -o "$work/screenshot_consumer" "$CONSUMER_SOURCE/screenshot_consumer.cpp" $screenshot_flags ||
+  fail "building the screenshot consumer with: $screenshot_flags"
 if [ $shared = yes ]; then
-  LD_LIBRARY_PATH=$libdir run_consumer "$work/consumer"
-else
-  run_consumer "$work/consumer"
+  export LD_LIBRARY_PATH=$libdir
 fi
-echo "pkg-config: the consumer builds and runs with $flags"
+expect_no_gl "$work/consumer"
+run_consumer "$work/consumer"
+run_screenshot_consumer "$work/screenshot_consumer"
+
+# The README's library example, as printed there, on the installed default texture.
+sed -n '/^```cpp$/,/^```$/p' "$CONSUMER_SOURCE/../../README.md" | sed '1d;$d' >"$work/readme_example.cpp"
+${CXX:-c++} -o "$work/readme_example" "$work/readme_example.cpp" $flags || fail "building the README's example"
+expect_no_gl "$work/readme_example"
+expect "the README's example" "512 x 512, 24 bits" "$("$work/readme_example" "$prefix/share/texturen/textur.tga")"
+echo "pkg-config: the consumer builds and runs with $flags, the screenshot consumer with $screenshot_flags"

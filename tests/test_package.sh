@@ -34,9 +34,13 @@ expected="-rwxr-xr-x root/root usr/bin/texturen
 -rw-r--r-- root/root usr/include/texturen/tga.h
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config-version.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config.cmake
+-rw-r--r-- root/root $lib/cmake/texturen/texturen-screenshot-targets-none.cmake
+-rw-r--r-- root/root $lib/cmake/texturen/texturen-screenshot-targets.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-targets-none.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-targets.cmake
+-rw-r--r-- root/root $lib/libtexturen-screenshot.a
 -rw-r--r-- root/root $lib/libtexturen.a
+-rw-r--r-- root/root $lib/pkgconfig/texturen-screenshot.pc
 -rw-r--r-- root/root $lib/pkgconfig/texturen.pc
 -rw-r--r-- root/root usr/share/doc/texturen/changelog.Debian.gz
 -rw-r--r-- root/root usr/share/doc/texturen/copyright
@@ -55,7 +59,9 @@ dpkg-deb --extract "$deb" "$root"
 for file in usr/bin/texturen usr/bin/tgatool; do
   ! readelf -S -W "$root/$file" | grep -qE '\.debug_|\.symtab|\.comment' || fail "$file is not stripped"
 done
-! readelf -S -W "$root/$lib/libtexturen.a" | grep -qE '\.debug_|\.comment' || fail "libtexturen.a is not stripped"
+for archive in libtexturen.a libtexturen-screenshot.a; do
+  ! readelf -S -W "$root/$lib/$archive" | grep -qE '\.debug_|\.comment' || fail "$archive is not stripped"
+done
 
 # The Debian documents: the copyright file in the machine-readable format, the
 # changelog compressed without a time stamp, naming this version.
@@ -92,8 +98,13 @@ done
 # of a line, hyphenated, told a reader to look for a title "-Texturen".
 grep -Eq '("|“)Texturen("|”)' "$work/texturen.txt" || fail "texturen(1) breaks the window's title across lines"
 
-# Another project against the packaged library, found where the package puts it.
+# Another project against the packaged libraries, found where the package puts
+# them: with find_package, and with pkg-config, whose texturen brings no OpenGL.
 consumer_with_find_package "$root/usr" "$upstream" "$root/$lib/cmake/texturen"
+pc_flags=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" --libs texturen)
+expect "pkg-config --libs texturen" "-L$root/$lib -ltexturen" "$(echo $pc_flags)"
+pc_flags=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" --libs texturen-screenshot)
+expect "pkg-config --libs texturen-screenshot" "-L$root/$lib -ltexturen-screenshot -ltexturen -lGL" "$(echo $pc_flags)"
 
 echo "package $(basename "$deb"): fields, files, programs, manual pages and library as expected"
 
