@@ -39,6 +39,14 @@ inline void fuzz_check_written_back(const TgaImage* image, const FuzzFile& out,
     auto* copy = static_cast<std::uint8_t*>(std::malloc(pixels.empty() ? 1 : pixels.size()));
     FUZZ_CHECK(copy != nullptr);
     if (!pixels.empty()) std::memcpy(copy, pixels.data(), pixels.size());
+    const int bits = image->bits_per_pixel;
+    if (bits > 8 && bits < 32 && bits % 8 != 0) {
+        // The writer refuses a depth between whole bytes, whose header would not
+        // describe its pixels.
+        FUZZ_CHECK(tga_write(out.path.c_str(), image->width, image->height, image->bits_per_pixel, copy) ==
+                   TGA_ERR_TYPE);
+        return;
+    }
     FUZZ_CHECK(tga_write(out.path.c_str(), image->width, image->height, image->bits_per_pixel, copy) == TGA_OK);
 
     const bool true_colour = image->bits_per_pixel == 24 || image->bits_per_pixel == 32;

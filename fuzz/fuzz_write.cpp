@@ -1,7 +1,7 @@
 // The writer's fuzz target: a width, a height and a depth from the first five
 // bytes (little-endian 16-bit width and height, then the depth), pixels from the
 // rest. A picture the writer takes must become exactly the header and the pixels
-// in file order, and load back the same; a size it must refuse leaves the file
+// in file order, and load back the same; a size or depth it must refuse leaves the file
 // as it was.
 
 #include "fuzz_file.h"
@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* path = file.path.c_str();
 
     if (width < 0 || height < 0) {
+        FUZZ_CHECK(tga_write(path, width, height, bits, malloc_copy(rest, rest_size)) == TGA_ERR_TYPE);
+        FUZZ_CHECK(fuzz_file_bytes(file) == before);
+        return 0;
+    }
+    if (bits > 8 && bits < 32 && bits % 8 != 0) {
+        // A depth between whole bytes: its header would not describe its pixels.
         FUZZ_CHECK(tga_write(path, width, height, bits, malloc_copy(rest, rest_size)) == TGA_ERR_TYPE);
         FUZZ_CHECK(fuzz_file_bytes(file) == before);
         return 0;

@@ -37,9 +37,9 @@ extern "C" {
 // Status codes: 0 for success, negative for failure. tga_status_text names them.
 // Macros, so that C and C++ read them alike.
 #define TGA_OK 0
-#define TGA_ERR_TYPE (-1)      // not a type we read, or sizes that cannot be right
-#define TGA_ERR_MEMORY (-2)    // the pixel buffer could not be allocated
-#define TGA_ERR_COLORMAP (-3)  // colour-mapped (type 1)
+#define TGA_ERR_TYPE (-1)      // an image type, depth or size that cannot be read or written
+#define TGA_ERR_MEMORY (-2)    // the pixel buffer or an operation's scratch could not be had
+#define TGA_ERR_COLORMAP (-3)  // colour-mapped: tga_load reads none, tga_decode none without a usable map
 #define TGA_ERR_READ (-4)      // the file is shorter than it says, or reading failed
 #define TGA_ERR_OPEN (-5)      // the file could not be opened or created
 #define TGA_ERR_WRITE (-6)     // writing or closing the file failed (a full disk)
@@ -120,9 +120,13 @@ void tga_free(TgaImage* image);
 // new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
 // bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
 // buffer before returning, whatever the outcome, so the caller must not touch it
-// afterwards. `pixels` may be null for an empty image.
+// afterwards. `pixels` may be null for an empty image. A depth below 8 bits gives a
+// pixel of no bytes: the file is the header alone, declaring that depth.
 // Returns TGA_OK;
-//   TGA_ERR_TYPE    a negative width or height, or no buffer for a non-empty image
+//   TGA_ERR_TYPE    a negative width or height, a depth from 9 to 31 bits that is
+//                   not a whole number of bytes (15, say: its header would not
+//                   describe its pixels), or no buffer for a non-empty image;
+//                   refused before the file is created or emptied
 //   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
 //   TGA_ERR_OPEN    null path, or the file cannot be created
 //   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
@@ -139,14 +143,19 @@ int tga_write_numbered(const char* prefix, int16_t width, int16_t height, uint8_
 
 // Reads the rectangle (x, y, width, height) of the current OpenGL context's read
 // buffer, lower-left corner in window coordinates, as RGBA bytes and stores it with
-// tga_write_numbered as a 32-bit file (B, G, R, A per pixel). The read uses its own
-// pixel-pack settings and puts the program's back afterwards; pixels OpenGL does not
-// deliver stay black. Call it on the thread that owns the context. Returns what tga_write_numbered returns, or, without
-// writing or using up a number:
+// tga_write_numbered as a 32-bit file (B, G, R, A per pixel).
+// Precondition: the calling thread has a current OpenGL context (a GLUT program's,
+// once its window is created) and is the thread that owns it; nothing here can
+// check that. Pixels of the rectangle outside the window are whatever OpenGL gives
+// for them, which it leaves undefined. The read uses its own pixel-pack settings
+// and puts the program's back afterwards. Returns what tga_write_numbered returns,
+// or, without writing or using up a number:
 //   TGA_ERR_TYPE    a negative width or height, or one above 32767
 //   TGA_ERR_MEMORY  the read-back buffer cannot be allocated
-// The one operation that needs OpenGL: a build configured with -DTEXTUREN_OPENGL=OFF
-// leaves it out of the library.
+// The one operation that needs OpenGL, so it has a library of its own beside the
+// module: libtexturen-screenshot (CMake texturen::screenshot, pkg-config
+// texturen-screenshot), which brings OpenGL along, while libtexturen (texturen::tga,
+// texturen) needs none. A build configured with -DTEXTUREN_OPENGL=OFF leaves it out.
 int tga_screenshot(const char* prefix, int x, int y, int width, int height);
 
 // Turns a true-colour image (3 or more bytes per pixel, R, G, B first) into an 8-bit
@@ -157,7 +166,8 @@ int tga_screenshot(const char* prefix, int x, int y, int width, int height);
 void tga_to_grey(TgaImage* image);
 
 // A short English sentence for a status code ("the file could not be opened"), for
-// messages. Static storage; never null, also for codes it does not know.
+// messages; true of every operation that gives the code. Static storage; never
+// null, also for codes it does not know.
 const char* tga_status_text(int status);
 
 #ifdef __cplusplus

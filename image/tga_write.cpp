@@ -93,6 +93,10 @@ bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* he
 int write_file(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits,
                const std::uint8_t* pixels) {
     if (width < 0 || height < 0) return TGA_ERR_TYPE;
+    // A depth between whole bytes (15 bits, say) would go into the header while each
+    // pixel took bits / 8 bytes: a file whose pixels do not match its own header.
+    // Depths below 8 give an empty picture, header only, which is what they declare.
+    if (bits > 8 && bits < 32 && bits % 8 != 0) return TGA_ERR_TYPE;
     const int bytes_per_pixel = tga_bytes_per_pixel(bits);
     const std::int64_t size = static_cast<std::int64_t>(width) * height * bytes_per_pixel;
     if (size > 0 && !pixels) return TGA_ERR_TYPE;

@@ -18,6 +18,10 @@ TEXTUREN_PACKAGES=(
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The messages below name the script that prints them ("scripts/run: ...") when
+# it sets TEXTUREN_SCRIPT before sourcing this file.
+TEXTUREN_SAYS=${TEXTUREN_SCRIPT:+$TEXTUREN_SCRIPT: }
+
 # Installs what is missing when run as root; otherwise names it and fails.
 ensure_packages() {
   local missing=() package
@@ -26,12 +30,12 @@ ensure_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
+    echo "${TEXTUREN_SAYS}Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   else
-    echo "Missing packages: ${missing[*]}" >&2
-    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    echo "${TEXTUREN_SAYS}Missing packages: ${missing[*]}" >&2
+    echo "${TEXTUREN_SAYS}Install them with: sudo apt-get install ${missing[*]}" >&2
     return 1
   fi
 }
@@ -54,7 +58,7 @@ start_xvfb() {
   TEXTUREN_XVFB_PID=$!
   if ! read -r display <"$fifo"; then
     rm -f "$fifo"
-    echo "Xvfb did not start (is the xvfb package installed?)" >&2
+    echo "${TEXTUREN_SAYS}Xvfb did not start (is the xvfb package installed?)" >&2
     return 1
   fi
   rm -f "$fifo"
@@ -101,7 +105,7 @@ make_texture() {
   [ $status -eq 0 ] && { /usr/bin/pamtotga -rgb -norle <"$scratch/texture.ppm" >"$scratch/texture.tga" || status=1; }
   [ $status -eq 0 ] && { "$tgatool" copy "$scratch/texture.tga" "$out" || status=1; }
   rm -rf "$scratch"
-  [ $status -eq 0 ] || echo "cannot make a texture of $picture" >&2
+  [ $status -eq 0 ] || echo "${TEXTUREN_SAYS}cannot make a texture of $picture" >&2
   return $status
 }
 

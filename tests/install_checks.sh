@@ -23,12 +23,54 @@ run_consumer() {
   [ -s "$dir/consumer.tga" ] || fail "$1 wrote no picture"
 }
 
+# expect_no_gl PROGRAM: neither PROGRAM nor any library it loads is OpenGL's: a
+# program that only reads and writes files links no GL, directly (readelf) or
+# through a shared libtexturen (ldd).
+expect_no_gl() {
+  local needed loaded
+  needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  loaded=$(ldd "$1") || fail "ldd $1: $loaded"
+  ! grep -q 'not found' <<<"$loaded" || fail "ldd $1 finds not every library: $loaded"
+  ! grep -qE 'lib(GL|GLX|OpenGL)\.so' <<<"$needed$loaded" || fail "$1 links OpenGL: needs $needed; loads $loaded"
+}
+
+# on_private_display COMMAND...: runs COMMAND on an Xvfb of its own. The server
+# names its display itself (-displayfd), so that tests running side by side
+# never race for one number as xvfb-run -a can.
+on_private_display() {
+  local fifo display server status=0
+  fifo=$(mktemp -u "$work/xvfb.XXXXXX") && mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  server=$!
+  read -r display <"$fifo" || fail "Xvfb did not start"
+  rm -f "$fifo"
+  DISPLAY=":$display" "$@" || status=$?
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null || true
+  return $status
+}
+
+# run_screenshot_consumer PROGRAM: runs the screenshot consumer, which opens a
+# window, on $DISPLAY or a private Xvfb, and checks that it loads OpenGL.
+run_screenshot_consumer() {
+  local dir
+  ldd "$1" | grep -qE 'lib(GL|OpenGL)\.so' || fail "$1 does not load OpenGL"
+  dir=$(mktemp -d "$work/screenshot.XXXXXX")
+  if [ -n "${DISPLAY:-}" ]; then
+    (cd "$dir" && "$1") || fail "$1 failed"
+  else
+    (cd "$dir" && on_private_display "$1") || fail "$1 failed"
+  fi
+  [ "$(stat -c %s "$dir/screenshot0.tga")" = 42 ] || fail "$1 wrote no 3 x 2 screenshot"
+}
+
 # The C consumer's warnings: a user's strict C11 build, which the header must pass.
 CONSUMER_C_FLAGS="-std=c11 -Wall -Wextra -Wpedantic -Werror"
 
 # consumer_with_find_package PREFIX VERSION CONFIG_DIR: builds both consumers with
 # CMAKE_PREFIX_PATH=PREFIX, checks that find_package took texturen VERSION from
-# CONFIG_DIR, and runs them.
+# CONFIG_DIR and that the reading consumers link no OpenGL, and runs them and the
+# C++ project's screenshot consumer.
 consumer_with_find_package() {
   local language source
   for language in c cpp; do
@@ -40,9 +82,11 @@ consumer_with_find_package() {
     expect "texturen_DIR" "texturen_DIR:PATH=$3" "$(grep '^texturen_DIR:' "$work/cmake-$language/CMakeCache.txt")"
     cmake --build "$work/cmake-$language" >"$work/build.log" 2>&1 ||
       fail "building the $language consumer with CMake: $(cat "$work/build.log")"
+    expect_no_gl "$work/cmake-$language/consumer"
     run_consumer "$work/cmake-$language/consumer"
   done
-  echo "find_package: the C and C++ consumers build and run against $1"
+  run_screenshot_consumer "$work/cmake-cpp/screenshot_consumer"
+  echo "find_package: the C and C++ consumers build and run against $1 without OpenGL; the screenshot consumer with it"
 }
 
 # consumer_with_pkg_config FLAGS [LIBRARY_DIR]: builds the C consumer with gcc and
@@ -59,6 +103,11 @@ consumer_with_pkg_config() {
     fail "building the C++ consumer with: $flags"
   local program
   for program in "$work/consumer-c" "$work/consumer-cpp"; do
+    if [ -n "${2:-}" ]; then
+      LD_LIBRARY_PATH=$2 expect_no_gl "$program"
+    else
+      expect_no_gl "$program"
+    fi
     if [ -n "${2:-}" ]; then
       LD_LIBRARY_PATH=$2 run_consumer "$program"
     else
@@ -77,6 +126,7 @@ readme_example() {
   [ -s "$work/example.c" ] || fail "the README shows no C program"
   # shellcheck disable=SC2086
   gcc $CONSUMER_C_FLAGS -o "$work/example" "$work/example.c" $flags || fail "building the README's C program"
+  LD_LIBRARY_PATH=${3:-} expect_no_gl "$work/example"
   read -r width height < <(od -An -tu2 -j12 -N4 "$texture")
   depth=$(od -An -tu1 -j16 -N1 "$texture" | tr -d ' ')
   printed=$(LD_LIBRARY_PATH=${3:-} "$work/example" "$texture") || fail "the README's C program refused $texture: $printed"

@@ -3,7 +3,9 @@
 # a temporary prefix, checks what arrived there, runs the installed tgatool, and
 # builds and runs the consumers of tests/consumer (a C program and a C++ one)
 # against the installed library twice: with CMake's find_package
-# (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH).
+# (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH); the programs that
+# read and write files link no OpenGL, the one that takes a screenshot links the
+# screenshot library and does.
 #
 #     tests/test_install.sh VERSION BUILD_DIR             that build, as it is
 #     tests/test_install.sh VERSION --shared SOURCE_DIR   a build of its own, shared
@@ -35,14 +37,22 @@ major=${version%%.*}
 if [ -e "$libdir/libtexturen.so" ]; then
   shared=yes
   # The soname carries the major version, which changes with the ABI.
-  expect "shared library files" "libtexturen.so libtexturen.so.$major libtexturen.so.$version" \
+  expect "shared library files" "libtexturen-screenshot.so libtexturen-screenshot.so.$major \
+libtexturen-screenshot.so.$version libtexturen.so libtexturen.so.$major libtexturen.so.$version" \
     "$(cd "$libdir" && ls libtexturen* | tr '\n' ' ' | sed 's/ $//')"
-  expect "soname" "libtexturen.so.$major" "$(readelf -d "$libdir/libtexturen.so.$version" |
-    sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
-  expect "link libtexturen.so.$major" "libtexturen.so.$version" "$(readlink "$libdir/libtexturen.so.$major")"
+  for library in libtexturen libtexturen-screenshot; do
+    expect "soname" "$library.so.$major" "$(readelf -d "$libdir/$library.so.$version" |
+      sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+    expect "link $library.so.$major" "$library.so.$version" "$(readlink "$libdir/$library.so.$major")"
+  done
+  # The reading library needs no GL; the screenshot library brings it.
+  expect_no_gl "$libdir/libtexturen.so.$version"
+  readelf -d "$libdir/libtexturen-screenshot.so.$version" | grep -qE 'NEEDED.*\[lib(GL|OpenGL)\.so' ||
+    fail "libtexturen-screenshot.so does not need OpenGL"
 else
   shared=no
-  expect "static library files" "libtexturen.a" "$(cd "$libdir" && ls libtexturen*)"
+  expect "static library files" "libtexturen-screenshot.a libtexturen.a" \
+    "$(cd "$libdir" && ls libtexturen* | tr '\n' ' ' | sed 's/ $//')"
 fi
 for page in texturen tgatool; do
   [ -s "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
@@ -56,15 +66,27 @@ expect "tgatool --version" "tgatool (texturen) $version" "$("$prefix/bin/tgatool
 # find_package, from the prefix and nowhere else.
 consumer_with_find_package "$prefix" "$version" "$libdir/cmake/texturen"
 
-# pkg-config, with the header's directory and the library as the file gives them.
+# pkg-config, with the header's directory and the library as the file gives them:
+# texturen without OpenGL, texturen-screenshot with it.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 expect "pkg-config --modversion" "$version" "$(pkg-config --modversion texturen)"
 expect "pkg-config prefix" "$prefix" "$(pkg-config --variable=prefix texturen)"
 flags=$(pkg-config --cflags --libs texturen)
+case " $flags " in
+  *" -lGL "*) fail "pkg-config --libs texturen brings OpenGL: $flags" ;;
+esac
+# The screenshot consumer draws with GL and GLUT itself, so it names them too.
+screenshot_flags=$(pkg-config --cflags --libs texturen-screenshot glut gl)
+# shellcheck disable=SC2086 # the flags are words
+${CXX:-c++} -o "$work/screenshot_consumer" "$CONSUMER_SOURCE/cpp/screenshot_consumer.cpp" $screenshot_flags ||
+  fail "building the screenshot consumer with: $screenshot_flags"
 if [ $shared = yes ]; then
   consumer_with_pkg_config "$flags" "$libdir"
   readme_example "$flags" "$prefix/share/texturen/textur.tga" "$libdir"
+  LD_LIBRARY_PATH=$libdir run_screenshot_consumer "$work/screenshot_consumer"
 else
   consumer_with_pkg_config "$flags"
   readme_example "$flags" "$prefix/share/texturen/textur.tga"
+  run_screenshot_consumer "$work/screenshot_consumer"
 fi
+echo "pkg-config: the screenshot consumer builds and runs with $screenshot_flags"

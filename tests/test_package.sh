@@ -35,9 +35,13 @@ expected="-rwxr-xr-x root/root usr/bin/texturen
 -rw-r--r-- root/root usr/include/texturen/tga.h
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config-version.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config.cmake
+-rw-r--r-- root/root $lib/cmake/texturen/texturen-screenshot-targets-none.cmake
+-rw-r--r-- root/root $lib/cmake/texturen/texturen-screenshot-targets.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-targets-none.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-targets.cmake
+-rw-r--r-- root/root $lib/libtexturen-screenshot.a
 -rw-r--r-- root/root $lib/libtexturen.a
+-rw-r--r-- root/root $lib/pkgconfig/texturen-screenshot.pc
 -rw-r--r-- root/root $lib/pkgconfig/texturen.pc
 -rw-r--r-- root/root usr/share/doc/texturen/changelog.Debian.gz
 -rw-r--r-- root/root usr/share/doc/texturen/copyright
@@ -56,7 +60,9 @@ dpkg-deb --extract "$deb" "$root"
 for file in usr/bin/texturen usr/bin/tgatool; do
   ! readelf -S -W "$root/$file" | grep -qE '\.debug_|\.symtab|\.comment' || fail "$file is not stripped"
 done
-! readelf -S -W "$root/$lib/libtexturen.a" | grep -qE '\.debug_|\.comment' || fail "libtexturen.a is not stripped"
+for archive in libtexturen.a libtexturen-screenshot.a; do
+  ! readelf -S -W "$root/$lib/$archive" | grep -qE '\.debug_|\.comment' || fail "$archive is not stripped"
+done
 
 # The Debian documents: the copyright file in the machine-readable format, with
 # LICENSE's text as its Expat licence; the changelog compressed without a time
@@ -92,14 +98,21 @@ for page in texturen tgatool; do
   expect "sections of $page(1)" "$list" "$(grep -E '^[A-Z][A-Z ]+$' "$work/$page.txt" | tr ' ' _ | tr '\n' ' ' | sed 's/ $//')"
   grep -q "^texturen $upstream " "$work/$page.txt" || fail "$page(1) does not carry version $upstream"
 done
+# The window's title stays whole at 80 columns: a quotation mark left at the end
+# of a line, hyphenated, told a reader to look for a title "-Texturen".
+grep -Eq '("|“)Texturen("|”)' "$work/texturen.txt" || fail "texturen(1) breaks the window's title across lines"
 
-# Other projects, in C and C++, against the packaged library, found where the
-# package puts it: with find_package, and with pkg-config, its prefix moved to the
-# unpacked root.
+# Other projects, in C and C++, against the packaged libraries, found where the
+# package puts them: with find_package, and with pkg-config, its prefix moved to
+# the unpacked root, whose texturen brings no OpenGL and texturen-screenshot does.
 consumer_with_find_package "$root/usr" "$upstream" "$root/$lib/cmake/texturen"
 flags=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" --cflags --libs texturen)
 consumer_with_pkg_config "$flags"
 readme_example "$flags" "$root/usr/share/texturen/textur.tga"
+pc_flags=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" --libs texturen)
+expect "pkg-config --libs texturen" "-L$root/$lib -ltexturen -lstdc++ -lm" "$(echo $pc_flags)"
+pc_flags=$(PKG_CONFIG_PATH=$root/$lib/pkgconfig pkg-config --define-variable=prefix="$root/usr" --libs texturen-screenshot)
+expect "pkg-config --libs texturen-screenshot" "-L$root/$lib -ltexturen-screenshot -ltexturen -lstdc++ -lm -lGL" "$(echo $pc_flags)"
 
 echo "package $(basename "$deb"): fields, files, programs, manual pages and library as expected"
 

@@ -71,7 +71,7 @@ import json, os, sys
 keys = ['file', 'status', 'status_name', 'status_text', 'viewer_accepts', 'reason', 'image_type',
         'bits_per_pixel', 'width', 'height', 'bytes_per_pixel', 'row_order', 'colour_map_type',
         'colour_map_length', 'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',
-        'attributes_type', 'decode_status', 'remedy']
+        'attributes_type', 'decode_status', 'remedy', 'format']
 for line in open(sys.argv[1], encoding='utf-8'):
     o = json.loads(line)
     assert sorted(o) == sorted(keys), sorted(o)
@@ -201,8 +201,9 @@ std::string refusal_lines(const std::vector<std::pair<std::string, std::string>>
 }
 
 TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
-    Bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    png_signature.resize(40, 0);
+    // A file of no picture format at all, here a text, is read as TGA.
+    const std::string text = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+    const Bytes not_a_picture(text.begin(), text.end());
     const Bytes full_header = tga_bytes(header(2, 1, 1, 24));
     const std::string copy = " textur.tga makes one it takes";
     struct Case {
@@ -244,8 +245,9 @@ TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
          "the header alone takes 18",
          false},
         {"empty.tga", {}, TGA_ERR_TYPE, "False None None None None None None | the file is empty", false},
-        {"not_tga.tga", png_signature, TGA_ERR_TYPE,
-         "False 78 0 0 0 0 bottom-up | image type 78 is not a TGA image type: this may not be a TGA file", false},
+        {"not_tga.tga", not_a_picture, TGA_ERR_TYPE,
+         "False 118 58 29800 28788 7 top-down | image type 118 is not a TGA image type: this may not be a TGA file",
+         false},
         {"a_directory", {}, TGA_ERR_READ, "False None None None None None None | it is a directory, not a file", false},
         {"missing.tga",
          {},
@@ -325,10 +327,11 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
     make("f24.tga", f_file(3, false, false));
     make("rle.tga", f_rle_file());
     make("mapped.tga", f_mapped_file());
-    const Outcome info = tool({"info", "f24.tga", "rle.tga", "mapped.tga", "missing.tga"});
+    make("f16.tga", f16_file(true));
+    const Outcome info = tool({"info", "f24.tga", "rle.tga", "mapped.tga", "f16.tga", "missing.tga"});
     EXPECT_EQ(info.out,
               "f24.tga\n"
-              "  status           0 TGA_OK (the image was read or written)\n"
+              "  status           0 TGA_OK (the viewer's reader reads the file)\n"
               "  image type       2 (true-colour)\n"
               "  depth            24 bits\n"
               "  width            5\n"
@@ -341,7 +344,7 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  viewer           accepts it as its texture\n"
               "\n"
               "rle.tga\n"
-              "  status           -1 TGA_ERR_TYPE (the image type or size is not supported)\n"
+              "  status           -1 TGA_ERR_TYPE (the image type, depth or size is not supported)\n"
               "  reason           the viewer takes uncompressed files only, and this one is run-length encoded\n"
               "  image type       10 (run-length encoded true-colour)\n"
               "  depth            24 bits\n"
@@ -373,6 +376,22 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
                   "  viewer           refuses it\n"
                   "  remedy           tgatool copy mapped.tga textur.tga makes one it takes\n"
                   "\n"
+                  // Read, but not shown: the status line says both.
+                  "f16.tga\n"
+                  "  status           0 TGA_OK (the viewer's reader reads the file, but the viewer cannot show it)\n"
+                  "  reason           the viewer takes 8-, 24- and 32-bit pictures, not 16-bit ones\n"
+                  "  image type       2 (true-colour)\n"
+                  "  depth            16 bits\n"
+                  "  width            5\n"
+                  "  height           7\n"
+                  "  bytes per pixel  2\n"
+                  "  colour map       none\n"
+                  "  origin           bottom-left\n"
+                  "  row order        bottom-up\n"
+                  "  alpha            1 bits in the descriptor, no extension area\n"
+                  "  viewer           refuses it\n"
+                  "  remedy           tgatool copy f16.tga textur.tga makes one it takes\n"
+                  "\n"
                   "missing.tga\n"
                   "  status           -5 TGA_ERR_OPEN (the file could not be opened)\n"
                   "  reason           the file could not be opened: No such file or directory\n"
@@ -383,9 +402,81 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "tgatool copy rle.tga textur.tga makes one it takes\n"
               "tgatool: mapped.tga: the viewer takes true-colour and grey-scale files only, and this one is "
               "colour-mapped: tgatool copy mapped.tga textur.tga makes one it takes\n"
+              "tgatool: f16.tga: the viewer takes 8-, 24- and 32-bit pictures, not 16-bit ones: "
+              "tgatool copy f16.tga textur.tga makes one it takes\n"
               "tgatool: missing.tga: the file could not be opened: No such file or directory\n");
     EXPECT_EQ(info.exit_status, 1);
     EXPECT_EQ(tool({"info", "f24.tga"}).exit_status, 0);
+}
+
+// What people hand the tool besides TGA files, as ImageMagick writes them: each
+// told by its signature, whatever its name, with the way to show it, and none of
+// the noise its bytes make as a TGA header; a TGA file beside them as ever.
+TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
+    const std::pair<std::string, std::string> pictures[] = {
+        {"photo.png", "PNG"},   {"photo.jpg", "JPEG"}, {"photo.gif", "GIF"}, {"photo.bmp", "BMP"},
+        {"photo.webp", "WebP"}, {"plain.ppm", "PPM"},  {"raw.ppm", "PPM"},   {"photo.pgm", "PGM"},
+        {"photo.pbm", "PBM"},   {"plain.pbm", "PBM"},  {"photo.pam", "PAM"}, {"png-named.tga", "PNG"},
+    };
+    for (const auto& [name, format] : pictures) {
+        std::vector<std::string> arguments = {"-size", "7x5", "gradient:orange-navy"};
+        if (name.rfind("plain.", 0) == 0) arguments.push_back("-compress");
+        if (name.rfind("plain.", 0) == 0) arguments.push_back("none");
+        arguments.push_back(name == "png-named.tga" ? "png:" + name : name);
+        convert(arguments);
+    }
+    // netpbm's magic numbers as ImageMagick chose them: P3, P6, P5, P4, P1, P7.
+    for (const auto& [name, magic] : std::vector<std::pair<std::string, std::string>>{{"plain.ppm", "P3"},
+                                                                                      {"raw.ppm", "P6"},
+                                                                                      {"photo.pgm", "P5"},
+                                                                                      {"photo.pbm", "P4"},
+                                                                                      {"plain.pbm", "P1"},
+                                                                                      {"photo.pam", "P7"}}) {
+        const Bytes bytes = read_file(dir + "/" + name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), magic) << name;
+    }
+    make("f24.tga", f_file(3, false, false));
+
+    std::vector<std::string> files = {"info"};
+    std::string out, err;
+    for (const auto& [name, format] : pictures) {
+        files.push_back(name);
+        const std::string sentence = name + " is a " + format + " picture, not a TGA file: scripts/run " + name +
+                                     " shows it, or convert it as the README shows";
+        out += name + "\n  reason           " + sentence + "\n  viewer           refuses it\n\n";
+        err += "tgatool: " + sentence + "\n";
+    }
+    files.push_back("f24.tga");
+    const Outcome info = tool(files);
+    EXPECT_EQ(info.exit_status, 1);
+    EXPECT_EQ(info.err, err);
+    ASSERT_EQ(info.out.rfind(out + "f24.tga\n  status           0 TGA_OK", 0), 0u) << info.out;
+
+    // In JSON: the format, the same sentence as the reason, and no header fields.
+    files.insert(files.begin() + 1, "--json");
+    const Outcome json = tool(files);
+    EXPECT_EQ(json.exit_status, 1);
+    EXPECT_EQ(json.err, err);
+    const std::string json_path = make("info.json", Bytes(json.out.begin(), json.out.end()));
+    const Outcome python = run("/usr/bin/python3",
+                               {"-c",
+                                "import json, sys\n"
+                                "header = ['image_type', 'bits_per_pixel', 'width', 'height', 'bytes_per_pixel',\n"
+                                "          'row_order', 'colour_map_type', 'colour_map_length',\n"
+                                "          'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',\n"
+                                "          'attributes_type']\n"
+                                "for line in open(sys.argv[1], encoding='utf-8'):\n"
+                                "    o = json.loads(line)\n"
+                                "    known = [k for k in header if o[k] is not None]\n"
+                                "    print(o['file'], o['format'], o['viewer_accepts'], o['remedy'], len(known),\n"
+                                "          o['reason'] and o['reason'].split(':')[0])\n",
+                                json_path},
+                               dir, dir);
+    std::string expected;
+    for (const auto& [name, format] : pictures)
+        expected += name + " " + format + " False None 0 " + name + " is a " + format + " picture, not a TGA file\n";
+    expected += "f24.tga None True None 12 None\n";
+    EXPECT_EQ(python.out, expected) << python.err;
 }
 
 TEST_F(Tgatool, InfoJsonKeepsOddFileNamesIntact) {

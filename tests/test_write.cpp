@@ -107,6 +107,37 @@ TEST(Writer, RefusesWhatItCannotWrite) {
     EXPECT_EQ(read_file(path).size(), 18u);
 }
 
+// A depth between whole bytes would go into the header while each pixel took
+// bits / 8 bytes (15 bits as one): refused before the file is touched, the buffer
+// released all the same. Below 8 bits a pixel takes no bytes, as the header says.
+TEST(Writer, DepthsBetweenWholeBytesAreRefused) {
+    const std::string dir = scratch_dir();
+    const std::string fresh = dir + "/fresh.tga", old = dir + "/old.tga";
+    const Bytes old_bytes = {'o', 'l', 'd'};
+    write_file(old, old_bytes);
+    for (int bits : {9, 12, 15, 17, 20, 23, 25, 31}) {
+        SCOPED_TRACE(bits);
+        const auto depth = static_cast<std::uint8_t>(bits);
+        const std::size_t size = 3 * 2 * static_cast<std::size_t>(bits / 8);
+        EXPECT_EQ(tga_write(fresh.c_str(), 3, 2, depth, malloc_copy(Bytes(size, 7))), TGA_ERR_TYPE);
+        EXPECT_EQ(tga_write(old.c_str(), 3, 2, depth, malloc_copy(Bytes(size, 7))), TGA_ERR_TYPE);
+        EXPECT_EQ(tga_write(fresh.c_str(), 0, 0, depth, nullptr), TGA_ERR_TYPE);
+        EXPECT_FALSE(exists(fresh));
+        EXPECT_EQ(read_file(old), old_bytes);
+    }
+    for (int bits : {0, 1, 4, 7}) {
+        SCOPED_TRACE(bits);
+        const auto depth = static_cast<std::uint8_t>(bits);
+        ASSERT_EQ(tga_write(fresh.c_str(), 3, 2, depth, malloc_copy(Bytes(1, 7))), TGA_OK);
+        TgaHeader expected;
+        expected.image_type = 3;
+        expected.width = 3;
+        expected.height = 2;
+        expected.bits = depth;
+        EXPECT_EQ(read_file(fresh), tga_bytes(expected));
+    }
+}
+
 TEST(Writer, FullDiskIsAnError) {
     EXPECT_EQ(tga_write("/dev/full", 64, 64, 24, malloc_copy(Bytes(64 * 64 * 3))), TGA_ERR_WRITE);
     // Even a header alone does not fit.

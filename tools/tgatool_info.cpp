@@ -1,6 +1,7 @@
 // tgatool info: what each file holds, and whether the viewer takes it.
 
 #include "file_facts.h"
+#include "picture_signature.h"
 #include "texture.h"
 #include "tga.h"
 #include "tga_format.h"
@@ -19,6 +20,7 @@ struct Report {
     const TgaImage* image;    // what tga_load, the viewer's reader, makes of it
     const TgaImage* decoded;  // what tga_decode makes of it
     FileFacts facts;
+    const char* format;   // another picture format whose signature the file carries, or null
     std::string refusal;  // why the viewer will not take it; empty when it will
     std::string remedy;   // how to make one it takes, when tgatool copy can
 };
@@ -72,11 +74,26 @@ std::string alpha_text(const FileFacts& facts) {
            attributes_type_meaning(facts.attributes_type) + ")";
 }
 
+// The status line is the viewer's reader's verdict. A refusal is told by the
+// status text; a success needs saying what succeeded, and whether the viewer can
+// show what was read: a 16-bit picture reads, but the viewer does not show it.
+std::string status_meaning(const Report& report) {
+    if (report.image->status != TGA_OK) return tga_status_text(report.image->status);
+    if (report.refusal.empty()) return "the viewer's reader reads the file";
+    return "the viewer's reader reads the file, but the viewer cannot show it";
+}
+
 void print_text(const Report& report) {
     const TgaImage* image = report.image;
     std::printf("%s\n", report.file);
+    // Another format's bytes read as TGA make a status and a header of noise.
+    if (report.format) {
+        std::printf("  reason           %s\n", report.refusal.c_str());
+        std::printf("  viewer           refuses it\n");
+        return;
+    }
     std::printf("  status           %d %s (%s)\n", static_cast<int>(image->status), status_name(image->status),
-                tga_status_text(image->status));
+                status_meaning(report).c_str());
     if (!report.refusal.empty()) std::printf("  reason           %s\n", report.refusal.c_str());
     // A header that is not all there declares nothing worth showing.
     if (report.facts.header_complete) {
@@ -122,7 +139,7 @@ std::string json_string_or_null(bool known, const std::string& text) {
 
 void print_json(const Report& report) {
     const TgaImage* image = report.image;
-    const bool known = report.facts.header_complete;
+    const bool known = report.facts.header_complete && !report.format;
     std::string line = "{\"file\":" + json_string(report.file);
     line += ",\"status\":" + std::to_string(image->status);
     line += ",\"status_name\":" + json_string(status_name(image->status));
@@ -142,10 +159,18 @@ void print_json(const Report& report) {
     line += ",\"colour_map_first\":" + json_number_or_null(known, facts.colour_map_first);
     line += ",\"origin\":" + json_string_or_null(known, origin_corner(facts));
     line += ",\"alpha_bits\":" + json_number_or_null(known, descriptor_alpha_bits(facts));
-    line += ",\"attributes_type\":" + json_number_or_null(facts.has_extension_area, facts.attributes_type);
+    line += ",\"attributes_type\":" + json_number_or_null(known && facts.has_extension_area, facts.attributes_type);
     line += ",\"decode_status\":" + std::to_string(report.decoded->status);
     line += ",\"remedy\":" + json_string_or_null(!report.remedy.empty(), report.remedy);
+    line += ",\"format\":" + json_string_or_null(report.format != nullptr, report.format ? report.format : "");
     std::printf("%s}\n", line.c_str());
+}
+
+// A picture of another format is shown by scripts/run, which converts it, and the
+// README's commands make a texture of it.
+std::string not_tga_sentence(const char* file, const char* format) {
+    return std::string(file) + " is a " + format + " picture, not a TGA file: scripts/run " + file +
+           " shows it, or convert it as the README shows";
 }
 
 // A file the viewer refuses: either tgatool copy makes one it takes, or the
@@ -168,8 +193,10 @@ int run_info(const Arguments& arguments) {
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
         no_record.status = TGA_ERR_MEMORY;
-        Report report{file, image ? image : &no_record, &no_record, read_file_facts(file), "", ""};
-        report.refusal = viewer_refusal(report.image, report.facts);
+        Report report{
+            file, image ? image : &no_record, &no_record, read_file_facts(file), file_signature_format(file), "", ""};
+        report.refusal =
+            report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.image, report.facts);
         // From here on only the header's fields are shown: the pixels go before
         // the decoder makes its own, so that a large file is not held twice.
         if (image) {
@@ -178,7 +205,10 @@ int run_info(const Arguments& arguments) {
         }
         TgaImage* decoded = tga_decode(file);
         if (decoded) report.decoded = decoded;
-        if (!report.refusal.empty()) {
+        if (report.format) {
+            exit_status = EXIT_REFUSED;
+            std::fprintf(stderr, "tgatool: %s\n", report.refusal.c_str());
+        } else if (!report.refusal.empty()) {
             exit_status = EXIT_REFUSED;
             explain_refusal(&report);
             ::report(file, report.remedy.empty() ? report.refusal : report.refusal + ": " + report.remedy);

@@ -1,11 +1,12 @@
-// Another project's program: it knows texturen only as installed.
+// Another project's program: it knows texturen only as installed, and reads and
+// writes files, so it links no OpenGL (tests/install_checks.sh makes sure).
 #include <texturen/tga.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-int main(int argc, char** argv) {
+int main() {
     // A 3 x 2 picture through a file and back: the module works as installed.
     const std::uint8_t picture[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
     auto* pixels = static_cast<std::uint8_t*>(std::malloc(sizeof picture));
@@ -16,7 +17,5 @@ int main(int argc, char** argv) {
     const bool same = image && image->status == TGA_OK && image->width == 3 && image->height == 2 &&
                       image->bits_per_pixel == 24 && std::memcmp(image->pixels, picture, sizeof picture) == 0;
     tga_free(image);
-    // Not run here, but linked: the screenshot needs OpenGL, which the library brings along.
-    if (argc > 1) return tga_screenshot(argv[1], 0, 0, 1, 1);
     return same ? 0 : 1;
 }
