@@ -125,7 +125,7 @@ int run_copy(const Arguments& arguments) {
 
 int run_sample(const Arguments& arguments) {
     const char* out = arguments.files[0];
-    std::uint8_t* pixels = make_sample_picture(SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE);
+    std::uint8_t* pixels = make_sample_picture(SAMPLE_PICTURE_SIZE);
     if (!pixels) {
         report(out, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;
