@@ -68,7 +68,7 @@ MirrorView sphere_map_view(double s, double t) {
 
     // What a mirror at P shows the real camera.
     const Vector view = unit(p - SPHERE_MAP_CAMERA);
-    return {p, n, view - 2.0 * dot(view, n) * n};
+    return {r, p, n, view - 2.0 * dot(view, n) * n};
 }
 
 std::uint8_t* make_sphere_map(int size, Environment environment, const void* context) {

@@ -30,10 +30,12 @@ inline Vector mix(Vector a, Vector b, double t) { return a + t * (b - a); }
 // Where the camera really is, in the eye space of the sphere map.
 const Vector SPHERE_MAP_CAMERA{0.0, 0.0, 3.0};
 
-// What the texel at (s, t) (each 0..1, t = 0 the bottom row) shows: the point
-// of the teapot's body that looks it up, the body's normal there, and the unit
-// direction in which a mirror at that point shows the camera.
+// What the texel at (s, t) (each 0..1, t = 0 the bottom row) shows: the
+// direction OpenGL takes it for, the point of the teapot's body that looks it
+// up, the body's normal there, and the unit direction in which a mirror at that
+// point shows the camera.
 struct MirrorView {
+    Vector looked_up;
     Vector point;
     Vector normal;
     Vector direction;

@@ -1,0 +1,167 @@
+// Where the photo goes. A mirror reverses what it shows, and the body's bulge
+// squeezes it towards the edges; a photo hung behind the camera would come out
+// mirrored, small and bent. So the photo is laid out over the directions the
+// body's front reflects such that its reflection looks as the photo does: each
+// view is given the photo's colour at the place where the camera sees the body's
+// point that sends it. The places are measured as the camera sees them, as
+// tangents of the angles off its axis (the plane z = 0 seen from z = 3, halved),
+// with the photo's centre on the front centre of the body, where the mirror sends
+// the camera's own line of sight back (view direction +z).
+//
+// Around the photo, where the body turns away, and in every direction the front
+// does not reflect (the back, and what the lid, spout and handle pick up), the
+// colour is that of the photo's nearest edge, blurred round the photo so that it
+// carries no detail, fading towards the mean of all the edges the further the
+// direction turns from the camera.
+//
+// The front centre is where the sphere map's rim falls: every texel on the rim
+// stands for it, and the texels next to the rim for the ring round it. There the
+// photo's centre crowds into the one or two outermost rings of texels, and
+// OpenGL interpolating between vertices across the rim draws a short streak of
+// what lies inside it. Both stay small because they show the photo's centre
+// blurred over a spot of the body a few texels across (see tgatool reflect's
+// manual for its size).
+
+#include "photo_environment.h"
+
+#include "picture_lookup.h"
+#include "sphere_map.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// Where the drawn body shows the texels, measured on frames of the viewer with
+// textures of thin rings and spokes: down the front's middle, a texel's distance
+// from the rim (in texture widths) grows from 0.010 at the top of the body (row
+// 207 of the 800 x 600 window) to 0.031 at about the camera's height (row 296),
+// then falls again to 0 where the lower body turns towards the camera. So the
+// photo takes the band from the body's top down to that fold, upright; the front
+// below it shows it again, upside down, as a lake shows the shore. Across, a
+// texel's angle round the map's middle (0 at the bottom of the map, where the
+// front's middle looks; positive to the left) goes with the column, the more
+// pixels a degree the further down the band.
+struct Point {
+    double from, to;
+};
+const Point ROW_OF_RIM_DISTANCE[] = {{0.010, 207}, {0.015, 220}, {0.020, 237}, {0.030, 262}, {0.040, 290}};
+const Point PIXELS_A_DEGREE_AT_ROW[] = {{210, 1.65}, {240, 2.45}, {270, 3.15}, {300, 3.57}};
+constexpr double MIDDLE_COLUMN = 399;
+constexpr double TOP_ROW = 207, BOTTOM_ROW = 290;
+// The widest the photo goes at the band's top: the front's middle, clear of
+// where the body turns away and squeezes it.
+constexpr double MAX_HALF_PIXELS = 75;
+
+// Linear between the points of the table, and beyond its ends along its first
+// and last pieces.
+template <std::size_t N>
+double interpolate(const Point (&table)[N], double x) {
+    std::size_t i = 1;
+    while (i + 1 < N && x > table[i].from) ++i;
+    const Point &a = table[i - 1], &b = table[i];
+    return a.to + (x - a.from) * (b.to - a.to) / (b.from - a.from);
+}
+
+// The photo's edge colours in bins of equal angle round its centre.
+constexpr int RING = 72;
+
+// Large enough to look up cleanly: on the 800 x 600 window the photo is at most
+// about 280 pixels wide.
+constexpr int MAX_SIDE = 1024;
+
+struct Photo {
+    PictureLookup picture;
+    double half_width, half_height;  // its box on the window, in pixels
+    double top, bottom;              // the rows of its top and bottom edges
+    Vector ring[RING];               // edge colour by angle, blurred
+    Vector edge_mean;
+};
+
+// The angle round the photo's centre, in bins, of a point (x, y) in the box's
+// own measure (the box's half-sides are x and y = 1).
+double ring_position(const Photo& photo, double x, double y) {
+    const double angle = std::atan2(y * photo.half_height, x * photo.half_width);
+    return (angle + PI) / (2 * PI) * RING;
+}
+
+Vector ring_colour(const Photo& photo, double position) {
+    const double floor = std::floor(position);
+    const int first = static_cast<int>(floor) % RING;
+    return mix(photo.ring[(first + RING) % RING], photo.ring[(first + 1 + RING) % RING], position - floor);
+}
+
+// Each bin the mean of the edge pixels in it, then blurred round the ring (about
+// 30 degrees either way), so that the surround follows the edges' colours but
+// none of their detail.
+void make_ring(Photo& photo) {
+    const PictureLookup& picture = photo.picture;
+    Vector sums[RING] = {};
+    double counts[RING] = {};
+    Vector total{0, 0, 0};
+    double all = 0;
+    const auto add = [&](int x, int y) {
+        const double u = (x + 0.5) / picture.width, v = (y + 0.5) / picture.height;
+        const Vector colour = picture_colour(picture, u, v, false);
+        const int bin = static_cast<int>(ring_position(photo, 2 * u - 1, 2 * v - 1)) % RING;
+        sums[bin] = sums[bin] + colour;
+        counts[bin] += 1;
+        total = total + colour;
+        all += 1;
+    };
+    for (int x = 0; x < picture.width; ++x) add(x, 0), add(x, picture.height - 1);
+    for (int y = 1; y + 1 < picture.height; ++y) add(0, y), add(picture.width - 1, y);
+    photo.edge_mean = (1.0 / all) * total;
+    for (int bin = 0; bin < RING; ++bin) {
+        Vector sum{0, 0, 0};
+        double weight = 0;
+        for (int offset = -RING / 4; offset <= RING / 4; ++offset) {
+            const int other = (bin + offset + RING) % RING;
+            const double w = std::exp(-0.5 * (offset / 3.0) * (offset / 3.0)) * counts[other];
+            sum = sum + w * ((1.0 / (counts[other] > 0 ? counts[other] : 1)) * sums[other]);
+            weight += w;
+        }
+        photo.ring[bin] = weight > 0 ? (1.0 / weight) * sum : photo.edge_mean;
+    }
+}
+
+Vector photo_view(const MirrorView& view, const void* context) {
+    const Photo& photo = *static_cast<const Photo*>(context);
+    // Where on the window the texel shows, from its distance from the rim and its
+    // angle round the map's middle; and where that is in the photo.
+    const Vector& r = view.looked_up;
+    const double hz = std::sqrt(clamp01((r.z + 1) / 2));
+    const double row = interpolate(ROW_OF_RIM_DISTANCE, (1 - std::sqrt(1 - hz * hz)) / 2);
+    const double degrees = std::atan2(r.x, -r.y) * 180 / PI;
+    const double column = MIDDLE_COLUMN - degrees * interpolate(PIXELS_A_DEGREE_AT_ROW, row);
+    const double u = 0.5 + (column - MIDDLE_COLUMN) / (2 * photo.half_width);
+    const double v = (photo.bottom - row) / (photo.bottom - photo.top);
+    if (u >= 0 && u <= 1 && v >= 0 && v <= 1) return picture_colour(photo.picture, u, v, false);
+    // Beyond its edges: the nearest edge's colour, fading into the mean of all
+    // edges over a photo's height.
+    const double cu = clamp01(u), cv = clamp01(v);
+    const double away = std::hypot((u - cu) * photo.half_width / photo.half_height, v - cv);
+    const double position = ring_position(photo, 2 * cu - 1, 2 * cv - 1);
+    return mix(ring_colour(photo, position), photo.edge_mean, clamp01(away));
+}
+
+}  // namespace
+
+std::uint8_t* reflect_photo(const TgaImage& image, int size) {
+    Photo photo{make_picture_lookup(image, MAX_SIDE, MAX_SIDE), 0, 0, TOP_ROW, BOTTOM_ROW, {}, {}};
+    if (photo.picture.width == 0) return nullptr;
+    // The photo at its own aspect ratio, as high as the band, or less high when it
+    // would be wider than the front's middle.
+    const double aspect = static_cast<double>(image.width) / image.height;
+    photo.half_height = (BOTTOM_ROW - TOP_ROW) / 2;
+    photo.half_width = aspect * photo.half_height;
+    if (photo.half_width > MAX_HALF_PIXELS) {
+        photo.half_width = MAX_HALF_PIXELS;
+        photo.half_height = MAX_HALF_PIXELS / aspect;
+        photo.top = BOTTOM_ROW - 2 * photo.half_height;
+    }
+    make_ring(photo);
+    return make_sphere_map(size, photo_view, &photo);
+}
