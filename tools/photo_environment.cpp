@@ -35,22 +35,28 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 // Where the drawn body shows the texels, measured on frames of the viewer with
-// textures of thin rings and spokes: down the front's middle, a texel's distance
-// from the rim (in texture widths) grows from 0.010 at the top of the body (row
-// 207 of the 800 x 600 window) to 0.031 at about the camera's height (row 296),
-// then falls again to 0 where the lower body turns towards the camera. So the
-// photo takes the band from the body's top down to that fold, upright; the front
-// below it shows it again, upside down, as a lake shows the shore. Across, a
-// texel's angle round the map's middle (0 at the bottom of the map, where the
-// front's middle looks; positive to the left) goes with the column, the more
-// pixels a degree the further down the band.
+// textures of thin rings, spokes and ramps. Across the front, a texel's angle
+// round the map's middle (0 at the bottom of the map, where the front's middle
+// looks; positive to the left) goes with the column, the more pixels a degree
+// the further down. Down the front, its distance from the rim (in texture
+// widths) grows from the body's top to a fold at about the camera's height (row
+// 296 of the 800 x 600 window), then falls again to 0 where the lower body turns
+// towards the camera: the front above the fold and the front below it show the
+// same texels. So the photo takes the band from the body's top down to the fold,
+// upright, and the front below shows it again upside down, as a lake shows the
+// shore. Both ends of the band lie further from the rim the further the angle
+// turns from the middle; between them the distance ripples by about a fifth of
+// the band with the teapot's triangles, across which OpenGL interpolates.
 struct Point {
     double from, to;
 };
-const Point ROW_OF_RIM_DISTANCE[] = {{0.010, 207}, {0.015, 220}, {0.020, 237}, {0.030, 262}, {0.040, 290}};
+const Point TOP_RIM_DISTANCE_AT_DEGREES[] = {{0, 0.020},  {20, 0.023}, {30, 0.024},
+                                             {40, 0.027}, {50, 0.036}, {60, 0.047}};
+const Point FOLD_RIM_DISTANCE_AT_DEGREES[] = {{0, 0.0315}, {10, 0.033}, {20, 0.0365},
+                                              {30, 0.043}, {36, 0.050}, {42, 0.060}};
 const Point PIXELS_A_DEGREE_AT_ROW[] = {{210, 1.65}, {240, 2.45}, {270, 3.15}, {300, 3.57}};
 constexpr double MIDDLE_COLUMN = 399;
-constexpr double TOP_ROW = 207, BOTTOM_ROW = 290;
+constexpr double TOP_ROW = 207, BOTTOM_ROW = 296;
 // The widest the photo goes at the band's top: the front's middle, clear of
 // where the body turns away and squeezes it.
 constexpr double MAX_HALF_PIXELS = 75;
@@ -133,8 +139,11 @@ Vector photo_view(const MirrorView& view, const void* context) {
     // angle round the map's middle; and where that is in the photo.
     const Vector& r = view.looked_up;
     const double hz = std::sqrt(clamp01((r.z + 1) / 2));
-    const double row = interpolate(ROW_OF_RIM_DISTANCE, (1 - std::sqrt(1 - hz * hz)) / 2);
+    const double rim_distance = (1 - std::sqrt(1 - hz * hz)) / 2;
     const double degrees = std::atan2(r.x, -r.y) * 180 / PI;
+    const double top = interpolate(TOP_RIM_DISTANCE_AT_DEGREES, std::fabs(degrees));
+    const double fold = interpolate(FOLD_RIM_DISTANCE_AT_DEGREES, std::fabs(degrees));
+    const double row = TOP_ROW + (rim_distance - top) / (fold - top) * (BOTTOM_ROW - TOP_ROW);
     const double column = MIDDLE_COLUMN - degrees * interpolate(PIXELS_A_DEGREE_AT_ROW, row);
     const double u = 0.5 + (column - MIDDLE_COLUMN) / (2 * photo.half_width);
     const double v = (photo.bottom - row) / (photo.bottom - photo.top);

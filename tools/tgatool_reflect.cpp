@@ -48,6 +48,11 @@ int run_reflect(const Arguments& arguments) {
     const char* in = arguments.files[0];
     TgaImage* image = decode_or_report(in);
     if (!image) return EXIT_REFUSED;
+    if (image->width == 0 || image->height == 0) {
+        report(in, "the picture holds no pixels, so there is nothing to reflect");
+        tga_free(image);
+        return EXIT_REFUSED;
+    }
     std::uint8_t* map = panorama ? reflect_panorama(*image, size) : reflect_photo(*image, size);
     tga_free(image);
     if (!map) {
