@@ -1,26 +1,24 @@
 // Where the photo goes. A mirror reverses what it shows, and the body's bulge
 // squeezes it towards the edges; a photo hung behind the camera would come out
-// mirrored, small and bent. So the photo is laid out over the directions the
-// body's front reflects such that its reflection looks as the photo does: each
-// view is given the photo's colour at the place where the camera sees the body's
-// point that sends it. The places are measured as the camera sees them, as
-// tangents of the angles off its axis (the plane z = 0 seen from z = 3, halved),
-// with the photo's centre on the front centre of the body, where the mirror sends
-// the camera's own line of sight back (view direction +z).
+// mirrored, small and bent. So the photo is laid out in the map where the drawn
+// teapot shows each texel (the tables below, measured on the viewer's frames):
+// a texel is given the photo's colour at the place of the window where the
+// camera sees it on the body's front. That is not the ellipsoid's point
+// (sphere_map_view): the real body's front is barrel-shaped, and what a texel
+// shows there differs from the ellipsoid more than a photo forgives.
 //
 // Around the photo, where the body turns away, and in every direction the front
-// does not reflect (the back, and what the lid, spout and handle pick up), the
+// does not show (the back, and what the lid, spout and handle pick up), the
 // colour is that of the photo's nearest edge, blurred round the photo so that it
-// carries no detail, fading towards the mean of all the edges the further the
-// direction turns from the camera.
+// carries no detail, fading into the mean of all its edges a photo's height away.
 //
-// The front centre is where the sphere map's rim falls: every texel on the rim
-// stands for it, and the texels next to the rim for the ring round it. There the
-// photo's centre crowds into the one or two outermost rings of texels, and
-// OpenGL interpolating between vertices across the rim draws a short streak of
-// what lies inside it. Both stay small because they show the photo's centre
-// blurred over a spot of the body a few texels across (see tgatool reflect's
-// manual for its size).
+// The sphere map's rim, where its texels crowd into a circle, falls on a curve
+// across the lower front, where the body's normal points back at the teapot's
+// centre. The outermost ring of texels shows on a broken hairline there (about
+// 60 pixels of the 800 x 600 window at 512, 54 at 2048); the triangles across
+// the curve make OpenGL interpolate through the map's inside, a band about 18
+// rows high at any size. Both show the surround just above the photo's top:
+// quiet colour, no detail.
 
 #include "photo_environment.h"
 
