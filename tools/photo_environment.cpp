@@ -43,15 +43,22 @@ constexpr double PI = 3.14159265358979323846;
 // same texels. So the photo takes the band from the body's top down to the fold,
 // upright, and the front below shows it again upside down, as a lake shows the
 // shore. Both ends of the band lie further from the rim the further the angle
-// turns from the middle; between them the distance ripples by about a fifth of
-// the band with the teapot's triangles, across which OpenGL interpolates.
+// turns from the middle, and both ripple with the teapot's triangles, across
+// which OpenGL interpolates.
 struct Point {
     double from, to;
 };
-const Point TOP_RIM_DISTANCE_AT_DEGREES[] = {{0, 0.020},  {20, 0.023}, {30, 0.024},
-                                             {40, 0.027}, {50, 0.036}, {60, 0.047}};
-const Point FOLD_RIM_DISTANCE_AT_DEGREES[] = {{0, 0.0315}, {10, 0.033}, {20, 0.0365},
-                                              {30, 0.043}, {36, 0.050}, {42, 0.060}};
+// Both ends of the band, every 2 degrees either side of the middle (the mean of
+// the two sides): the body's top, and the fold.
+const Point TOP_RIM_DISTANCE_AT_DEGREES[] = {
+    {0, 0.0113},  {2, 0.0141},  {4, 0.0171},  {6, 0.0205},  {8, 0.0226},  {10, 0.0244}, {12, 0.0247}, {14, 0.0245},
+    {16, 0.0232}, {18, 0.0216}, {20, 0.0204}, {22, 0.0188}, {24, 0.0171}, {26, 0.0164}, {28, 0.0176}, {30, 0.0207},
+    {32, 0.0226}, {34, 0.0247}, {36, 0.0259}, {38, 0.0255}, {40, 0.0250}, {42, 0.0252}, {44, 0.0265}, {46, 0.0286},
+    {48, 0.0313}, {50, 0.0335}, {52, 0.0357}, {54, 0.0405}, {56, 0.0451}};
+const Point FOLD_RIM_DISTANCE_AT_DEGREES[] = {
+    {0, 0.0293},  {2, 0.0313},  {4, 0.0329},  {6, 0.0335},  {8, 0.0339},  {10, 0.0338}, {12, 0.0331},
+    {14, 0.0323}, {16, 0.0346}, {18, 0.0372}, {20, 0.0388}, {22, 0.0396}, {24, 0.0418}, {26, 0.0435},
+    {28, 0.0456}, {30, 0.0483}, {32, 0.0528}, {34, 0.0541}, {36, 0.0549}, {38, 0.0551}, {40, 0.0586}};
 const Point PIXELS_A_DEGREE_AT_ROW[] = {{210, 1.65}, {240, 2.45}, {270, 3.15}, {300, 3.57}};
 constexpr double MIDDLE_COLUMN = 399;
 constexpr double TOP_ROW = 207, BOTTOM_ROW = 296;
