@@ -161,8 +161,9 @@ class ReflectTool(Scratch):
                 self.assertEqual(info.returncode, 0, info.stdout.decode())
 
     def test_a_grey_picture_gives_a_grey_map(self):
-        # One grey everywhere comes out exactly as that grey; a grey gradient as
-        # greys, from an 8-bit grey-scale file and from a 24-bit one.
+        # One grey everywhere comes out exactly as that grey in a panorama's map,
+        # and in a photo's where the photo shows; a grey gradient as greys, from an
+        # 8-bit grey-scale file and from a 24-bit one.
         flat = Image.new("L", (40, 30), 128)
         gradient = Image.new("L", (61, 23))
         gradient.putdata([(7 * x + 11 * y) % 256 for y in range(23) for x in range(61)])
@@ -174,8 +175,12 @@ class ReflectTool(Scratch):
                     blue, green, red = pixels[0::3], pixels[1::3], pixels[2::3]
                     self.assertEqual(red, green)
                     self.assertEqual(green, blue)
-                    if picture is flat:
+                    if picture is flat and options:
                         self.assertEqual(set(red), {128})
+                    elif picture is flat:
+                        # The photo itself, and a surround a shade darker.
+                        self.assertEqual(max(red), 128)
+                        self.assertGreaterEqual(min(red), int(0.6 * 128))
 
     def test_scripts_run_reflects_other_pictures_as_it_reflects_their_tga_files(self):
         # reflect_texture (scripts/lib.sh) takes a PNG through ImageMagick as PPM

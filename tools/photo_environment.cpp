@@ -10,7 +10,8 @@
 // Around the photo, where the body turns away, and in every direction the front
 // does not show (the back, and what the lid, spout and handle pick up), the
 // colour is that of the photo's nearest edge, blurred round the photo so that it
-// carries no detail, fading into the mean of all its edges a photo's height away.
+// carries no detail, fading into the mean of all its edges a photo's height away,
+// and a shade darker, so that the photo stands out of it as from a frame.
 //
 // The sphere map's rim, where its texels crowd into a circle, falls on a curve
 // across the lower front, where the body's normal points back at the teapot's
@@ -75,6 +76,10 @@ double interpolate(const Point (&table)[N], double x) {
     const Point &a = table[i - 1], &b = table[i];
     return a.to + (x - a.from) * (b.to - a.to) / (b.from - a.from);
 }
+
+// The surround a shade darker than the edges it comes from, so that the photo
+// stands out of it as from a frame.
+constexpr double SURROUND_SHADE = 0.6;
 
 // The photo's edge colours in bins of equal angle round its centre.
 constexpr int RING = 72;
@@ -158,7 +163,7 @@ Vector photo_view(const MirrorView& view, const void* context) {
     const double cu = clamp01(u), cv = clamp01(v);
     const double away = std::hypot((u - cu) * photo.half_width / photo.half_height, v - cv);
     const double position = ring_position(photo, 2 * cu - 1, 2 * cv - 1);
-    return mix(ring_colour(photo, position), photo.edge_mean, clamp01(away));
+    return SURROUND_SHADE * mix(ring_colour(photo, position), photo.edge_mean, clamp01(away));
 }
 
 }  // namespace
