@@ -9,9 +9,9 @@
 //     tgatool --version               texturen's version
 //
 // This file reads the command line: the command, its options (--help anywhere,
-// --json for info, those in COMMAND_OPTIONS for the command to judge, "--" to end
-// them) and its files. "-" is refused: the module
-// opens files by name, and a picture on a pipe is one "convert ... file.tga" away.
+// --json for info, those in COMMAND_OPTIONS for the command to judge, "--" to
+// end them) and its files. "-" is refused: the module opens files by name, and a
+// picture on a pipe is one "convert ... file.tga" away.
 
 #include "tgatool.h"
 

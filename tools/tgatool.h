@@ -1,11 +1,14 @@
 // What tgatool's commands share: exit statuses, parsed arguments, messages.
 //
 // tgatool.cpp reads the command line and hands each command its files;
-// tgatool_info.cpp reports on files, tgatool_write.cpp makes new ones, and
+// tgatool_info.cpp reports on files, tgatool_write.cpp makes new ones,
+// tgatool_reflect.cpp makes sphere maps of photos and panoramas, and
 // file_facts.cpp says why a file is refused.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
 #define TEXTUREN_TOOLS_TGATOOL_H
+
+#include "tga.h"
 
 #include <cstdint>
 #include <string>
@@ -40,7 +43,6 @@ int run_reflect(const Arguments& arguments);
 int command_usage_error(const char* command, const std::string& message);
 
 // Decodes any TGA file; when the decoder refuses it, says why and returns null.
-struct TgaImage;
 TgaImage* decode_or_report(const char* path);
 
 // Writes `pixels` (taken over, as by tga_write) as `out`, made from the file `in`;
