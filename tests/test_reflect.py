@@ -201,6 +201,17 @@ class ReflectTool(Scratch):
                 with open(self.path("made.tga"), "rb") as made:
                     self.assertEqual(made.read(), expected)
 
+    def test_scripts_run_refuses_wrong_command_lines_before_building(self):
+        # --as-is and --panorama name the picture they are for; no other option.
+        for arguments in (["--as-is"], ["--panorama"], ["--mirror", "photo.jpg"], ["a.jpg", "b.jpg"],
+                          ["--as-is", "a.jpg", "b.jpg"]):
+            with self.subTest(arguments):
+                result = subprocess.run([os.path.join(ROOT, "scripts", "run")] + arguments, cwd=self.dir,
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(b"usage: scripts/run [--as-is | --panorama] [PICTURE]", result.stderr)
+                self.assertEqual(result.stdout, b"")
+
     def test_written_over_its_input_the_input_is_replaced(self):
         save_tga(Image.new("RGB", (20, 10), BLUE), self.path("photo.tga"))
         result = run("reflect", "--size", "64", self.path("photo.tga"), self.path("photo.tga"))
