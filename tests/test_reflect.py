@@ -136,6 +136,17 @@ class ReflectedFrames(Scratch):
                 self.assertGreater(sum(map(is_ground, lower)) / len(lower), 0.6)
                 self.assertLess(sum(map(is_sky, lower)) / len(lower), 0.1)
 
+    def test_panorama_is_reversed_left_for_right_as_a_mirror_reverses_it(self):
+        # Its middle lies behind the camera: turned round to face it, a person has
+        # its left half on their left, which the teapot's front shows on its right.
+        panorama = Image.new("RGB", (512, 256), RED)
+        panorama.paste(GREEN, (256, 0, 512, 256))
+        frame = self.show(self.reflect(panorama, "--panorama"))
+        for side, colour in (("left", GREEN), ("right", RED)):
+            with self.subTest(side):
+                seen = shares(body_region(frame, 0.2, 0.6, side))
+                self.assertGreater(seen.get(colour, 0), 0.6, seen)
+
 
 def pixels_of(tga_bytes):
     """Width, height and the pixel bytes of an uncompressed 24-bit file the
