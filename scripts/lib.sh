@@ -109,6 +109,22 @@ make_texture() {
   return $status
 }
 
+# reflect_texture photo|panorama PICTURE OUT: writes OUT, the sphere map in which
+# the teapot shows PICTURE (as make_texture reads it) reflected: a photo behind
+# the camera, or an equirectangular panorama all round (tgatool reflect). The
+# picture is read at up to 4096 pixels on its longer side, as much as a
+# panorama's map can use.
+reflect_texture() {
+  local mode=$1 picture=$2 out=$3 tgatool=${TEXTUREN_TGATOOL:-$TEXTUREN_ROOT/build/plain/tools/tgatool}
+  local scratch status=0 option=()
+  [ "$mode" = panorama ] && option=(--panorama)
+  scratch=$(mktemp -d) || return 1
+  TEXTUREN_TEXTURE_SIDE=4096 make_texture "$picture" "$scratch/picture.tga" || status=1
+  [ $status -eq 0 ] && { "$tgatool" reflect "${option[@]}" "$scratch/picture.tga" "$out" || status=1; }
+  rm -rf "$scratch"
+  return $status
+}
+
 # capture_frame VIEWER DIR PNG: runs VIEWER in DIR, which holds textur.tga, on
 # $DISPLAY (an Xvfb of start_xvfb), saves its window as PNG once the first frame
 # is drawn, and ends it. When the viewer ends before any window, returns its exit

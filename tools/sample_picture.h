@@ -10,8 +10,8 @@
 // map is a thin ring, so it takes more texels than a picture would.
 constexpr int SAMPLE_PICTURE_SIZE = 512;
 
-// Returns a malloc'd buffer of width * height RGB pixels, bottom row first, ready
+// Returns a malloc'd buffer of size * size RGB pixels, bottom row first, ready
 // for tga_write (which takes it over); null when it cannot be allocated.
-std::uint8_t* make_sample_picture(int width, int height);
+std::uint8_t* make_sample_picture(int size);
 
 #endif

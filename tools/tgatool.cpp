@@ -4,11 +4,14 @@
 //     tgatool grey IN OUT             any TGA file IN as an 8-bit grey-scale file
 //     tgatool copy IN OUT             any TGA file IN as one the viewer takes
 //     tgatool sample OUT              the default environment picture
+//     tgatool reflect [--panorama] [--size N] IN OUT
+//                                     a photo or a panorama as the sphere map the viewer's scene needs
 //     tgatool --version               texturen's version
 //
 // This file reads the command line: the command, its options (--help anywhere,
-// --json for info, "--" to end them) and its files. "-" is refused: the module
-// opens files by name, and a picture on a pipe is one "convert ... file.tga" away.
+// --json for info, those in COMMAND_OPTIONS for the command to judge, "--" to
+// end them) and its files. "-" is refused: the module opens files by name, and a
+// picture on a pipe is one "convert ... file.tga" away.
 
 #include "tgatool.h"
 
@@ -84,7 +87,56 @@ const Command COMMANDS[] = {
      "\n"
      "Exit status: 0 when OUT was written, 1 when the write failed, 2 a usage error.\n",
      1, 1, false, run_sample},
+    {"reflect", "reflect [--panorama] [--size N] IN OUT",
+     "writes a photo or a panorama IN as the sphere map OUT that shows it reflected",
+     "Decodes IN (any TGA file) and writes OUT, an N x N 24-bit sphere map made for\n"
+     "the viewer's scene, in which the teapot's polished body shows IN as a mirror\n"
+     "would: 'tgatool reflect photo.tga textur.tga'. Laid on as it is, a picture\n"
+     "shows upside down, reversed and only as a ring.\n"
+     "\n"
+     "Without --panorama, IN is a photo standing behind the camera, facing the\n"
+     "teapot: the body's front shows all of it, upright, reading left to right, at\n"
+     "its own aspect ratio; the rest of the metal shows a quiet surround of the\n"
+     "photo's edge colours, a shade darker. The body's front folds at about the\n"
+     "camera's height: below the fold it shows the same texels again, so the photo\n"
+     "shows there a second time, upside down, as in a lake. The map's rim falls on\n"
+     "a thin band across the lower front, which shows the surround's colour.\n"
+     "\n"
+     "  --panorama  IN is an equirectangular panorama (360 x 180 degrees, twice as\n"
+     "              wide as high, as panorama cameras give): the teapot reflects it\n"
+     "              all round, its middle behind the camera, its top row overhead\n"
+     "  --size N    the map's width and height, a power of two from 64 to 2048\n"
+     "              (default 512, as the default texture: on the viewer's window\n"
+     "              larger maps show no more, as OpenGL's mipmaps blur the rim's\n"
+     "              crowded texels alike, and they slow the viewer's start)\n"
+     "\n"
+     "Every texel is the mean of 3 x 3 views across it, so edges stay clean. Alpha\n"
+     "is dropped. A write that fails leaves no OUT behind; when OUT is IN, IN stays\n"
+     "as it was.\n"
+     "\n"
+     "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
+     "failed, 2 a usage error.\n",
+     2, 2, false, run_reflect},
 };
+
+// Options that a command takes for itself: run_command hands them on in
+// Arguments::options, and the command judges their values.
+struct OwnOption {
+    const char* command;
+    const char* name;
+    bool takes_value;
+};
+
+const OwnOption COMMAND_OPTIONS[] = {
+    {"reflect", "--panorama", false},
+    {"reflect", "--size", true},
+};
+
+const OwnOption* find_own_option(const Command& command, const char* argument) {
+    for (const OwnOption& option : COMMAND_OPTIONS)
+        if (std::strcmp(option.command, command.name) == 0 && std::strcmp(option.name, argument) == 0) return &option;
+    return nullptr;
+}
 
 constexpr const char* TOOL_DETAILS =
     "'tgatool COMMAND --help' tells more about a command; 'tgatool --version' prints\n"
@@ -141,6 +193,15 @@ int run_command(const Command& command, int argc, char** argv) {
             return EXIT_OK;
         } else if (!options_done && command.takes_json && std::strcmp(argument, "--json") == 0) {
             arguments.json = true;
+        } else if (const OwnOption* option = options_done ? nullptr : find_own_option(command, argument)) {
+            if (!option->takes_value) {
+                arguments.options.push_back({option->name, nullptr});
+            } else if (i + 1 < argc) {
+                arguments.options.push_back({option->name, argv[++i]});
+            } else {
+                const std::string message = std::string(command.name) + ": " + option->name + " needs a value";
+                return usage_error(&command, message.c_str());
+            }
         } else if (std::strcmp(argument, "-") == 0) {
             return usage_error(&command,
                                "-: standard input and output are not supported: name a file "
@@ -165,6 +226,10 @@ int run_command(const Command& command, int argc, char** argv) {
 }
 
 }  // namespace
+
+int command_usage_error(const char* command, const std::string& message) {
+    return usage_error(find_command(command), message.c_str());
+}
 
 void report(const char* file, const std::string& reason) {
     std::fprintf(stderr, "tgatool: %s: %s\n", file, reason.c_str());

@@ -1,11 +1,14 @@
 // What tgatool's commands share: exit statuses, parsed arguments, messages.
 //
 // tgatool.cpp reads the command line and hands each command its files;
-// tgatool_info.cpp reports on files, tgatool_write.cpp makes new ones, and
+// tgatool_info.cpp reports on files, tgatool_write.cpp makes new ones,
+// tgatool_reflect.cpp makes sphere maps of photos and panoramas, and
 // file_facts.cpp says why a file is refused.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
 #define TEXTUREN_TOOLS_TGATOOL_H
+
+#include "tga.h"
 
 #include <cstdint>
 #include <string>
@@ -16,16 +19,37 @@ constexpr int EXIT_OK = 0;       // every file was accepted, or written
 constexpr int EXIT_REFUSED = 1;  // a file was refused, or a write failed
 constexpr int EXIT_USAGE = 2;    // the command line was wrong; nothing was done
 
+// An option a command takes for itself, with its value (null for a flag).
+struct CommandOption {
+    const char* name;
+    const char* value;
+};
+
 // A command line after the command's name: options taken out, files in order.
 struct Arguments {
     std::vector<const char*> files;
-    bool json;  // info --json
+    bool json;                           // info --json
+    std::vector<CommandOption> options;  // the command's own, in order, for it to judge
 };
 
 int run_info(const Arguments& arguments);
 int run_grey(const Arguments& arguments);
 int run_copy(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
+int run_reflect(const Arguments& arguments);
+
+// Says what is wrong with `command`'s command line and how it goes; returns
+// EXIT_USAGE.
+int command_usage_error(const char* command, const std::string& message);
+
+// Decodes any TGA file; when the decoder refuses it, says why and returns null.
+TgaImage* decode_or_report(const char* path);
+
+// Writes `pixels` (taken over, as by tga_write) as `out`, made from the file `in`;
+// replaces `in` only once the new file is complete when `out` is `in`. Says why
+// when it fails.
+int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                    std::uint8_t* pixels);
 
 // Prints "tgatool: FILE: reason" on stderr.
 void report(const char* file, const std::string& reason);

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
 // Decodes `path`, whatever kind of TGA file it is, into one of the forms the
 // viewer and the writer take (8, 24 or 32 bits); when the decoder refuses it,
 // says why and returns null.
@@ -33,6 +31,8 @@ TgaImage* decode_or_report(const char* path) {
     }
     return image;
 }
+
+namespace {
 
 // Writes with tga_write, which takes `pixels` over, and says why when it fails,
 // naming the file `shown`.
@@ -56,15 +56,13 @@ bool same_file(const char* a, const char* b) {
            first.st_ino == second.st_ino;
 }
 
-// Writes `image` (taking it over) as `out`. When `out` is the input itself, the new
-// file is written beside it and renamed over it only once complete: a failed write
-// (a full disk) then leaves the input as it was instead of losing it.
-int write_image(const char* in, const char* out, TgaImage* image) {
-    std::uint8_t* pixels = image->pixels;
-    image->pixels = nullptr;
-    const std::int16_t width = image->width, height = image->height;
-    const std::uint8_t bits = image->bits_per_pixel;
-    tga_free(image);
+}  // namespace
+
+// When `out` is the input itself, the new file is written beside it and renamed
+// over it only once complete: a failed write (a full disk) then leaves the input
+// as it was instead of losing it.
+int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                    std::uint8_t* pixels) {
     if (!same_file(in, out)) return write_or_report(out, out, width, height, bits, pixels);
 
     struct stat original;
@@ -85,6 +83,18 @@ int write_image(const char* in, const char* out, TgaImage* image) {
         return EXIT_REFUSED;
     }
     return EXIT_OK;
+}
+
+namespace {
+
+// Writes `image` (taking it over) as `out`.
+int write_image(const char* in, const char* out, TgaImage* image) {
+    std::uint8_t* pixels = image->pixels;
+    image->pixels = nullptr;
+    const std::int16_t width = image->width, height = image->height;
+    const std::uint8_t bits = image->bits_per_pixel;
+    tga_free(image);
+    return write_made_from(in, out, width, height, bits, pixels);
 }
 
 // A grey-scale file with alpha decodes to R = G = B = grey, then alpha. Its grey
@@ -125,7 +135,7 @@ int run_copy(const Arguments& arguments) {
 
 int run_sample(const Arguments& arguments) {
     const char* out = arguments.files[0];
-    std::uint8_t* pixels = make_sample_picture(SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE);
+    std::uint8_t* pixels = make_sample_picture(SAMPLE_PICTURE_SIZE);
     if (!pixels) {
         report(out, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;

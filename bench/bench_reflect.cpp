@@ -1,0 +1,151 @@
+// reflect_bench: tgatool reflect's sphere maps against the default texture's, in
+// one run.
+//
+// The default texture and a reflected panorama are the same mapping from texel to
+// mirror (sphere_map.cpp), 3 x 3 views a texel; they differ in what is out
+// there: the outdoors computes a sky, a sun and a chequer, the panorama looks a
+// pixel up. So `reflect --panorama` of a 4096 x 2048 panorama into a 512 x 512
+// map (what the command does: decode the file, halve the panorama to 2048 x 1024,
+// make the map, write it) is held to 1.5 x the default texture's computation at
+// that size. The limit below both is the mapping alone, with an environment of
+// one colour; a photo's map is reported beside them.
+//
+//     reflect_bench [--rounds N]
+
+#include "bench_report.h"
+#include "panorama_environment.h"
+#include "photo_environment.h"
+#include "sample_picture.h"
+#include "sphere_map.h"
+#include "tga.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MAP_SIZE = 512;
+
+void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "reflect_bench: %s: %s\n", what, detail.c_str());
+    std::exit(1);
+}
+
+std::string bench_dir() {
+    const char* base =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    std::string pattern = std::string(base) + "/texturen-reflect-bench-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) fail("cannot make a directory under", base);
+    return std::string(name.data());
+}
+
+// A picture with detail everywhere, so that no look-up is cheaper than another:
+// bands of colour across, a gradient down, a fine chequer on top.
+void write_picture(const std::string& path, int width, int height) {
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * height * 3));
+    if (!pixels) fail("cannot allocate", path);
+    std::uint8_t* out = pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int chequer = ((x / 8 + y / 8) & 1) * 40;
+            *out++ = static_cast<std::uint8_t>((x * 255 / width + chequer) & 255);
+            *out++ = static_cast<std::uint8_t>(y * 255 / height);
+            *out++ = static_cast<std::uint8_t>(((x + y) * 7 + chequer) & 255);
+        }
+    }
+    if (tga_write(path.c_str(), static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 24, pixels) !=
+        TGA_OK) {
+        fail("cannot write", path);
+    }
+}
+
+Vector one_colour(const MirrorView&, const void*) { return {128, 128, 128}; }
+
+// What tgatool reflect does after reading its command line.
+double reflect_file(const std::string& in, const std::string& out, bool panorama) {
+    const double start = bench_now();
+    TgaImage* image = tga_decode(in.c_str());
+    if (!image || image->status != TGA_OK) fail("cannot decode", in);
+    std::uint8_t* map = panorama ? reflect_panorama(*image, MAP_SIZE) : reflect_photo(*image, MAP_SIZE);
+    tga_free(image);
+    if (!map || tga_write(out.c_str(), MAP_SIZE, MAP_SIZE, 24, map) != TGA_OK) fail("cannot reflect", in);
+    return bench_now() - start;
+}
+
+double timed_map(std::uint8_t* (*make)()) {
+    const double start = bench_now();
+    std::uint8_t* map = make();
+    const double seconds = bench_now() - start;
+    if (!map) fail("cannot make", "a map");
+    std::free(map);
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 9;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: reflect_bench [--rounds N]\n");
+            return 2;
+        }
+    }
+    if (rounds < 1) rounds = 1;
+
+    const std::string dir = bench_dir();
+    const std::string panorama = dir + "/panorama.tga", photo = dir + "/photo.tga", out = dir + "/map.tga";
+    write_picture(panorama, 4096, 2048);
+    write_picture(photo, 4000, 3000);
+
+    const std::string group = "512x512 sphere map";
+    std::vector<BenchCase> cases = {
+        {group,
+         "default texture (make_sample_picture)",
+         0,
+         "",
+         1,
+         [] { return timed_map([] { return make_sample_picture(MAP_SIZE); }); },
+         {}},
+        {group, "reflect --panorama 4096x2048", 0, "", 1, [&] { return reflect_file(panorama, out, true); }, {}},
+        {group, "reflect photo 4000x3000", 0, "", 1, [&] { return reflect_file(photo, out, false); }, {}},
+        {group,
+         "limit: the mapping alone, one colour",
+         0,
+         "",
+         1,
+         [] { return timed_map([] { return make_sphere_map(MAP_SIZE, one_colour, nullptr); }); },
+         {}},
+    };
+
+    std::printf("reflect_bench: %d rounds after one to warm up, files in %s\n", rounds, dir.c_str());
+    std::fflush(stdout);
+    bench_run(cases, rounds);
+    unlink(panorama.c_str());
+    unlink(photo.c_str());
+    unlink(out.c_str());
+    rmdir(dir.c_str());
+
+    bench_print_medians(cases);
+    const std::string limit = "limit: the mapping alone, one colour";
+    const std::vector<BenchGoal> goals = {
+        {group, "reflect --panorama 4096x2048", "default texture (make_sample_picture)", 1.5, true},
+    };
+    const std::vector<BenchGoal> notes = {
+        {group, "reflect --panorama 4096x2048", limit, 0, true},
+        {group, "default texture (make_sample_picture)", limit, 0, true},
+        {group, "reflect photo 4000x3000", "default texture (make_sample_picture)", 0, true},
+    };
+    bench_print_ratios(cases, goals, notes);
+    return 0;
+}
