@@ -130,6 +130,7 @@ bool init_scratch(const Plan& plan, Scratch* scratch) {
     *scratch = Scratch{};
     // Uncompressed rows go straight to their place; only encoded ones need a copy.
     if (!plan.run_length || !has_pixels(plan)) return true;
+    // Four bytes a pixel: room for the byte past a 3-byte row that the encoder reads.
     scratch->row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(plan.width * 4)));
     if (!scratch->row) return false;
     if (tga_rle_scratch_init(&scratch->rle, plan.width)) return true;

@@ -30,35 +30,87 @@ template <int BPP>
 bool same_pixel(const std::uint8_t* a, const std::uint8_t* b) {
     if constexpr (BPP == 1) {
         return a[0] == b[0];
-    } else if constexpr (BPP == 3) {
-        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
     } else {
-        std::uint32_t x, y;
+        // One load each; a 3-byte pixel's fourth byte (the next pixel's first, or
+        // the slack behind a row) is masked off, whatever the byte order.
+        static constexpr std::uint8_t MASK_BYTES[4] = {0xff, 0xff, 0xff, BPP == 4 ? 0xff : 0};
+        std::uint32_t x, y, mask;
         std::memcpy(&x, a, 4);
         std::memcpy(&y, b, 4);
-        return x == y;
+        std::memcpy(&mask, MASK_BYTES, 4);
+        return ((x ^ y) & mask) == 0;
     }
 }
+
+// The monotone queue of literal-packet starts: positions j whose cost[j] - j * BPP
+// rise from the front, the latest of equal ones kept.
+template <int BPP>
+struct Window {
+    std::int32_t* ring;
+    const std::int32_t* cost;
+    std::int64_t head = 0, tail = 0;  // ring[head & MASK] .. ring[(tail - 1) & MASK]
+    static constexpr std::int64_t MASK = WINDOW_RING - 1;
+    std::int64_t key(std::int64_t j) const { return cost[j] - j * BPP; }
+    void push(std::int64_t j) {
+        const std::int64_t k = key(j);
+        while (tail > head && key(ring[(tail - 1) & MASK]) >= k) --tail;
+        ring[tail++ & MASK] = static_cast<std::int32_t>(j);
+    }
+    // The best start for a literal packet that ends at i.
+    std::int64_t front(std::int64_t i) {
+        if (ring[head & MASK] < i - MAX_PACKET) ++head;  // at most one has left since i - 1
+        return ring[head & MASK];
+    }
+    void clear() { head = tail = 0; }
+};
 
 template <int BPP>
 std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, TgaRleScratch* s) {
     std::int32_t* cost = s->cost;
     std::int16_t* last = s->last;
-    std::int32_t* window = s->window;  // positions j, their cost[j] - j * BPP rising
-    std::int64_t head = 0, tail = 0;   // window[head & mask] .. window[(tail - 1) & mask]
-    constexpr std::int64_t MASK = WINDOW_RING - 1;
+    Window<BPP> window{s->window, cost};
+    auto same = [row](std::int64_t a, std::int64_t b) { return same_pixel<BPP>(row + a * BPP, row + b * BPP); };
     cost[0] = 0;
-    std::int64_t stretch = 0;  // first pixel of the stretch of equal pixels ending at i - 1
+    std::int64_t stretch = 0;      // first pixel of the stretch of equal pixels ending at i - 1
+    std::int64_t stretch_end = 0;  // one past its last pixel
     for (std::int64_t i = 1; i <= count; ++i) {
         const std::int64_t p = i - 1;
-        if (p == 0 || !same_pixel<BPP>(row + p * BPP, row + (p - 1) * BPP)) stretch = p;
-        // Position p becomes a literal packet's possible start.
-        const std::int64_t key = cost[p] - p * BPP;
-        while (tail > head && cost[window[(tail - 1) & MASK]] - window[(tail - 1) & MASK] * std::int64_t{BPP} >= key)
-            --tail;
-        window[tail++ & MASK] = static_cast<std::int32_t>(p);
-        if (window[head & MASK] < i - MAX_PACKET) ++head;
-        const std::int64_t from = window[head & MASK];
+        if (p >= stretch_end) {
+            stretch = p;
+            stretch_end = p + 1;
+            while (stretch_end < count && same(stretch_end, p)) ++stretch_end;
+        }
+        window.push(p);
+        const std::int64_t from = window.front(i);
+        if (stretch == p && stretch_end == p + 1 && p + 2 < count && !same(p + 1, p + 2)) {
+            // Pixels that each differ from the next: only literal packets end at
+            // i .. r. With m the least key in the window and q its latest position,
+            // each position up to q + 128 gets key m + 1 (a literal packet from q),
+            // the next 128 get m + 2 (from q + 128), and so on: filled in one go.
+            // The stretch ends before the first pixel equal to its successor.
+            std::int64_t r = p + 2;
+            while (r + 1 < count && !same(r, r + 1)) ++r;
+            const std::int64_t m = window.key(from), q = from;
+            for (std::int64_t k = i; k <= r;) {
+                const std::int64_t level = (k - q - 1) / MAX_PACKET;
+                const std::int64_t packet_start = q + level * MAX_PACKET;
+                const std::int64_t level_end = packet_start + MAX_PACKET < r ? packet_start + MAX_PACKET : r;
+                const std::int64_t base = m + 1 + level;
+                for (; k <= level_end; ++k) {
+                    cost[k] = static_cast<std::int32_t>(base + k * BPP);
+                    last[k] = static_cast<std::int16_t>(k - packet_start);
+                }
+            }
+            // The queue as the pixel-by-pixel steps would leave it: the last
+            // position of the level below r - 1's, if still in reach, and r - 1.
+            window.clear();
+            const std::int64_t below = q + (r - q - 2) / MAX_PACKET * MAX_PACKET;
+            if (below >= r - MAX_PACKET + 1) window.push(below);
+            window.push(r - 1);
+            stretch_end = r;  // pixel r starts afresh
+            i = r;
+            continue;
+        }
         std::int64_t best = cost[from] + 1 + (i - from) * BPP;
         std::int64_t packet = i - from;
         if (i - stretch >= 2) {
@@ -67,6 +119,30 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
             if (run <= best) {
                 best = run;
                 packet = -(i - run_from);
+            }
+            // Once a run from the stretch's start is best, it stays best up to 128
+            // pixels in (literal packets only grow, and cost never falls), and from
+            // there on a run of 128 is: filled in one go to the stretch's end.
+            if (packet < 0 && i - stretch >= 3 && stretch_end - i >= 3) {
+                cost[i] = static_cast<std::int32_t>(best);
+                last[i] = static_cast<std::int16_t>(packet);
+                const std::int64_t end = stretch_end;
+                const std::int64_t flat_end = stretch + MAX_PACKET < end ? stretch + MAX_PACKET : end;
+                for (std::int64_t k = i + 1; k <= flat_end; ++k) {
+                    cost[k] = cost[i];
+                    last[k] = static_cast<std::int16_t>(-(k - stretch));
+                }
+                for (std::int64_t k = (flat_end > i ? flat_end : i) + 1; k <= end; ++k) {
+                    cost[k] = cost[k - MAX_PACKET] + 1 + BPP;
+                    last[k] = -MAX_PACKET;
+                }
+                // Keys fall by BPP a position here and rise by at most 1 + BPP in
+                // 128: only the last two can be in the queue.
+                window.clear();
+                window.push(end - 2);
+                window.push(end - 1);
+                i = end;
+                continue;
             }
         }
         cost[i] = static_cast<std::int32_t>(best);

@@ -31,7 +31,8 @@ bool tga_rle_scratch_init(TgaRleScratch* scratch, std::int64_t width);
 void tga_rle_scratch_free(TgaRleScratch* scratch);
 
 // Encodes `count` pixels (file order, `bytes_per_pixel` of 1, 3 or 4 bytes each,
-// `count` at most the scratch's width) into `out`, which has room for
+// `count` at most the scratch's width; with 3-byte pixels one more byte after the
+// last must be readable, since pixels are compared 4 bytes at a time) into `out`, which has room for
 // tga_rle_row_bound bytes. Returns the bytes written: the fewest any choice of
 // packets within the row gives.
 std::size_t tga_rle_encode_row(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint8_t* out,

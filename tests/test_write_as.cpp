@@ -307,6 +307,24 @@ TEST_F(WriteAs, RunLengthPacketsAreTheFewestBytesAndStayInTheirRows) {
         pictures.push_back(p);
         Picture solid{257, 3, bits, Bytes(static_cast<std::size_t>(257 * 3 * bpp), 9)};
         pictures.push_back(solid);
+        // Long stretches of singles and long runs (the encoder fills those in bulk),
+        // of random lengths, next to short ones.
+        std::uint32_t seed = 77u + static_cast<std::uint32_t>(bits);
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        Picture long_ones{2011, 9, bits, {}};
+        for (int y = 0; y < long_ones.height; ++y) {
+            for (int x = 0; x < long_ones.width;) {
+                const int choice = static_cast<int>(next() >> 29);
+                const int length = choice < 3 ? 1 + static_cast<int>(next() >> 23) % 700 : 1 + choice;
+                const bool run = (next() >> 31) != 0;
+                const std::uint32_t colour = next();
+                for (int k = 0; k < length && x < long_ones.width; ++k, ++x) {
+                    const std::uint32_t v = run ? colour : next();
+                    for (int c = 0; c < bpp; ++c) long_ones.pixels.push_back(static_cast<std::uint8_t>(v >> (8 * c)));
+                }
+            }
+        }
+        pictures.push_back(long_ones);
     }
     TgaWriteOptions rle{};
     rle.run_length = true;
