@@ -1,13 +1,15 @@
 // The colour map of a picture of at most 256 colours: exact, in the order the
 // colours first appear, looked up through a small hash table (four slots per
 // possible colour, so probes are short; 6 KiB, which stays in the first-level
-// cache). Neighbouring pixels often share a colour, so the last one found is
+// cache) while the colours are collected, and through a perfect hash once they
+// all are. Neighbouring pixels often share a colour, so the last one found is
 // tried first.
 
 #include "tga_colour_map.h"
 
 #include "tga.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -62,8 +64,43 @@ int build(const std::uint8_t* pixels, std::int64_t count, TgaColourMap* map) {
     return TGA_OK;
 }
 
+std::uint32_t perfect_slot(std::uint32_t key, std::uint32_t multiplier) { return (key * multiplier) >> 16; }
+
+// Looks for a multiplier that gives every colour of the map a slot of its own
+// among 65536. For 256 colours about three in five multipliers do, so a few tries
+// nearly always find one.
+void make_perfect(TgaColourMap* map) {
+    std::uint32_t seed = 0x9e3779b9u;
+    std::uint32_t keys[TGA_MAP_MAX_COLOURS];
+    for (std::uint32_t slot = 0; slot <= TABLE_MASK; ++slot)
+        if (map->slots[slot] != 0) keys[map->slots[slot] - 1] = map->keys[slot];
+    static_assert(sizeof map->perfect == 65536, "one byte per slot");
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::uint32_t multiplier = seed | 1u;
+        std::uint8_t taken[65536 / 8] = {};
+        bool distinct = true;
+        for (int i = 0; i < map->count && distinct; ++i) {
+            const std::uint32_t slot = perfect_slot(keys[i], multiplier);
+            distinct = (taken[slot / 8] & (1u << (slot % 8))) == 0;
+            taken[slot / 8] = static_cast<std::uint8_t>(taken[slot / 8] | (1u << (slot % 8)));
+            map->perfect[slot] = static_cast<std::uint8_t>(i);
+        }
+        if (distinct) {
+            map->perfect_multiplier = multiplier;
+            return;
+        }
+    }
+    map->perfect_multiplier = 0;
+}
+
 template <int BPP>
 void map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices) {
+    if (const std::uint32_t multiplier = map->perfect_multiplier) {
+        for (std::int64_t i = 0; i < count; ++i)
+            indices[i] = map->perfect[perfect_slot(key_of<BPP>(pixels + i * BPP), multiplier)];
+        return;
+    }
     std::uint32_t previous = 0;
     std::uint8_t index = 0;
     for (std::int64_t i = 0; i < count; ++i) {
@@ -79,9 +116,11 @@ void map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_
 }  // namespace
 
 int tga_build_colour_map(const std::uint8_t* pixels, std::int64_t count, int bytes_per_pixel, TgaColourMap* map) {
-    std::memset(map, 0, sizeof *map);
+    std::memset(map, 0, offsetof(TgaColourMap, perfect));
     map->entry_bytes = bytes_per_pixel;
-    return bytes_per_pixel == 4 ? build<4>(pixels, count, map) : build<3>(pixels, count, map);
+    const int status = bytes_per_pixel == 4 ? build<4>(pixels, count, map) : build<3>(pixels, count, map);
+    if (status == TGA_OK) make_perfect(map);
+    return status;
 }
 
 void tga_map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices) {

@@ -45,7 +45,7 @@ struct Plan {
 
 // The work space of the row loop.
 struct Scratch {
-    std::uint8_t* row;  // a row in file order, for the run-length encoder
+    std::uint8_t* row;  // a row of colour-map indices, for the run-length encoder
     TgaRleScratch rle;
 };
 
@@ -128,11 +128,13 @@ bool has_pixels(const Plan& plan) { return plan.width > 0 && plan.height > 0; }
 
 bool init_scratch(const Plan& plan, Scratch* scratch) {
     *scratch = Scratch{};
-    // Uncompressed rows go straight to their place; only encoded ones need a copy.
+    // Uncompressed rows go straight to their place; encoded ones need the
+    // encoder's tables, and colour-mapped ones a row of indices too.
     if (!plan.run_length || !has_pixels(plan)) return true;
-    // Four bytes a pixel: room for the byte past a 3-byte row that the encoder reads.
-    scratch->row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(plan.width * 4)));
-    if (!scratch->row) return false;
+    if (plan.mapped) {
+        scratch->row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(plan.width)));
+        if (!scratch->row) return false;
+    }
     if (tga_rle_scratch_init(&scratch->rle, plan.width)) return true;
     std::free(scratch->row);
     scratch->row = nullptr;
@@ -150,20 +152,22 @@ std::size_t encode_row(const Plan& plan, std::int64_t file_row, Scratch* scratch
     const std::int64_t row = plan.top_first ? plan.height - 1 - file_row : file_row;
     const std::int64_t row_bytes = plan.width * plan.bytes_per_pixel;
     const std::uint8_t* source = plan.pixels + row * row_bytes;
-    // The row in file order: where it is written when it goes in as it is, else
-    // where the encoder reads it.
-    std::uint8_t* ordered = plan.run_length ? scratch->row : out;
     if (plan.mapped) {
-        tga_map_pixels(plan.map, source, plan.width, ordered);
-    } else if (plan.bytes_per_pixel > 1) {
-        tga_swap_red_blue(ordered, source, row_bytes, plan.bytes_per_pixel);
-    } else if (plan.run_length) {
-        ordered = const_cast<std::uint8_t*>(source);  // read only
-    } else {
-        tga_copy_bytes(ordered, source, row_bytes);
+        // Indices: where they are written when they go in as they are, else where
+        // the encoder reads them.
+        std::uint8_t* indices = plan.run_length ? scratch->row : out;
+        tga_map_pixels(plan.map, source, plan.width, indices);
+        if (!plan.run_length) return static_cast<std::size_t>(plan.width);
+        return tga_rle_encode_row(indices, plan.width, 1, out, &scratch->rle);
     }
-    if (!plan.run_length) return static_cast<std::size_t>(plan.width * plan.file_bytes_per_pixel);
-    return tga_rle_encode_row(ordered, plan.width, plan.file_bytes_per_pixel, out, &scratch->rle);
+    // The encoder reads memory order and writes file order itself.
+    if (plan.run_length) return tga_rle_encode_row(source, plan.width, plan.bytes_per_pixel, out, &scratch->rle);
+    if (plan.bytes_per_pixel > 1) {
+        tga_swap_red_blue(out, source, row_bytes, plan.bytes_per_pixel);
+    } else {
+        tga_copy_bytes(out, source, row_bytes);
+    }
+    return static_cast<std::size_t>(row_bytes);
 }
 
 // The extension area and the footer, for a file whose extension area starts at

@@ -17,6 +17,8 @@
 
 #include "tga_rle.h"
 
+#include "tga_swap.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,76 @@ bool same_pixel(const std::uint8_t* a, const std::uint8_t* b) {
         std::memcpy(&mask, MASK_BYTES, 4);
         return ((x ^ y) & mask) == 0;
     }
+}
+
+// `count` pixels in file order: 3 and 4 bytes with red and blue exchanged.
+template <int BPP>
+void put_pixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    if constexpr (BPP == 1) {
+        std::memcpy(to, from, static_cast<std::size_t>(count));
+    } else if (count < 8) {
+        for (std::int64_t k = 0; k < count; ++k, to += BPP, from += BPP) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            if (BPP == 4) to[3] = from[3];
+        }
+    } else {
+        tga_swap_red_blue(to, from, count * BPP, BPP);
+    }
+}
+
+// The scans for where a stretch ends go eight pixels at a time, in 64-bit words
+// (a multiple of every pixel size), and leave the last few pixels to the caller's
+// pixel-by-pixel loop.
+std::uint64_t load64(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// The top bit of each byte of `word` that is zero, and nothing else.
+std::uint64_t zero_bytes(std::uint64_t word) {
+    constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7full;
+    return ~(((word & LOW7) + LOW7) | word | LOW7);
+}
+
+// From `from` on, past the pixels equal to pixel `p`, in blocks of eight.
+template <int BPP>
+std::int64_t end_of_same(const std::uint8_t* row, std::int64_t from, std::int64_t count, std::int64_t p) {
+    std::uint8_t repeated[8 * BPP];
+    for (int k = 0; k < 8; ++k) std::memcpy(repeated + k * BPP, row + p * BPP, BPP);
+    std::uint64_t pattern[BPP];
+    for (int w = 0; w < BPP; ++w) pattern[w] = load64(repeated + 8 * w);
+    std::int64_t j = from;
+    while (j + 8 <= count) {
+        std::uint64_t differ = 0;
+        for (int w = 0; w < BPP; ++w) differ |= load64(row + j * BPP + 8 * w) ^ pattern[w];
+        if (differ != 0) break;
+        j += 8;
+    }
+    return j;
+}
+
+// From `from` on, past pixels none of which equals its successor, eight at a time:
+// a block whose byte-wise difference from the next pixels holds no zero byte has
+// no such pair; one that does (about one in ten, in noise) is looked at pixel by
+// pixel.
+template <int BPP>
+std::int64_t next_repeat(const std::uint8_t* row, std::int64_t from, std::int64_t count) {
+    std::int64_t r = from;
+    while (r + 9 <= count) {
+        std::uint64_t zeros = 0;
+        for (int w = 0; w < BPP; ++w)
+            zeros |= zero_bytes(load64(row + r * BPP + 8 * w) ^ load64(row + (r + 1) * BPP + 8 * w));
+        if (zeros != 0) {
+            for (int k = 0; k < 8; ++k, ++r)
+                if (std::memcmp(row + r * BPP, row + (r + 1) * BPP, BPP) == 0) return r;
+        } else {
+            r += 8;
+        }
+    }
+    return r;
 }
 
 // The monotone queue of literal-packet starts: positions j whose cost[j] - j * BPP
@@ -69,7 +141,12 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
     std::int32_t* cost = s->cost;
     std::int16_t* last = s->last;
     Window<BPP> window{s->window, cost};
-    auto same = [row](std::int64_t a, std::int64_t b) { return same_pixel<BPP>(row + a * BPP, row + b * BPP); };
+    // Four-byte loads read one byte past a 3-byte pixel: not past the row's last.
+    const std::int64_t wide_below = BPP == 3 ? count - 1 : count;
+    auto same = [row, wide_below](std::int64_t a, std::int64_t b) {
+        if (BPP == 3 && (a >= wide_below || b >= wide_below)) return std::memcmp(row + a * BPP, row + b * BPP, 3) == 0;
+        return same_pixel<BPP>(row + a * BPP, row + b * BPP);
+    };
     cost[0] = 0;
     std::int64_t stretch = 0;      // first pixel of the stretch of equal pixels ending at i - 1
     std::int64_t stretch_end = 0;  // one past its last pixel
@@ -78,6 +155,7 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
         if (p >= stretch_end) {
             stretch = p;
             stretch_end = p + 1;
+            stretch_end = end_of_same<BPP>(row, p + 1, count, p);
             while (stretch_end < count && same(stretch_end, p)) ++stretch_end;
         }
         window.push(p);
@@ -88,7 +166,7 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
             // each position up to q + 128 gets key m + 1 (a literal packet from q),
             // the next 128 get m + 2 (from q + 128), and so on: filled in one go.
             // The stretch ends before the first pixel equal to its successor.
-            std::int64_t r = p + 2;
+            std::int64_t r = next_repeat<BPP>(row, p + 2, count);
             while (r + 1 < count && !same(r, r + 1)) ++r;
             const std::int64_t m = window.key(from), q = from;
             for (std::int64_t k = i; k <= r;) {
@@ -161,12 +239,12 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
         const std::int16_t packet = s->packets[--packets];
         if (packet < 0) {
             *at++ = static_cast<std::uint8_t>(0x80 | (-packet - 1));
-            std::memcpy(at, pixel, BPP);
+            put_pixels<BPP>(at, pixel, 1);
             at += BPP;
             pixel += static_cast<std::int64_t>(-packet) * BPP;
         } else {
             *at++ = static_cast<std::uint8_t>(packet - 1);
-            std::memcpy(at, pixel, static_cast<std::size_t>(packet) * BPP);
+            put_pixels<BPP>(at, pixel, packet);
             at += static_cast<std::int64_t>(packet) * BPP;
             pixel += static_cast<std::int64_t>(packet) * BPP;
         }

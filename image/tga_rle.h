@@ -30,11 +30,11 @@ struct TgaRleScratch {
 bool tga_rle_scratch_init(TgaRleScratch* scratch, std::int64_t width);
 void tga_rle_scratch_free(TgaRleScratch* scratch);
 
-// Encodes `count` pixels (file order, `bytes_per_pixel` of 1, 3 or 4 bytes each,
-// `count` at most the scratch's width; with 3-byte pixels one more byte after the
-// last must be readable, since pixels are compared 4 bytes at a time) into `out`, which has room for
+// Encodes `count` pixels (at most the scratch's width) of `bytes_per_pixel` bytes:
+// 1 (grey or an index, copied as they are), 3 or 4 (in memory order, R, G, B (A),
+// written in file order, B, G, R (A)), into `out`, which has room for
 // tga_rle_row_bound bytes. Returns the bytes written: the fewest any choice of
-// packets within the row gives.
+// packets within the row gives. Reads nothing outside the row.
 std::size_t tga_rle_encode_row(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint8_t* out,
                                TgaRleScratch* scratch);
 
