@@ -71,7 +71,7 @@ import json, os, sys
 keys = ['file', 'status', 'status_name', 'status_text', 'viewer_accepts', 'reason', 'image_type',
         'bits_per_pixel', 'width', 'height', 'bytes_per_pixel', 'row_order', 'colour_map_type',
         'colour_map_length', 'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',
-        'attributes_type', 'decode_status', 'remedy']
+        'attributes_type', 'id', 'id_length', 'extension_area', 'decode_status', 'remedy']
 for line in open(sys.argv[1], encoding='utf-8'):
     o = json.loads(line)
     assert sorted(o) == sorted(keys), sorted(o)
@@ -338,6 +338,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  origin           bottom-left\n"
               "  row order        bottom-up\n"
               "  alpha            0 bits in the descriptor, no extension area\n"
+              "  image ID         none\n"
+              "  extension area   none\n"
               "  viewer           accepts it as its texture\n"
               "\n"
               "rle.tga\n"
@@ -352,6 +354,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  origin           top-left\n"
               "  row order        top-down\n"
               "  alpha            0 bits in the descriptor, no extension area\n"
+              "  image ID         none\n"
+              "  extension area   none\n"
               "  viewer           refuses it\n"
               "  remedy           tgatool copy rle.tga textur.tga makes one it takes\n"
               "\n"
@@ -370,6 +374,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
                   "  origin           bottom-left\n"
                   "  row order        bottom-up\n"
                   "  alpha            0 bits in the descriptor, no extension area\n"
+                  "  image ID         none\n"
+                  "  extension area   none\n"
                   "  viewer           refuses it\n"
                   "  remedy           tgatool copy mapped.tga textur.tga makes one it takes\n"
                   "\n"

@@ -3,11 +3,13 @@
 //     tgatool info [--json] FILE...   what each file holds; would the viewer take it
 //     tgatool grey IN OUT             any TGA file IN as an 8-bit grey-scale file
 //     tgatool copy IN OUT             any TGA file IN as one the viewer takes
+//     tgatool convert [OPTIONS] IN OUT  any TGA file IN in the form OPTIONS ask for
 //     tgatool sample OUT              the default environment picture
 //     tgatool --version               texturen's version
 //
 // This file reads the command line: the command, its options (--help anywhere,
-// --json for info, "--" to end them) and its files. "-" is refused: the module
+// --json for info, the form's options for convert, "--" to end them) and its
+// files. "-" is refused: the module
 // opens files by name, and a picture on a pipe is one "convert ... file.tga" away.
 
 #include "tgatool.h"
@@ -27,6 +29,7 @@ struct Command {
     std::size_t max_files;  // 0: no limit
     bool takes_json;
     int (*run)(const Arguments& arguments);
+    bool takes_write_options = false;  // convert's --rle, --top-left, --colour-map, --id, --tga2
 };
 
 const Command COMMANDS[] = {
@@ -75,6 +78,30 @@ const Command COMMANDS[] = {
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
      2, 2, false, run_copy},
+    {"convert", "convert [--rle] [--top-left] [--colour-map] [--id TEXT] [--tga2] IN OUT",
+     "writes IN in the form the options ask for",
+     "Decodes IN (any TGA file) and writes the same picture to OUT: 8-bit grey-scale,\n"
+     "24-bit colour, or 32-bit colour when IN has alpha; without options uncompressed,\n"
+     "bottom row first, as 'tgatool copy' writes it.\n"
+     "\n"
+     "  --rle         run-length encoded (image type 9, 10 or 11), in the fewest bytes,\n"
+     "                no packet across the end of a row\n"
+     "  --top-left    rows top first (descriptor bit 5)\n"
+     "  --colour-map  colour-mapped (type 1, or 9 with --rle): 8-bit indices into a\n"
+     "                map of the picture's own colours, 24-bit entries (32-bit with\n"
+     "                alpha), exact; a picture of more than 256 colours is refused,\n"
+     "                and a grey-scale one stays grey-scale\n"
+     "  --id TEXT     TEXT (at most 255 bytes) in the image ID field\n"
+     "  --tga2        a TGA 2.0 extension area and footer: software \"texturen\" and\n"
+     "                its version, attributes type 3 (alpha) for 32 bits, else 0;\n"
+     "                no time stamp, so the same picture gives the same bytes\n"
+     "\n"
+     "A write that fails leaves no OUT behind; when OUT is IN, IN is replaced only\n"
+     "once the new file is complete.\n"
+     "\n"
+     "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
+     "failed, 2 a usage error.\n",
+     2, 2, false, run_convert, true},
     {"sample", "sample OUT", "writes the default environment picture to OUT",
      "Writes the picture the viewer shows by default, a 256 x 256, 24-bit sky over\n"
      "a chequered plain, to OUT.\n"
@@ -94,9 +121,12 @@ constexpr const char* TOOL_DETAILS =
 
 void print_tool_help() {
     std::printf("Usage: tgatool COMMAND ARGUMENTS...\n");
-    std::printf(
-        "Reads TGA files of every kind and writes uncompressed ones with texturen's image module.\n\nCommands:\n");
-    for (const Command& command : COMMANDS) std::printf("  %-22s %s\n", command.synopsis, command.summary);
+    std::printf("Reads and writes TGA files of every kind with texturen's image module.\n\nCommands:\n");
+    for (const Command& command : COMMANDS) {
+        // convert's options are many: its help tells them.
+        const char* synopsis = command.takes_write_options ? "convert [OPTIONS] IN OUT" : command.synopsis;
+        std::printf("  %-24s %s\n", synopsis, command.summary);
+    }
     std::printf("\n%s", TOOL_DETAILS);
 }
 
@@ -125,6 +155,41 @@ const Command* find_command(const char* name) {
 
 bool is_help(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }
 
+// Reads one of convert's options from argv[0] (and its text from argv[1]) into
+// `options`; returns the arguments it used, or -1 after a usage error.
+int take_write_option(const Command& command, int argc, char** argv, TgaWriteOptions* options) {
+    const char* option = argv[0];
+    if (std::strcmp(option, "--rle") == 0) {
+        options->run_length = true;
+    } else if (std::strcmp(option, "--top-left") == 0) {
+        options->top_first = true;
+    } else if (std::strcmp(option, "--colour-map") == 0 || std::strcmp(option, "--color-map") == 0) {
+        options->colour_map = true;
+    } else if (std::strcmp(option, "--tga2") == 0) {
+        options->tga2 = true;
+    } else if (std::strcmp(option, "--id") == 0 || std::strncmp(option, "--id=", 5) == 0) {
+        const bool joined = option[4] == '=';
+        if (!joined && argc < 2) {
+            usage_error(&command, "convert: --id needs a TEXT");
+            return -1;
+        }
+        const char* text = joined ? option + 5 : argv[1];
+        if (std::strlen(text) > 255) {
+            const std::string message =
+                "convert: --id takes at most 255 bytes, not " + std::to_string(std::strlen(text));
+            usage_error(&command, message.c_str());
+            return -1;
+        }
+        options->id = text;
+        return joined ? 1 : 2;
+    } else {
+        const std::string message = std::string(command.name) + ": unknown option '" + option + "'";
+        usage_error(&command, message.c_str());
+        return -1;
+    }
+    return 1;
+}
+
 // Runs `command` on the arguments that follow its name.
 int run_command(const Command& command, int argc, char** argv) {
     Arguments arguments{};
@@ -138,6 +203,10 @@ int run_command(const Command& command, int argc, char** argv) {
             return EXIT_OK;
         } else if (!options_done && command.takes_json && std::strcmp(argument, "--json") == 0) {
             arguments.json = true;
+        } else if (!options_done && command.takes_write_options && argument[0] == '-' && argument[1] == '-') {
+            const int taken = take_write_option(command, argc - i, argv + i, &arguments.write);
+            if (taken < 0) return EXIT_USAGE;
+            i += taken - 1;
         } else if (std::strcmp(argument, "-") == 0) {
             return usage_error(&command,
                                "-: standard input and output are not supported: name a file "
