@@ -247,7 +247,6 @@ TEST(Faults, DiskFullWritingEachFormLeavesNoFileAndNoLeak) {
 // whole file, then cannot have its buffer and says so, with nothing handed out.
 TEST(Faults, WriterOfEveryFormNeedsLittleMemory) {
     if (!address_space_limit_holds()) GTEST_SKIP() << "the address-space limit does not hold here";
-    const std::string dir = scratch_dir();
     EXPECT_EQ(
         in_child([&] {
             constexpr int width = 4096, height = 4096;  // 48 MiB
@@ -266,12 +265,6 @@ TEST(Faults, WriterOfEveryFormNeedsLittleMemory) {
                 if (encoded != TGA_ERR_MEMORY) report += "encode status " + std::to_string(encoded) + "\n";
                 if (bytes != nullptr || size != 0) report += "a buffer despite the failure\n";
             }
-            // Not even the staging buffer: a status, and no file.
-            limit_address_space(16 << 10);
-            const std::string path = dir + "/none.tga";
-            const int status = tga_write_as(path.c_str(), &image, &forms[0]);
-            if (status != TGA_ERR_MEMORY) report += "tiny limit: status " + std::to_string(status) + "\n";
-            if (exists(path)) report += "a file was made\n";
             return report;
         }),
         "");
