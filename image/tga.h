@@ -9,7 +9,9 @@
 // tga_load reads true-colour (type 2) and grey-scale (type 3) files of any depth
 // and refuses colour-mapped (type 1) and run-length encoded (types 9, 10, 11) ones;
 // tga_decode reads all of them and turns them into the forms tga_load gives.
-// Writes the same two types. Nothing is printed: every outcome is a status code.
+// tga_write writes types 2 and 3; tga_write_as and tga_encode (to memory) write
+// all six, top row first or not, with an ID field and a TGA 2.0 footer.
+// Nothing is printed: every outcome is a status code.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order
 // in which OpenGL takes texture data and returns pixels read back), no padding.
@@ -20,7 +22,12 @@
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
 // staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder's stream
 // buffer, a 132 KiB input buffer and, for colour-mapped files and large 15- and
-// 16-bit ones, a table of up to 65536 result pixels, 256 KiB: 392 KiB).
+// 16-bit ones, a table of up to 65536 result pixels, 256 KiB: 392 KiB), except
+// the writer of every form: tga_write_as stages a 112 KiB piece and one encoded
+// row (246 KiB for rows of 32767 pixels, 148 KiB for 8192), and both it and
+// tga_encode keep, when run-length encoding, 8 bytes for every pixel of a row
+// (256 KiB at most) and, with a colour map, 73 KiB for the map and one byte for
+// every pixel of a row: at most 620 KiB, about 300 KiB for 8192-pixel rows.
 // Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
 // from realloc): free releases them.
 
