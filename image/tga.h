@@ -185,7 +185,10 @@ int tga_write_as(const char* path, const TgaImage* image, const TgaWriteOptions*
 // malloc that the caller releases with free: *bytes points at it and *size is its
 // length. On failure *bytes is null and *size 0 (both pointers must be non-null,
 // or TGA_ERR_TYPE is returned and nothing is set). Returns what tga_write_as
-// returns, less TGA_ERR_OPEN and TGA_ERR_WRITE.
+// returns, less TGA_ERR_OPEN and TGA_ERR_WRITE; TGA_ERR_MEMORY also when the
+// buffer cannot be had: it is sized for the largest file the options can give
+// (uncompressed, plus a count byte for every 128 pixels of a row when run-length
+// encoding) and shrunk to the file once written.
 int tga_encode(const TgaImage* image, const TgaWriteOptions* options, uint8_t** bytes, size_t* size);
 
 // The number the next tga_write_numbered puts in its file name. Starts at 0, rises
