@@ -431,8 +431,9 @@ std::string bench_dir() {
 // run-length encoding and against tga_write of the same picture; the one of 256
 // colours written colour-mapped, against tga_write; tga_encode of the uncompressed
 // form against a memcpy of as many bytes into a new buffer. Then the sizes of the
-// run-length encoded files beside stb's and Pillow's (Pillow only when python3
-// with PIL is there; it is not timed).
+// run-length encoded files beside stb's and Pillow's (Pillow through Debian's
+// python3 with PIL, -1 without it; not timed), and how many bytes fewer than the
+// smaller of the two ours takes.
 
 void add_writer_cases(std::vector<BenchCase>& cases, const Picture& photo, const Picture& mapped) {
     auto image_of_picture = [](const Picture* q) {
@@ -571,7 +572,7 @@ std::int64_t pillow_size(const Picture& p, const std::string& dir) {
     for (int y = p.height; y-- > 0;) std::fwrite(p.pixels + y * row, 1, row, file);
     std::fclose(file);
     const std::string command =
-        "python3 -c \"import sys; from PIL import Image; Image.MAX_IMAGE_PIXELS = None; "
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.MAX_IMAGE_PIXELS = None; "
         "Image.frombytes('RGB', (int(sys.argv[2]), int(sys.argv[3])), open(sys.argv[1], "
         "'rb').read()).save(sys.argv[4], compression='tga_rle')\" " +
         raw + " " + std::to_string(p.width) + " " + std::to_string(p.height) + " " + out + " 2>/dev/null";
@@ -590,8 +591,8 @@ std::int64_t pillow_size(const Picture& p, const std::string& dir) {
 
 void print_writer_sizes(const std::vector<const Picture*>& pictures, const std::string& dir) {
     std::printf("\nrun-length encoded file sizes, bytes (uncompressed: 18 + pixels)\n");
-    std::printf("  %-22s %12s %12s %12s %12s %14s\n", "picture", "uncompressed", "tga_write_as", "stb", "Pillow",
-                "ours / smaller");
+    std::printf("  %-22s %12s %12s %12s %12s %16s\n", "picture", "uncompressed", "tga_write_as", "stb", "Pillow",
+                "fewer than both");
     for (const Picture* p : pictures) {
         TgaWriteOptions rle{};
         rle.run_length = true;
@@ -602,10 +603,9 @@ void print_writer_sizes(const std::vector<const Picture*>& pictures, const std::
         stbi_write_tga_with_rle = 0;
         const std::int64_t pillow = pillow_size(*p, dir);
         const std::int64_t peer = pillow > 0 && pillow < stb ? pillow : stb;
-        std::printf("  %-22s %12lld %12lld %12lld %12lld %14.4f\n", p->label.c_str(),
+        std::printf("  %-22s %12lld %12lld %12lld %12lld %16lld\n", p->label.c_str(),
                     static_cast<long long>(18 + p->pixel_bytes), static_cast<long long>(ours),
-                    static_cast<long long>(stb), static_cast<long long>(pillow),
-                    static_cast<double>(ours) / static_cast<double>(peer));
+                    static_cast<long long>(stb), static_cast<long long>(pillow), static_cast<long long>(peer - ours));
     }
 }
 
