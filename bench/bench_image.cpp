@@ -424,6 +424,191 @@ std::string bench_dir() {
     return std::string(name.data());
 }
 
+// ---- The writer of every form: tga_write_as and tga_encode ----
+//
+// On the decoder's two pictures, in memory: the photo-like one (long runs and
+// noise, 24-bit) written run-length encoded, against stbi_write_tga with its
+// run-length encoding and against tga_write of the same picture; the one of 256
+// colours written colour-mapped, against tga_write; tga_encode of the uncompressed
+// form against a memcpy of as many bytes into a new buffer. Then the sizes of the
+// run-length encoded files beside stb's and Pillow's (Pillow through Debian's
+// python3 with PIL, -1 without it; not timed), and how many bytes fewer than the
+// smaller of the two ours takes.
+
+void add_writer_cases(std::vector<BenchCase>& cases, const Picture& photo, const Picture& mapped) {
+    auto image_of_picture = [](const Picture* q) {
+        TgaImage image{};
+        image.status = TGA_OK;
+        image.image_type = 2;
+        image.bits_per_pixel = static_cast<std::uint8_t>(q->bits);
+        image.width = static_cast<std::int16_t>(q->width);
+        image.height = static_cast<std::int16_t>(q->height);
+        image.pixels = q->pixels;
+        return image;
+    };
+    auto write_as = [image_of_picture](const Picture* q, TgaWriteOptions options) {
+        return [q, options, image_of_picture] {
+            const TgaImage image = image_of_picture(q);
+            unlink(q->out_path.c_str());
+            const double start = bench_now();
+            const int status = tga_write_as(q->out_path.c_str(), &image, &options);
+            const double seconds = bench_now() - start;
+            if (status != TGA_OK) fail("tga_write_as failed", q->out_path);
+            return seconds;
+        };
+    };
+    auto plain_write = [](const Picture* q) {
+        return [q] {
+            std::uint8_t* buffer = copy_of(q->pixels, q->pixel_bytes, true);
+            unlink(q->out_path.c_str());
+            const double start = bench_now();
+            const int status =
+                tga_write(q->out_path.c_str(), static_cast<std::int16_t>(q->width),
+                          static_cast<std::int16_t>(q->height), static_cast<std::uint8_t>(q->bits), buffer);
+            const double seconds = bench_now() - start;
+            if (status != TGA_OK) fail("tga_write failed", q->out_path);
+            return seconds;
+        };
+    };
+    const double photo_bytes = static_cast<double>(photo.pixel_bytes);
+    const double mapped_bytes = static_cast<double>(mapped.pixel_bytes);
+    TgaWriteOptions rle{};
+    rle.run_length = true;
+    TgaWriteOptions map{};
+    map.colour_map = true;
+    const Picture* q = &photo;
+    cases.push_back(BenchCase{photo.label, "tga_write_as, run_length", photo_bytes, "GB/s", 1, write_as(q, rle), {}});
+    cases.push_back(BenchCase{photo.label, "tga_write", photo_bytes, "GB/s", 1, plain_write(q), {}});
+    cases.push_back(BenchCase{photo.label,
+                              "peer: stbi_write_tga, run-length",
+                              photo_bytes,
+                              "GB/s",
+                              1,
+                              [q] {
+                                  unlink(q->out_path.c_str());
+                                  stbi_write_tga_with_rle = 1;
+                                  const double start = bench_now();
+                                  const int written =
+                                      stbi_write_tga(q->out_path.c_str(), q->width, q->height, q->bits / 8, q->pixels);
+                                  const double seconds = bench_now() - start;
+                                  stbi_write_tga_with_rle = 0;
+                                  if (!written) fail("stbi_write_tga failed", q->out_path);
+                                  return seconds;
+                              },
+                              {}});
+    cases.push_back(BenchCase{photo.label,
+                              "tga_encode, uncompressed",
+                              photo_bytes,
+                              "GB/s",
+                              1,
+                              [q, image_of_picture] {
+                                  const TgaImage image = image_of_picture(q);
+                                  std::uint8_t* bytes = nullptr;
+                                  std::size_t size = 0;
+                                  const double start = bench_now();
+                                  const int status = tga_encode(&image, nullptr, &bytes, &size);
+                                  const double seconds = bench_now() - start;
+                                  if (status != TGA_OK) fail("tga_encode failed", q->label);
+                                  std::free(bytes);
+                                  return seconds;
+                              },
+                              {}});
+    cases.push_back(BenchCase{photo.label,
+                              "limit: memcpy into a new buffer",
+                              photo_bytes,
+                              "GB/s",
+                              1,
+                              [q] {
+                                  const auto size = static_cast<std::size_t>(18 + q->pixel_bytes);
+                                  const double start = bench_now();
+                                  auto* copy = static_cast<std::uint8_t*>(std::malloc(size));
+                                  if (!copy) fail("out of memory", q->label);
+                                  std::memcpy(copy + 18, q->pixels, static_cast<std::size_t>(q->pixel_bytes));
+                                  // The copy must be there, not optimised away with the free below.
+                                  asm volatile("" : : "r"(copy) : "memory");
+                                  const double seconds = bench_now() - start;
+                                  std::free(copy);
+                                  return seconds;
+                              },
+                              {}});
+    const Picture* m = &mapped;
+    cases.push_back(BenchCase{mapped.label, "tga_write_as, colour_map", mapped_bytes, "GB/s", 1, write_as(m, map), {}});
+    cases.push_back(BenchCase{mapped.label, "tga_write", mapped_bytes, "GB/s", 1, plain_write(m), {}});
+}
+
+std::vector<BenchGoal> writer_goals() {
+    const std::string rle24 = "8192x8192 RLE 24-bit", mapped8 = "8192x8192 mapped 8-bit";
+    return {
+        {rle24, "tga_write_as, run_length", "peer: stbi_write_tga, run-length", 0.25, true},
+        {rle24, "tga_write_as, run_length", "tga_write", 1.5, true},
+        {mapped8, "tga_write_as, colour_map", "tga_write", 2.0, true},
+        {rle24, "tga_encode, uncompressed", "limit: memcpy into a new buffer", 1.2, true},
+    };
+}
+
+std::int64_t encoded_size(const Picture& p, TgaWriteOptions options) {
+    TgaImage image{};
+    image.status = TGA_OK;
+    image.bits_per_pixel = static_cast<std::uint8_t>(p.bits);
+    image.width = static_cast<std::int16_t>(p.width);
+    image.height = static_cast<std::int16_t>(p.height);
+    image.pixels = p.pixels;
+    std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    if (tga_encode(&image, &options, &bytes, &size) != TGA_OK) fail("tga_encode failed", p.label);
+    std::free(bytes);
+    return static_cast<std::int64_t>(size);
+}
+
+void count_bytes(void* context, void*, int size) { *static_cast<std::int64_t*>(context) += size; }
+
+// Pillow's run-length encoded file of the picture (rows top first, as it keeps
+// them; the size does not depend on the order); -1 without Pillow.
+std::int64_t pillow_size(const Picture& p, const std::string& dir) {
+    const std::string raw = dir + "/pillow.raw", out = dir + "/pillow.tga";
+    std::FILE* file = std::fopen(raw.c_str(), "wb");
+    if (!file) return -1;
+    const std::size_t row = static_cast<std::size_t>(p.width) * (p.bits / 8);
+    for (int y = p.height; y-- > 0;) std::fwrite(p.pixels + y * row, 1, row, file);
+    std::fclose(file);
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.MAX_IMAGE_PIXELS = None; "
+        "Image.frombytes('RGB', (int(sys.argv[2]), int(sys.argv[3])), open(sys.argv[1], "
+        "'rb').read()).save(sys.argv[4], compression='tga_rle')\" " +
+        raw + " " + std::to_string(p.width) + " " + std::to_string(p.height) + " " + out + " 2>/dev/null";
+    std::int64_t size = -1;
+    if (std::system(command.c_str()) == 0) {
+        if (std::FILE* made = std::fopen(out.c_str(), "rb")) {
+            std::fseek(made, 0, SEEK_END);
+            size = std::ftell(made);
+            std::fclose(made);
+        }
+    }
+    unlink(raw.c_str());
+    unlink(out.c_str());
+    return size;
+}
+
+void print_writer_sizes(const std::vector<const Picture*>& pictures, const std::string& dir) {
+    std::printf("\nrun-length encoded file sizes, bytes (uncompressed: 18 + pixels)\n");
+    std::printf("  %-22s %12s %12s %12s %12s %16s\n", "picture", "uncompressed", "tga_write_as", "stb", "Pillow",
+                "fewer than both");
+    for (const Picture* p : pictures) {
+        TgaWriteOptions rle{};
+        rle.run_length = true;
+        const std::int64_t ours = encoded_size(*p, rle);
+        std::int64_t stb = 0;
+        stbi_write_tga_with_rle = 1;
+        stbi_write_tga_to_func(count_bytes, &stb, p->width, p->height, p->bits / 8, p->pixels);
+        stbi_write_tga_with_rle = 0;
+        const std::int64_t pillow = pillow_size(*p, dir);
+        const std::int64_t peer = pillow > 0 && pillow < stb ? pillow : stb;
+        std::printf("  %-22s %12lld %12lld %12lld %12lld %16lld\n", p->label.c_str(),
+                    static_cast<long long>(18 + p->pixel_bytes), static_cast<long long>(ours),
+                    static_cast<long long>(stb), static_cast<long long>(pillow), static_cast<long long>(peer - ours));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -467,6 +652,7 @@ int main(int argc, char** argv) {
             add_decoder_cases(cases, pictures[i]);
         }
     }
+    add_writer_cases(cases, pictures[plain_pictures], pictures[plain_pictures + 1]);
     if (!only.empty()) {
         std::vector<BenchCase> chosen;
         for (BenchCase& c : cases) {
@@ -490,6 +676,7 @@ int main(int argc, char** argv) {
         cold.emplace_back(c, c->run());
     }
 
+    print_writer_sizes({&pictures[1], &pictures[plain_pictures], &pictures[plain_pictures + 1]}, dir);
     for (const Picture& p : pictures) {
         unlink(p.path.c_str());
         unlink(p.out_path.c_str());
@@ -546,6 +733,9 @@ int main(int argc, char** argv) {
         {small24, "tga_decode", "tga_load", 0, true},
         {mapped8, "tga_decode", "tga_load", 0, true, large24},
     };
-    bench_print_ratios(cases, goals, notes);
+    std::vector<BenchGoal> all_goals = goals;
+    const std::vector<BenchGoal> writer = writer_goals();
+    all_goals.insert(all_goals.end(), writer.begin(), writer.end());
+    bench_print_ratios(cases, all_goals, notes);
     return 0;
 }

@@ -4,7 +4,7 @@
 // decoder reads (each image type and depth, colour maps of every entry size with
 // 8- and 16-bit indices, all four origins, run-length encoded and not, extension
 // areas) and ones it must refuse; and DIR/write with inputs for the writer's
-// target. The genuine files come from tga_write itself, the rest from the tests'
+// target, DIR/encode for the encoder's. The genuine files come from tga_write itself, the rest from the tests'
 // byte-level builder and run-length encoder, so the corpus holds nothing made
 // elsewhere.
 
@@ -272,6 +272,43 @@ void write_write_seeds(const std::string& dir) {
     for (const auto& seed : seeds) write_file(dir + "/" + seed.name, seed.bytes);
 }
 
+// The encoder's target reads: options, width and height, depth, the ID's length
+// and text, with option bit 5 a palette (its size less one, its colours) and
+// indices, else the pixels.
+Bytes encode_input(std::uint8_t flags, int width, int height, std::uint8_t bits, const std::string& id,
+                   const Bytes& rest) {
+    Bytes out{flags};
+    put16(out, static_cast<std::uint16_t>(width));
+    put16(out, static_cast<std::uint16_t>(height));
+    out.push_back(bits);
+    out.push_back(static_cast<std::uint8_t>(id.size()));
+    out.insert(out.end(), id.begin(), id.end());
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+void write_encode_seeds(const std::string& dir) {
+    Bytes palette{3};  // four colours
+    for (int i = 0; i < 4 * 3; ++i) palette.push_back(static_cast<std::uint8_t>(i * 40));
+    for (int i = 0; i < 300; ++i) palette.push_back(static_cast<std::uint8_t>(i / 7 % 4));
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } seeds[] = {
+        {"f-8-every-option", encode_input(0x9f, F_WIDTH, F_HEIGHT, 8, "id", f_picture(1))},
+        {"f-24-rle", encode_input(0x81, F_WIDTH, F_HEIGHT, 24, "", f_picture(3))},
+        {"f-32-mapped-top", encode_input(0x86, F_WIDTH, F_HEIGHT, 32, "", f_picture(4))},
+        {"palette-rle-tga2", encode_input(0xb5, 30, 10, 24, "four colours", palette)},
+        {"noise-mapped", encode_input(0x84, 40, 3, 24, "", noise(360, 5))},
+        {"long-id", encode_input(0xc0, 1, 1, 24, "", Bytes(3, 1))},
+        {"depth-16", encode_input(0x81, 3, 1, 16, "", Bytes{1, 2, 3, 4, 5, 6})},
+        {"empty", encode_input(0x9f, 0, 0, 24, "", {})},
+        {"negative-width", encode_input(0x80, -3, 2, 24, "", Bytes(18, 1))},
+        {"too-few-pixels", encode_input(0x81, 100, 100, 32, "", Bytes(40, 2))},
+    };
+    for (const auto& seed : seeds) write_file(dir + "/" + seed.name, seed.bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,9 +317,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    for (const std::string& sub : {dir, dir + "/read", dir + "/decode", dir + "/write"}) mkdir(sub.c_str(), 0755);
+    for (const std::string& sub : {dir, dir + "/read", dir + "/decode", dir + "/write", dir + "/encode"})
+        mkdir(sub.c_str(), 0755);
     write_read_seeds(dir + "/read");
     write_decode_seeds(dir + "/decode");
     write_write_seeds(dir + "/write");
+    write_encode_seeds(dir + "/encode");
     return 0;
 }

@@ -9,7 +9,9 @@
 // tga_load reads true-colour (type 2) and grey-scale (type 3) files of any depth
 // and refuses colour-mapped (type 1) and run-length encoded (types 9, 10, 11) ones;
 // tga_decode reads all of them and turns them into the forms tga_load gives.
-// Writes the same two types. Nothing is printed: every outcome is a status code.
+// tga_write writes types 2 and 3; tga_write_as and tga_encode (to memory) write
+// all six, top row first or not, with an ID field and a TGA 2.0 footer.
+// Nothing is printed: every outcome is a status code.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order
 // in which OpenGL takes texture data and returns pixels read back), no padding.
@@ -20,7 +22,12 @@
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
 // staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder's stream
 // buffer, a 132 KiB input buffer and, for colour-mapped files and large 15- and
-// 16-bit ones, a table of up to 65536 result pixels, 256 KiB: 392 KiB).
+// 16-bit ones, a table of up to 65536 result pixels, 256 KiB: 392 KiB), except
+// the writer of every form: tga_write_as stages a 112 KiB piece and one encoded
+// row (246 KiB for rows of 32767 pixels, 148 KiB for 8192), and both it and
+// tga_encode keep, when run-length encoding, 8 bytes for every pixel of a row
+// (256 KiB at most) and, with a colour map, 73 KiB for the map and one byte for
+// every pixel of a row: at most 620 KiB, about 300 KiB for 8192-pixel rows.
 // Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
 // from realloc): free releases them.
 
@@ -29,6 +36,9 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -131,6 +141,59 @@ void tga_free(TgaImage* image);
 //   TGA_ERR_OPEN    null path, or the file cannot be created
 //   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
 int tga_write(const char* path, int16_t width, int16_t height, uint8_t bits, uint8_t* pixels);
+
+// What tga_write_as and tga_encode write. All fields zero (false, null), or a null
+// pointer in place of the record, is the form tga_write writes.
+typedef struct TgaWriteOptions {
+    bool run_length;  // image types 9, 10, 11; no packet runs past the end of a row
+    bool top_first;   // rows top first, descriptor bit 5 set
+    bool colour_map;  // type 1 (9): 8-bit indices into a map of the picture's own colours
+    const char* id;   // null, or text of at most 255 bytes for the image ID field
+    bool tga2;        // a TGA 2.0 extension area and footer
+} TgaWriteOptions;
+
+// Writes `image`, a record as tga_load and tga_decode give it (status TGA_OK; 8-bit
+// grey, 24-bit R, G, B or 32-bit R, G, B, A; rows bottom first), to a new or
+// truncated file at `path`, in the form `options` asks for. Only reads the record:
+// its pixels stay the caller's, unchanged. With null or all-zero options it writes
+// the bytes tga_write writes.
+//   File layout: the header; the ID field (the text of `id` without its zero);
+//   the colour map; the pixels, rows bottom first or top first, left to right;
+//   with tga2 the 495-byte extension area and the 26-byte footer.
+//   run_length: every row is cut into run packets (one pixel repeated 2 to 128
+//   times) and literal packets (1 to 128 pixels) so that the row takes the fewest
+//   bytes; no packet spans two rows, so a row never takes more than its
+//   uncompressed bytes and one count byte for every 128 pixels.
+//   colour_map: a 24-bit picture gets 24-bit map entries, a 32-bit one 32-bit
+//   entries (B, G, R, A), one for each colour it holds, in the order the colours
+//   first appear from the bottom row up; exact, never quantised. An 8-bit grey
+//   picture stays grey-scale (type 3, or 11 with run_length) whatever colour_map
+//   says.
+//   tga2: the extension area holds the software ID "texturen", its version
+//   (major * 100 + minor, and a space for a letter), the attributes type 3
+//   (useful alpha) for a 32-bit picture and 0 (no alpha) otherwise, and no time
+//   stamp or other field, so the same picture always gives the same bytes.
+// Returns TGA_OK; or, leaving no file behind:
+//   TGA_ERR_TYPE      null image, a status other than TGA_OK, a depth other than 8,
+//                     24 or 32, a negative width or height, no pixels for a
+//                     non-empty picture, or an ID longer than 255 bytes
+//   TGA_ERR_COLORMAP  colour_map for a picture of more than 256 colours
+//   TGA_ERR_MEMORY    the writer's scratch cannot be had
+//   TGA_ERR_OPEN      null path, or the file cannot be created
+//   TGA_ERR_WRITE     a write or the close failed; a regular file is removed again
+// Refusals other than TGA_ERR_OPEN and TGA_ERR_WRITE come before the file is
+// opened, so an existing file at `path` stays as it was.
+int tga_write_as(const char* path, const TgaImage* image, const TgaWriteOptions* options);
+
+// The bytes tga_write_as writes with the same image and options, in a buffer from
+// malloc that the caller releases with free: *bytes points at it and *size is its
+// length. On failure *bytes is null and *size 0 (both pointers must be non-null,
+// or TGA_ERR_TYPE is returned and nothing is set). Returns what tga_write_as
+// returns, less TGA_ERR_OPEN and TGA_ERR_WRITE; TGA_ERR_MEMORY also when the
+// buffer cannot be had: it is sized for the largest file the options can give
+// (uncompressed, plus a count byte for every 128 pixels of a row when run-length
+// encoding) and shrunk to the file once written.
+int tga_encode(const TgaImage* image, const TgaWriteOptions* options, uint8_t** bytes, size_t* size);
 
 // The number the next tga_write_numbered puts in its file name. Starts at 0, rises
 // by one after every numbered write, failed or not, and wraps from the largest

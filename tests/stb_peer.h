@@ -11,4 +11,8 @@
 // 3 RGB, 4 RGBA), top row first; empty when stb_image refuses the file.
 std::vector<std::uint8_t> stb_decode(const std::string& path, int channels);
 
+// The size of the file stbi_write_tga writes of `pixels` (R, G, B (A) or grey,
+// `channels` each, top row first) with its run-length encoding, its default.
+std::size_t stb_rle_size(const std::vector<std::uint8_t>& pixels, int width, int height, int channels);
+
 #endif

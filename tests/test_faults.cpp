@@ -199,6 +199,77 @@ TEST(Faults, DiskFullWritingADecodedPictureLeavesNoFileAndNoLeak) {
     }
 }
 
+// tga_write_as in each form on a disk that fills up: out of room in the header,
+// in the ID field or colour map, in the pixels (in the first piece and past it),
+// in the extension area or footer, one byte short; and room to spare.
+TEST(Faults, DiskFullWritingEachFormLeavesNoFileAndNoLeak) {
+    const std::string path = scratch_dir() + "/form.tga";
+    constexpr int width = 301, height = 211;  // 190 KiB: more than one piece
+    Bytes pixels = noise(width * height * 3, 11);
+    for (std::size_t i = 0; i < pixels.size() / 2; ++i) pixels[i] = 9;  // runs, and few colours
+    Bytes few = pixels;
+    for (std::size_t i = 0; i < few.size(); ++i) few[i] &= 0xc0;  // at most 64 colours
+    struct Form {
+        const char* name;
+        const Bytes* pixels;
+        TgaWriteOptions options;
+    } forms[] = {
+        {"plain", &pixels, {false, false, false, nullptr, false}},
+        {"run-length", &pixels, {true, false, false, nullptr, false}},
+        {"top first, ID, TGA 2.0", &pixels, {false, true, false, "an ID", true}},
+        {"colour map, run-length, TGA 2.0", &few, {true, false, true, nullptr, true}},
+    };
+    for (const Form& f : forms) {
+        TgaImage image{TGA_OK, 2, 24, width, height, const_cast<std::uint8_t*>(f.pixels->data())};
+        std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+        ASSERT_EQ(tga_encode(&image, &f.options, &bytes, &size), TGA_OK);
+        const Bytes expected(bytes, bytes + size);
+        std::free(bytes);
+        const auto file_size = static_cast<rlim_t>(size);
+        for (rlim_t room : {rlim_t{0}, rlim_t{17}, rlim_t{20}, rlim_t{4096}, rlim_t{150000}, file_size - 500,
+                            file_size - 1, file_size}) {
+            if (room > file_size) continue;  // a run-length file may be smaller
+            SCOPED_TRACE(std::string(f.name) + ", room " + std::to_string(room));
+            const bool fits = room == file_size;
+            EXPECT_EQ(
+                write_on_full_disk(room, fits, path, [&] { return tga_write_as(path.c_str(), &image, &f.options); }),
+                "");
+            if (fits) {
+                EXPECT_TRUE(read_file(path) == expected);
+            }
+        }
+    }
+}
+
+// The writer of every form needs little memory beside the picture, so a large one
+// is written under a limit far below its size; tga_encode, whose result is the
+// whole file, then cannot have its buffer and says so, with nothing handed out.
+TEST(Faults, WriterOfEveryFormNeedsLittleMemory) {
+    if (!address_space_limit_holds()) GTEST_SKIP() << "the address-space limit does not hold here";
+    EXPECT_EQ(
+        in_child([&] {
+            constexpr int width = 4096, height = 4096;  // 48 MiB
+            Bytes pixels(std::size_t{width} * height * 3);
+            for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i / 3000 % 7);
+            TgaImage image{TGA_OK, 2, 24, width, height, pixels.data()};
+            limit_address_space(8 << 20);
+            std::string report;
+            const TgaWriteOptions forms[] = {{true, true, false, "id", true}, {true, false, true, nullptr, false}};
+            for (const TgaWriteOptions& options : forms) {
+                const int status = tga_write_as("/dev/null", &image, &options);
+                if (status != TGA_OK) report += "write_as status " + std::to_string(status) + "\n";
+                std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(&image);
+                std::size_t size = 1;
+                const int encoded = tga_encode(&image, &options, &bytes, &size);
+                if (encoded != TGA_ERR_MEMORY) report += "encode status " + std::to_string(encoded) + "\n";
+                if (bytes != nullptr || size != 0) report += "a buffer despite the failure\n";
+            }
+            return report;
+        }),
+        "");
+}
+
 // Through a symbolic link the picture's file is the link's target: the failed write
 // leaves it empty, not half written, and the link stays where the user put it.
 TEST(Faults, DiskFullThroughALinkLeavesNoHalfPicture) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@
 #include <cstdint>
 
 namespace {
+
+// The version the writer signs a TGA 2.0 file with, as info shows it: 2.0 as "2.00".
+std::string signed_version() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%02d", TEXTUREN_VERSION_MAJOR, TEXTUREN_VERSION_MINOR);
+    return text;
+}
 
 struct Outcome {
     int exit_status;  // -1 when the process did not exit by itself
@@ -71,7 +79,7 @@ import json, os, sys
 keys = ['file', 'status', 'status_name', 'status_text', 'viewer_accepts', 'reason', 'image_type',
         'bits_per_pixel', 'width', 'height', 'bytes_per_pixel', 'row_order', 'colour_map_type',
         'colour_map_length', 'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',
-        'attributes_type', 'decode_status', 'remedy', 'format']
+        'attributes_type', 'id', 'id_length', 'extension_area', 'decode_status', 'remedy', 'format']
 for line in open(sys.argv[1], encoding='utf-8'):
     o = json.loads(line)
     assert sorted(o) == sorted(keys), sorted(o)
@@ -341,6 +349,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  origin           bottom-left\n"
               "  row order        bottom-up\n"
               "  alpha            0 bits in the descriptor, no extension area\n"
+              "  image ID         none\n"
+              "  extension area   none\n"
               "  viewer           accepts it as its texture\n"
               "\n"
               "rle.tga\n"
@@ -355,6 +365,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
               "  origin           top-left\n"
               "  row order        top-down\n"
               "  alpha            0 bits in the descriptor, no extension area\n"
+              "  image ID         none\n"
+              "  extension area   none\n"
               "  viewer           refuses it\n"
               "  remedy           tgatool copy rle.tga textur.tga makes one it takes\n"
               "\n"
@@ -373,6 +385,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
                   "  origin           bottom-left\n"
                   "  row order        bottom-up\n"
                   "  alpha            0 bits in the descriptor, no extension area\n"
+                  "  image ID         none\n"
+                  "  extension area   none\n"
                   "  viewer           refuses it\n"
                   "  remedy           tgatool copy mapped.tga textur.tga makes one it takes\n"
                   "\n"
@@ -389,6 +403,8 @@ TEST_F(Tgatool, InfoTextNamesEveryFieldAndTheReason) {
                   "  origin           bottom-left\n"
                   "  row order        bottom-up\n"
                   "  alpha            1 bits in the descriptor, no extension area\n"
+                  "  image ID         none\n"
+                  "  extension area   none\n"
                   "  viewer           refuses it\n"
                   "  remedy           tgatool copy f16.tga textur.tga makes one it takes\n"
                   "\n"
@@ -806,3 +822,257 @@ TEST_F(Tgatool, ImageMagicksFilesAreExplainedAndTheReadmeCommandMakesATexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record of a decoded file, compared field by field with a picture.
+struct Decoded {
+    int status, bits, width, height;
+    Bytes pixels;
+};
+
+Decoded decode_file(const std::string& path) {
+    TgaImage* image = tga_decode(path.c_str());
+    Decoded out{image->status, image->bits_per_pixel, image->width, image->height, {}};
+    if (image->status == TGA_OK)
+        out.pixels.assign(image->pixels, image->pixels + image->width * image->height * image->bits_per_pixel / 8);
+    tga_free(image);
+    return out;
+}
+
+}  // namespace
+
+// Every option and all of them together, on every kind of input: the same picture
+// comes back from the decoder, and the file is what tga_write_as writes.
+TEST_F(Tgatool, ConvertWritesEachFormOfTheSamePicture) {
+    const struct {
+        const char* name;
+        Bytes file;
+        int bits;
+    } inputs[] = {
+        {"8-bit", f_file(1, false, false), 8},   {"24-bit top-down with extras", f_file(3, true, true), 24},
+        {"32-bit", f_file(4, false, false), 32}, {"run-length encoded", f_rle_file(), 24},
+        {"colour-mapped", f_mapped_file(), 24},
+    };
+    const struct {
+        std::vector<std::string> options;
+        TgaWriteOptions expected;
+    } forms[] = {
+        {{}, {false, false, false, nullptr, false}},
+        {{"--rle"}, {true, false, false, nullptr, false}},
+        {{"--top-left"}, {false, true, false, nullptr, false}},
+        {{"--colour-map"}, {false, false, true, nullptr, false}},
+        {{"--id", "a picture"}, {false, false, false, "a picture", false}},
+        {{"--id=a picture"}, {false, false, false, "a picture", false}},
+        {{"--tga2"}, {false, false, false, nullptr, true}},
+        {{"--rle", "--top-left", "--colour-map", "--id", "all", "--tga2"}, {true, true, true, "all", true}},
+    };
+    for (const auto& input : inputs) {
+        make("in.tga", input.file);
+        const Decoded picture = decode_file(dir + "/in.tga");
+        ASSERT_EQ(picture.status, TGA_OK);
+        for (const auto& f : forms) {
+            std::string line;
+            for (const std::string& option : f.options) line += option + " ";
+            SCOPED_TRACE(std::string(input.name) + ": " + line);
+            std::vector<std::string> arguments{"convert"};
+            arguments.insert(arguments.end(), f.options.begin(), f.options.end());
+            arguments.insert(arguments.end(), {"in.tga", "out.tga"});
+            const Outcome outcome = tool(arguments);
+            ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+            EXPECT_EQ(outcome.out + outcome.err, "");
+            const Decoded back = decode_file(dir + "/out.tga");
+            EXPECT_EQ(back.status, TGA_OK);
+            EXPECT_EQ(back.bits, input.bits);
+            EXPECT_EQ(back.width, F_WIDTH);
+            EXPECT_EQ(back.height, F_HEIGHT);
+            EXPECT_EQ(back.pixels, picture.pixels);
+            TgaImage image{TGA_OK,
+                           static_cast<std::uint8_t>(input.bits == 8 ? 3 : 2),
+                           static_cast<std::uint8_t>(input.bits),
+                           F_WIDTH,
+                           F_HEIGHT,
+                           const_cast<std::uint8_t*>(picture.pixels.data())};
+            std::uint8_t* bytes = nullptr;
+            std::size_t size = 0;
+            ASSERT_EQ(tga_encode(&image, &f.expected, &bytes, &size), TGA_OK);
+            EXPECT_EQ(read_file(dir + "/out.tga"), Bytes(bytes, bytes + size));
+            std::free(bytes);
+        }
+    }
+    // Without options, convert writes what copy writes.
+    make("in.tga", f_rle_file());
+    ASSERT_EQ(tool({"convert", "in.tga", "converted.tga"}).exit_status, 0);
+    ASSERT_EQ(tool({"copy", "in.tga", "copied.tga"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/converted.tga"), read_file(dir + "/copied.tga"));
+}
+
+TEST_F(Tgatool, InfoShowsTheIdFieldAndTheExtensionArea) {
+    make("in.tga", f_file(4, false, false));
+    ASSERT_EQ(tool({"convert", "--rle", "--id", "a test picture", "--tga2", "in.tga", "out.tga"}).exit_status, 0);
+    const Outcome text = tool({"info", "out.tga"});
+    for (const std::string& line : std::vector<std::string>{
+             "  image ID         \"a test picture\"\n", "  author           none\n", "  comments         none\n",
+             "  date and time    none\n", "  job              none, time 0:00:00\n",
+             "  software         texturen, version " + signed_version() + "\n",
+             "  key colour       #00000000 (A R G B)\n", "  pixel aspect     none\n", "  gamma            none\n",
+             "  attributes type  3 (alpha)\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+
+    // Another writer's area, every field set, and an ID field of bytes that are no text.
+    Bytes extension(495, 0);
+    extension[0] = 495 & 0xff;
+    extension[1] = 495 >> 8;
+    const auto put_text = [&](std::size_t at, const std::string& text) {
+        std::copy(text.begin(), text.end(), extension.begin() + static_cast<long>(at));
+    };
+    const auto put16_at = [&](std::size_t at, std::uint16_t value) {
+        extension[at] = static_cast<std::uint8_t>(value & 0xff);
+        extension[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    put_text(2, "A. Painter");
+    put_text(43, "first line");
+    put_text(43 + 81, "second line");
+    const std::uint16_t stamp[6] = {12, 24, 2026, 18, 5, 9};
+    for (int i = 0; i < 6; ++i) put16_at(367 + 2 * i, stamp[i]);
+    put_text(379, "job 7");
+    put16_at(420, 2);
+    put16_at(422, 30);
+    put16_at(424, 5);
+    put_text(426, "Painter");
+    put16_at(467, 412);
+    extension[469] = 'b';
+    put16_at(470, 0x3344);
+    put16_at(472, 0x1122);
+    put16_at(474, 4);
+    put16_at(476, 3);
+    put16_at(478, 22);
+    put16_at(480, 10);
+    extension[494] = 4;
+    TgaHeader h = header(2, 1, 1, 24);
+    h.id_length = 3;
+    const std::size_t offset = 18 + 3 + 3;
+    Bytes rest{0x01, 0xff, 0x00, 10, 20, 30};
+    rest.insert(rest.end(), extension.begin(), extension.end());
+    const Bytes footer{static_cast<std::uint8_t>(offset),
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       'T',
+                       'R',
+                       'U',
+                       'E',
+                       'V',
+                       'I',
+                       'S',
+                       'I',
+                       'O',
+                       'N',
+                       '-',
+                       'X',
+                       'F',
+                       'I',
+                       'L',
+                       'E',
+                       '.',
+                       0};
+    rest.insert(rest.end(), footer.begin(), footer.end());
+    make("other.tga", tga_bytes(h, rest));
+    const Outcome other = tool({"info", "other.tga"});
+    for (const char* line :
+         {"  image ID         3 bytes, not printable text\n", "  author           A. Painter\n",
+          "  comments         first line / second line\n", "  date and time    2026-12-24 18:05:09\n",
+          "  job              job 7, time 2:30:05\n", "  software         Painter, version 4.12b\n",
+          "  key colour       #11223344 (A R G B)\n", "  pixel aspect     4/3\n", "  gamma            22/10\n",
+          "  attributes type  4 (premultiplied alpha)\n"})
+        EXPECT_NE(other.out.find(line), std::string::npos) << line << other.out;
+
+    const std::string check = std::string(R"(
+import json, sys
+o = json.loads(open(sys.argv[1]).read())
+e = o['extension_area']
+print(o['id'], o['id_length'], e['author'], repr(e['comments']), e['date_time'], e['job'], e['job_time'],
+      e['software_id'], e['software_version'], hex(e['key_colour']), e['pixel_aspect_ratio'], e['gamma'],
+      e['attributes_type'], e['attributes_meaning'])
+)");
+    write_file(dir + "/check.py", Bytes(check.begin(), check.end()));
+    const Outcome json = tool({"info", "--json", "other.tga"});
+    write_file(dir + "/other.json", Bytes(json.out.begin(), json.out.end()));
+    const Outcome python = run("/usr/bin/python3", {"check.py", "other.json"}, dir, dir);
+    EXPECT_EQ(python.out,
+              "None 3 A. Painter 'first line\\nsecond line' 2026-12-24 18:05:09 job 7 2:30:05 Painter 4.12b "
+              "0x11223344 4/3 22/10 4 premultiplied alpha\n")
+        << python.err;
+}
+
+TEST_F(Tgatool, ConvertRefusesAsCopyDoes) {
+    make("f24.tga", f_file(3, false, false));
+    make("rle.tga", tga_bytes(header(10, 5, 7, 24), Bytes(10)));
+    // Hundreds of colours: too many for a map.
+    TgaHeader h = header(2, 37, 23, 24);
+    make("colours.tga", tga_bytes(h, noise(37 * 23 * 3, 3)));
+    const std::string nowhere = "no/such/directory/out.tga";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"convert", "missing.tga", "out.tga"}, "missing.tga: the file could not be opened: No such file or directory"},
+        {{"convert", "--rle", "rle.tga", "out.tga"},
+         "rle.tga: the file ends inside its run-length encoded pixels: 28 bytes do not hold 5 x 7 pixels"},
+        {{"convert", "--colour-map", "colours.tga", "out.tga"},
+         "out.tga: the picture has more than 256 colours: a colour map holds 256"},
+        {{"convert", "--rle", "f24.tga", nowhere},
+         nowhere + ": the file could not be opened: No such file or directory"},
+        {{"convert", "--tga2", "f24.tga", "/dev/full"},
+         "/dev/full: the file could not be written completely: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const Outcome outcome = tool(c.arguments);
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.err, "tgatool: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(exists(dir + "/out.tga"));
+    }
+    // In place, refused: the input stays, and nothing is left beside it.
+    const Bytes before = read_file(dir + "/colours.tga");
+    EXPECT_EQ(tool({"convert", "--colour-map", "colours.tga", "colours.tga"}).exit_status, 1);
+    EXPECT_EQ(read_file(dir + "/colours.tga"), before);
+    // In place on a disk that fills up: the input survives.
+    const Outcome full = run("/bin/bash",
+                             {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH +
+                                        " convert --rle --tga2 colours.tga colours.tga"},
+                             dir, dir);
+    EXPECT_EQ(full.exit_status, 1);
+    EXPECT_EQ(full.err, "tgatool: colours.tga: the file could not be written completely: File too large\n");
+    EXPECT_EQ(read_file(dir + "/colours.tga"), before);
+    // In place, written: the new form replaces it.
+    EXPECT_EQ(tool({"convert", "--rle", "f24.tga", "f24.tga"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/f24.tga")[2], 10);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tgatool-"), std::string::npos) << entry.path();
+
+    // Usage errors: nothing done, exit status 2.
+    const std::string long_id(256, 'x');
+    const std::vector<std::string> usage[] = {
+        {"convert", "f24.tga"},
+        {"convert", "--id"},
+        {"convert", "f24.tga", "out.tga", "--id"},
+        {"convert", "--id", long_id, "f24.tga", "out.tga"},
+        {"convert", "--frob", "f24.tga", "out.tga"},
+        {"convert", "--json", "f24.tga", "out.tga"},
+        {"copy", "--rle", "f24.tga", "out.tga"},
+        {"convert", "f24.tga", "-"},
+    };
+    for (const std::vector<std::string>& arguments : usage) {
+        SCOPED_TRACE(arguments[1]);
+        const Outcome outcome = tool(arguments);
+        EXPECT_EQ(outcome.exit_status, 2);
+        EXPECT_NE(outcome.err.find("\nUsage: tgatool "), std::string::npos) << outcome.err;
+        EXPECT_FALSE(exists(dir + "/out.tga"));
+    }
+}

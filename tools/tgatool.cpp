@@ -3,6 +3,7 @@
 //     tgatool info [--json] FILE...   what each file holds; would the viewer take it
 //     tgatool grey IN OUT             any TGA file IN as an 8-bit grey-scale file
 //     tgatool copy IN OUT             any TGA file IN as one the viewer takes
+//     tgatool convert [OPTIONS] IN OUT  any TGA file IN in the form OPTIONS ask for
 //     tgatool sample OUT              the default environment picture
 //     tgatool reflect [--panorama] [--size N] IN OUT
 //                                     a photo or a panorama as the sphere map the viewer's scene needs
@@ -81,6 +82,29 @@ const Command COMMANDS[] = {
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
      2, 2, false, run_copy},
+    {"convert", "convert [OPTIONS] IN OUT", "writes IN in the form the options ask for",
+     "Decodes IN (any TGA file) and writes the same picture to OUT: 8-bit grey-scale,\n"
+     "24-bit colour, or 32-bit colour when IN has alpha; without options uncompressed,\n"
+     "bottom row first, as 'tgatool copy' writes it.\n"
+     "\n"
+     "  --rle         run-length encoded (image type 9, 10 or 11), in the fewest bytes,\n"
+     "                no packet across the end of a row\n"
+     "  --top-left    rows top first (descriptor bit 5)\n"
+     "  --colour-map  colour-mapped (type 1, or 9 with --rle): 8-bit indices into a\n"
+     "                map of the picture's own colours, 24-bit entries (32-bit with\n"
+     "                alpha), exact; a picture of more than 256 colours is refused,\n"
+     "                and a grey-scale one stays grey-scale\n"
+     "  --id TEXT     TEXT (at most 255 bytes) in the image ID field\n"
+     "  --tga2        a TGA 2.0 extension area and footer: software \"texturen\" and\n"
+     "                its version, attributes type 3 (alpha) for 32 bits, else 0;\n"
+     "                no time stamp, so the same picture gives the same bytes\n"
+     "\n"
+     "A write that fails leaves no OUT behind; when OUT is IN, IN is replaced only\n"
+     "once the new file is complete.\n"
+     "\n"
+     "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
+     "failed, 2 a usage error.\n",
+     2, 2, false, run_convert},
     {"sample", "sample OUT", "writes the default environment picture to OUT",
      "Writes the picture the viewer shows by default, a 256 x 256, 24-bit sky over\n"
      "a chequered plain, to OUT.\n"
@@ -128,13 +152,25 @@ struct OwnOption {
 };
 
 const OwnOption COMMAND_OPTIONS[] = {
-    {"reflect", "--panorama", false},
-    {"reflect", "--size", true},
+    {"convert", "--rle", false},       {"convert", "--top-left", false}, {"convert", "--colour-map", false},
+    {"convert", "--color-map", false}, {"convert", "--id", true},        {"convert", "--tga2", false},
+    {"reflect", "--panorama", false},  {"reflect", "--size", true},
 };
 
-const OwnOption* find_own_option(const Command& command, const char* argument) {
-    for (const OwnOption& option : COMMAND_OPTIONS)
-        if (std::strcmp(option.command, command.name) == 0 && std::strcmp(option.name, argument) == 0) return &option;
+// The option `argument` names for `command`: "--name", or "--name=VALUE" for one
+// that takes a value, which `joined` then points at.
+const OwnOption* find_own_option(const Command& command, const char* argument, const char** joined) {
+    *joined = nullptr;
+    for (const OwnOption& option : COMMAND_OPTIONS) {
+        if (std::strcmp(option.command, command.name) != 0) continue;
+        const std::size_t length = std::strlen(option.name);
+        if (std::strncmp(option.name, argument, length) != 0) continue;
+        if (argument[length] == '\0') return &option;
+        if (option.takes_value && argument[length] == '=') {
+            *joined = argument + length + 1;
+            return &option;
+        }
+    }
     return nullptr;
 }
 
@@ -149,9 +185,8 @@ constexpr const char* TOOL_DETAILS =
 
 void print_tool_help() {
     std::printf("Usage: tgatool COMMAND ARGUMENTS...\n");
-    std::printf(
-        "Reads TGA files of every kind and writes uncompressed ones with texturen's image module.\n\nCommands:\n");
-    for (const Command& command : COMMANDS) std::printf("  %-22s %s\n", command.synopsis, command.summary);
+    std::printf("Reads and writes TGA files of every kind with texturen's image module.\n\nCommands:\n");
+    for (const Command& command : COMMANDS) std::printf("  %-24s %s\n", command.synopsis, command.summary);
     std::printf("\n%s", TOOL_DETAILS);
 }
 
@@ -184,6 +219,7 @@ bool is_help(const char* argument) { return std::strcmp(argument, "--help") == 0
 int run_command(const Command& command, int argc, char** argv) {
     Arguments arguments{};
     bool options_done = false;
+    const char* joined = nullptr;  // the VALUE of an option given as --name=VALUE
     for (int i = 0; i < argc; ++i) {
         const char* argument = argv[i];
         if (!options_done && std::strcmp(argument, "--") == 0) {
@@ -193,9 +229,11 @@ int run_command(const Command& command, int argc, char** argv) {
             return EXIT_OK;
         } else if (!options_done && command.takes_json && std::strcmp(argument, "--json") == 0) {
             arguments.json = true;
-        } else if (const OwnOption* option = options_done ? nullptr : find_own_option(command, argument)) {
+        } else if (const OwnOption* option = options_done ? nullptr : find_own_option(command, argument, &joined)) {
             if (!option->takes_value) {
                 arguments.options.push_back({option->name, nullptr});
+            } else if (joined) {
+                arguments.options.push_back({option->name, joined});
             } else if (i + 1 < argc) {
                 arguments.options.push_back({option->name, argv[++i]});
             } else {

@@ -2,8 +2,9 @@
 //
 // tgatool.cpp reads the command line and hands each command its files;
 // tgatool_info.cpp reports on files, tgatool_write.cpp makes new ones,
-// tgatool_reflect.cpp makes sphere maps of photos and panoramas, and
-// file_facts.cpp says why a file is refused.
+// tgatool_reflect.cpp makes sphere maps of photos and panoramas,
+// tgatool_convert.cpp writes a file in another form, and file_facts.cpp says why
+// a file is refused.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
 #define TEXTUREN_TOOLS_TGATOOL_H
@@ -11,6 +12,7 @@
 #include "tga.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,17 +39,26 @@ int run_grey(const Arguments& arguments);
 int run_copy(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
 int run_reflect(const Arguments& arguments);
+int run_convert(const Arguments& arguments);
 
 // Says what is wrong with `command`'s command line and how it goes; returns
 // EXIT_USAGE.
 int command_usage_error(const char* command, const std::string& message);
 
-// Decodes any TGA file; when the decoder refuses it, says why and returns null.
+// Decodes `path` (any TGA file); when the decoder refuses it, says why and
+// returns null.
 TgaImage* decode_or_report(const char* path);
 
-// Writes `pixels` (taken over, as by tga_write) as `out`, made from the file `in`;
-// replaces `in` only once the new file is complete when `out` is `in`. Says why
-// when it fails.
+// Runs `write`, which writes a whole file at the path it is given and returns a
+// status code, for `path`; when it fails, says why, naming the file `shown`.
+int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write);
+
+// Writes `out` through `write`. When `out` is the input `in` itself, the new file
+// is written beside it and renamed over it only once complete.
+int write_over(const char* in, const char* out, const std::function<int(const char*)>& write);
+
+// Writes `pixels` (taken over, as by tga_write) with tga_write as `out`, made
+// from the file `in`, through write_over.
 int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
                     std::uint8_t* pixels);
 

@@ -1,5 +1,6 @@
 // tgatool info: what each file holds, and whether the viewer takes it.
 
+#include "extension_area.h"
 #include "file_facts.h"
 #include "picture_signature.h"
 #include "texture.h"
@@ -23,6 +24,8 @@ struct Report {
     const char* format;   // another picture format whose signature the file carries, or null
     std::string refusal;  // why the viewer will not take it; empty when it will
     std::string remedy;   // how to make one it takes, when tgatool copy can
+    std::string id;       // the image ID field
+    ExtensionArea extension{};
 };
 
 const char* status_name(int status) {
@@ -83,6 +86,69 @@ std::string status_meaning(const Report& report) {
     return "the viewer's reader reads the file, but the viewer cannot show it";
 }
 
+// The ID field as a user can read it: its text when printable, else its length.
+std::string id_text(const std::string& id) {
+    if (id.empty()) return "none";
+    if (is_printable(id)) return "\"" + id + "\"";
+    return std::to_string(id.size()) + " bytes, not printable text";
+}
+
+std::string date_time_text(const ExtensionArea& e) {
+    const std::uint16_t* t = e.date_time;
+    if (t[0] == 0 && t[1] == 0 && t[2] == 0 && t[3] == 0 && t[4] == 0 && t[5] == 0) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t[2], t[0], t[1], t[3], t[4], t[5]);
+    return text;
+}
+
+std::string job_time_text(const ExtensionArea& e) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%u:%02u:%02u", e.job_time[0], e.job_time[1], e.job_time[2]);
+    return text;
+}
+
+std::string software_version_text(const ExtensionArea& e) {
+    if (e.software_version == 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%02u", e.software_version / 100u, e.software_version % 100u);
+    std::string out = text;
+    if (e.software_letter != ' ' && e.software_letter != 0) out += e.software_letter;
+    return out;
+}
+
+std::string key_colour_text(const ExtensionArea& e) {
+    char text[32];
+    std::snprintf(text, sizeof text, "#%08x (A R G B)", static_cast<unsigned>(e.key_colour));
+    return text;
+}
+
+std::string ratio_text(unsigned numerator, unsigned denominator) {
+    if (denominator == 0) return "";
+    return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+std::string or_none(const std::string& text) { return text.empty() ? "none" : text; }
+
+void print_extension_area(const ExtensionArea& e) {
+    if (!e.present) {
+        std::printf("  extension area   none\n");
+        return;
+    }
+    std::string comments = e.comments;
+    for (std::size_t at; (at = comments.find('\n')) != std::string::npos;) comments.replace(at, 1, " / ");
+    std::printf("  author           %s\n", or_none(e.author).c_str());
+    std::printf("  comments         %s\n", or_none(comments).c_str());
+    std::printf("  date and time    %s\n", or_none(date_time_text(e)).c_str());
+    std::printf("  job              %s, time %s\n", or_none(e.job).c_str(), job_time_text(e).c_str());
+    std::printf("  software         %s", or_none(e.software_id).c_str());
+    if (!software_version_text(e).empty()) std::printf(", version %s", software_version_text(e).c_str());
+    std::printf("\n");
+    std::printf("  key colour       %s\n", key_colour_text(e).c_str());
+    std::printf("  pixel aspect     %s\n", or_none(ratio_text(e.aspect_numerator, e.aspect_denominator)).c_str());
+    std::printf("  gamma            %s\n", or_none(ratio_text(e.gamma_numerator, e.gamma_denominator)).c_str());
+    std::printf("  attributes type  %d (%s)\n", e.attributes_type, attributes_type_meaning(e.attributes_type));
+}
+
 void print_text(const Report& report) {
     const TgaImage* image = report.image;
     std::printf("%s\n", report.file);
@@ -106,6 +172,8 @@ void print_text(const Report& report) {
         std::printf("  origin           %s\n", origin_corner(report.facts));
         std::printf("  row order        %s\n", row_order(report.facts));
         std::printf("  alpha            %s\n", alpha_text(report.facts).c_str());
+        std::printf("  image ID         %s\n", id_text(report.id).c_str());
+        print_extension_area(report.extension);
     }
     std::printf("  viewer           %s\n", report.refusal.empty() ? "accepts it as its texture" : "refuses it");
     if (!report.remedy.empty()) std::printf("  remedy           %s\n", report.remedy.c_str());
@@ -137,6 +205,26 @@ std::string json_string_or_null(bool known, const std::string& text) {
     return known ? json_string(text.c_str()) : "null";
 }
 
+std::string json_extension_area(const ExtensionArea& e) {
+    if (!e.present) return "null";
+    const std::string date = date_time_text(e), version = software_version_text(e);
+    const std::string aspect = ratio_text(e.aspect_numerator, e.aspect_denominator);
+    const std::string gamma = ratio_text(e.gamma_numerator, e.gamma_denominator);
+    std::string out = "{\"author\":" + json_string(e.author.c_str());
+    out += ",\"comments\":" + json_string(e.comments.c_str());
+    out += ",\"date_time\":" + json_string_or_null(!date.empty(), date);
+    out += ",\"job\":" + json_string(e.job.c_str());
+    out += ",\"job_time\":" + json_string(job_time_text(e).c_str());
+    out += ",\"software_id\":" + json_string(e.software_id.c_str());
+    out += ",\"software_version\":" + json_string_or_null(!version.empty(), version);
+    out += ",\"key_colour\":" + std::to_string(e.key_colour);
+    out += ",\"pixel_aspect_ratio\":" + json_string_or_null(!aspect.empty(), aspect);
+    out += ",\"gamma\":" + json_string_or_null(!gamma.empty(), gamma);
+    out += ",\"attributes_type\":" + std::to_string(e.attributes_type);
+    out += ",\"attributes_meaning\":" + json_string(attributes_type_meaning(e.attributes_type));
+    return out + "}";
+}
+
 void print_json(const Report& report) {
     const TgaImage* image = report.image;
     const bool known = report.facts.header_complete && !report.format;
@@ -160,6 +248,9 @@ void print_json(const Report& report) {
     line += ",\"origin\":" + json_string_or_null(known, origin_corner(facts));
     line += ",\"alpha_bits\":" + json_number_or_null(known, descriptor_alpha_bits(facts));
     line += ",\"attributes_type\":" + json_number_or_null(known && facts.has_extension_area, facts.attributes_type);
+    line += ",\"id\":" + json_string_or_null(known && is_printable(report.id), report.id);
+    line += ",\"id_length\":" + json_number_or_null(known, static_cast<long>(report.id.size()));
+    line += ",\"extension_area\":" + json_extension_area(report.extension);
     line += ",\"decode_status\":" + std::to_string(report.decoded->status);
     line += ",\"remedy\":" + json_string_or_null(!report.remedy.empty(), report.remedy);
     line += ",\"format\":" + json_string_or_null(report.format != nullptr, report.format ? report.format : "");
@@ -193,8 +284,17 @@ int run_info(const Arguments& arguments) {
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
         no_record.status = TGA_ERR_MEMORY;
-        Report report{
-            file, image ? image : &no_record, &no_record, read_file_facts(file), file_signature_format(file), "", ""};
+        Report report{file,
+                      image ? image : &no_record,
+                      &no_record,
+                      read_file_facts(file),
+                      file_signature_format(file),
+                      "",
+                      "",
+                      "",
+                      {}};
+        if (!report.format && report.facts.header_complete) report.id = read_image_id(file, report.facts.id_length);
+        if (!report.format) report.extension = read_extension_area(file);
         report.refusal =
             report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.image, report.facts);
         // From here on only the header's fields are shown: the pixels go before

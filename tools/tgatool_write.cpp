@@ -13,11 +13,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
-// Decodes `path`, whatever kind of TGA file it is, into one of the forms the
-// viewer and the writer take (8, 24 or 32 bits); when the decoder refuses it,
-// says why and returns null.
+namespace {
+
+bool same_file(const char* a, const char* b) {
+    struct stat first, second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write) {
+    // The writer's failures come from the C library's file calls, which leave
+    // their reason in errno ("No such file or directory", "No space left on device").
+    errno = 0;
+    const int status = write(path);
+    const int error = errno;
+    if (status == TGA_OK) return EXIT_OK;
+    // tga_write_as's one refusal of a picture that tga_decode gives; the status's
+    // own text speaks of reading.
+    std::string reason = status == TGA_ERR_COLORMAP ? "the picture has more than 256 colours: a colour map holds 256"
+                                                    : tga_status_text(status);
+    if (error != 0) reason += std::string(": ") + std::strerror(error);
+    report(shown, reason);
+    return EXIT_REFUSED;
+}
+
+int write_over(const char* in, const char* out, const std::function<int(const char*)>& write) {
+    if (!same_file(in, out)) return write_or_report(out, out, write);
+
+    // `out` is the input itself: the new file is written beside it and renamed
+    // over it only once complete, so that a failed write (a full disk) leaves the
+    // input as it was instead of losing it.
+    struct stat original;
+    std::string temporary = std::string(out) + ".tgatool-XXXXXX";
+    const int descriptor = stat(out, &original) == 0 ? mkstemp(temporary.data()) : -1;
+    if (descriptor < 0) {
+        report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
+        return EXIT_REFUSED;
+    }
+    fchmod(descriptor, original.st_mode & 07777);  // the input's permissions, not mkstemp's 0600
+    close(descriptor);
+    const int exit_status = write_or_report(temporary.c_str(), out, write);
+    if (exit_status != EXIT_OK) {
+        std::remove(temporary.c_str());  // the writer removes a partial file; a refusal leaves mkstemp's
+        return exit_status;
+    }
+    if (std::rename(temporary.c_str(), out) != 0) {
+        report(out, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(errno));
+        std::remove(temporary.c_str());
+        return EXIT_REFUSED;
+    }
+    return EXIT_OK;
+}
+
 TgaImage* decode_or_report(const char* path) {
     TgaImage* image = tga_decode(path);
     if (!image) {
@@ -32,57 +84,15 @@ TgaImage* decode_or_report(const char* path) {
     return image;
 }
 
-namespace {
-
-// Writes with tga_write, which takes `pixels` over, and says why when it fails,
-// naming the file `shown`.
-int write_or_report(const char* path, const char* shown, std::int16_t width, std::int16_t height, std::uint8_t bits,
-                    std::uint8_t* pixels) {
-    // The writer's failures come from the C library's file calls, which leave
-    // their reason in errno ("No such file or directory", "No space left on device").
-    errno = 0;
-    const int status = tga_write(path, width, height, bits, pixels);
-    const int error = errno;
-    if (status == TGA_OK) return EXIT_OK;
-    std::string reason = tga_status_text(status);
-    if (error != 0) reason += std::string(": ") + std::strerror(error);
-    report(shown, reason);
-    return EXIT_REFUSED;
-}
-
-bool same_file(const char* a, const char* b) {
-    struct stat first, second;
-    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-}  // namespace
-
-// When `out` is the input itself, the new file is written beside it and renamed
-// over it only once complete: a failed write (a full disk) then leaves the input
-// as it was instead of losing it.
 int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
                     std::uint8_t* pixels) {
-    if (!same_file(in, out)) return write_or_report(out, out, width, height, bits, pixels);
-
-    struct stat original;
-    std::string temporary = std::string(out) + ".tgatool-XXXXXX";
-    const int descriptor = stat(out, &original) == 0 ? mkstemp(temporary.data()) : -1;
-    if (descriptor < 0) {
-        report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
-        std::free(pixels);
-        return EXIT_REFUSED;
-    }
-    fchmod(descriptor, original.st_mode & 07777);  // the input's permissions, not mkstemp's 0600
-    close(descriptor);
-    const int exit_status = write_or_report(temporary.c_str(), out, width, height, bits, pixels);
-    if (exit_status != EXIT_OK) return exit_status;  // tga_write removed its partial file
-    if (std::rename(temporary.c_str(), out) != 0) {
-        report(out, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(errno));
-        std::remove(temporary.c_str());
-        return EXIT_REFUSED;
-    }
-    return EXIT_OK;
+    bool written = false;  // tga_write, once called, frees the pixels itself
+    const int exit_status = write_over(in, out, [&](const char* path) {
+        written = true;
+        return tga_write(path, width, height, bits, pixels);
+    });
+    if (!written) std::free(pixels);
+    return exit_status;
 }
 
 namespace {
@@ -140,5 +150,7 @@ int run_sample(const Arguments& arguments) {
         report(out, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;
     }
-    return write_or_report(out, out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
+    return write_or_report(out, out, [pixels](const char* path) {
+        return tga_write(path, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
+    });
 }

@@ -1,0 +1,34 @@
+// The colour map of a picture of at most 256 colours. Internal to the module.
+
+#ifndef TEXTUREN_IMAGE_TGA_COLOUR_MAP_H
+#define TEXTUREN_IMAGE_TGA_COLOUR_MAP_H
+
+#include <cstdint>
+
+constexpr int TGA_MAP_MAX_COLOURS = 256;
+
+// The picture's colours, each once, and a hash table from a colour to its index.
+struct TgaColourMap {
+    int count;                                      // colours found
+    int entry_bytes;                                // 3 (B, G, R) or 4 (B, G, R, A), as the picture's pixels
+    std::uint8_t entries[TGA_MAP_MAX_COLOURS * 4];  // file order, count * entry_bytes bytes
+    // Open addressing: a colour's bytes as a number, and its index + 1 (0: empty).
+    std::uint32_t keys[4 * TGA_MAP_MAX_COLOURS];
+    std::uint16_t slots[4 * TGA_MAP_MAX_COLOURS];
+    // Once the map is complete: a multiplier that sends each of its colours to a
+    // slot of its own among 65536, and each such slot's index, so that a colour
+    // known to be in the map is found with one multiplication and one load.
+    // Zero when none was found (the table above serves then).
+    std::uint32_t perfect_multiplier;
+    std::uint8_t perfect[65536];
+};
+
+// Collects the colours of `count` pixels of 3 (R, G, B) or 4 (R, G, B, A) bytes,
+// in the order they first appear. Returns TGA_OK, or TGA_ERR_COLORMAP as soon as
+// a 257th colour turns up.
+int tga_build_colour_map(const std::uint8_t* pixels, std::int64_t count, int bytes_per_pixel, TgaColourMap* map);
+
+// Each of `count` pixels' index in the map, which holds every one of their colours.
+void tga_map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices);
+
+#endif
