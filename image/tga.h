@@ -113,6 +113,16 @@ TgaImage* tga_load(const char* path);
 // tga_load costs: it is read the same way.
 TgaImage* tga_decode(const char* path);
 
+// Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
+// network message or an asset bundle): for every input the same record, status
+// and pixels as tga_decode of a file holding those bytes. It reads only inside
+// [data, data + size), never copies the input and keeps no pointer into it; the
+// caller keeps ownership of the bytes and may release them at once. The record
+// and its pixels are the caller's, as from tga_decode.
+//   TGA_ERR_OPEN      null data (as for a null path); any other code as tga_decode
+//                     gives it, TGA_ERR_READ for bytes that end early
+TgaImage* tga_decode_memory(const void* data, size_t size);
+
 // Releases the record and its pixel buffer. Given null, does nothing.
 void tga_free(TgaImage* image);
 
