@@ -5,7 +5,9 @@
 // the run as surely as a bad memory access does. Under the address sanitizer the
 // largest single allocation the decoder makes is measured too: it must fit what
 // the file can hold. What decoded is then written with tga_write and must load
-// back, through tga_load and tga_decode alike, as the same picture.
+// back, through tga_load and tga_decode alike, as the same picture. Every input
+// is also decoded from memory, straight from libFuzzer's buffer of exactly its
+// size, and must give the record that the file gave.
 
 #include "fuzz_file.h"
 #include "fuzz_record.h"
@@ -252,6 +254,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counting = false;
     FUZZ_CHECK(largest_allocation <= allocation_bound(size));
     check_decode(image, data, size);
+
+    largest_allocation = 0;
+    counting = true;
+    TgaImage* from_memory = tga_decode_memory(data, size);
+    counting = false;
+    FUZZ_CHECK(largest_allocation <= allocation_bound(size));
+    FUZZ_CHECK(from_memory != nullptr);
+    FUZZ_CHECK(from_memory->status == image->status && from_memory->image_type == image->image_type);
+    FUZZ_CHECK(from_memory->bits_per_pixel == image->bits_per_pixel);
+    FUZZ_CHECK(from_memory->width == image->width && from_memory->height == image->height);
+    FUZZ_CHECK((from_memory->pixels != nullptr) == (image->pixels != nullptr));
+    if (image->pixels) FUZZ_CHECK(fuzz_pixels_of(from_memory) == fuzz_pixels_of(image));
+    tga_free(from_memory);
     // Written by tga_write, the picture loads back the same through both readers.
     if (image->status == TGA_OK) fuzz_check_written_back(image, out, {tga_load, tga_decode});
     tga_free(image);
