@@ -257,7 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     largest_allocation = 0;
     counting = true;
-    TgaImage* from_memory = tga_decode_memory(data, size);
+    // An empty input may come without a buffer; null data means no input at all.
+    static const std::uint8_t no_bytes = 0;
+    TgaImage* from_memory = tga_decode_memory(size > 0 ? data : &no_bytes, size);
     counting = false;
     FUZZ_CHECK(largest_allocation <= allocation_bound(size));
     FUZZ_CHECK(from_memory != nullptr);
