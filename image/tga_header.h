@@ -51,6 +51,11 @@ std::int64_t tga_bytes_before_pixels(const TgaFileHeader& header);
 inline int tga_load_pixel_bytes(std::uint8_t bits) { return tga_bytes_per_pixel(bits); }
 inline int tga_decode_pixel_bytes(std::uint8_t bits) { return (bits + 7) / 8; }
 
+// Whether tga_load takes the depth: 9 to 31 bits must be whole bytes (16, 24),
+// since bits / 8 bytes a pixel of 15 bits would be half the file's pixels and
+// not the picture. Below 8 bits the picture is empty; from 32 on, any depth.
+inline bool tga_load_takes_depth(std::uint8_t bits) { return bits <= 8 || bits >= 32 || bits % 8 == 0; }
+
 // The bytes of an uncompressed file's pixels, `pixel_bytes` each.
 inline std::int64_t tga_uncompressed_bytes(const TgaFileHeader& header, int pixel_bytes) {
     return static_cast<std::int64_t>(header.width) * header.height * pixel_bytes;

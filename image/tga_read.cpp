@@ -22,11 +22,8 @@ int load_from(std::FILE* file, TgaImage* image) {
     if (image->image_type != 2 && image->image_type != 3) return TGA_ERR_TYPE;
     if (!header.complete) return TGA_ERR_READ;
     if (image->width < 0 || image->height < 0) return TGA_ERR_TYPE;
-    // 15 bits and the like are not a whole number of bytes: bits / 8 of them a
-    // pixel would be part of the file's pixels, not the picture (tga_decode reads
-    // them). Below 8 bits the picture is empty, as it has always been.
-    const int bits = image->bits_per_pixel;
-    if (bits > 8 && bits < 32 && bits % 8 != 0) return TGA_ERR_TYPE;
+    // 15 bits and the like (tga_decode reads them).
+    if (!tga_load_takes_depth(image->bits_per_pixel)) return TGA_ERR_TYPE;
 
     if (!tga_skip_bytes(file, tga_bytes_before_pixels(header) - TGA_HEADER_SIZE)) return TGA_ERR_READ;
 
