@@ -1,5 +1,5 @@
-// Short run-length packets: a plain form, and SSSE3 shuffles (behind the AVX2
-// dispatch) for 3 and 4 bytes a pixel.
+// Short run-length packets: a plain form, and SSSE3/SSE4.1 shuffles (behind the
+// AVX2 dispatch).
 
 #include "tga_packets.h"
 
@@ -79,58 +79,54 @@ std::size_t packets_plain(const std::uint8_t* in, std::size_t in_size, std::uint
 
 #if TGA_HAVE_SHUFFLE_FORMS
 
-// Three bytes a pixel: each 16-byte load takes 4 whole pixels (12 bytes) and its
-// store puts them 12 bytes on from the last, so four of each cover 16 pixels; the
-// 4 bytes past each store's pixels are written again by the next one. A run is the
-// pixel repeated across three stores, each from its own pattern of picks.
-__attribute__((target("avx2"), flatten)) std::size_t packets3_shuffle(const std::uint8_t* in, std::size_t in_size,
-                                                                      std::uint8_t* to, std::int64_t pixels_left,
-                                                                      std::int64_t write_room,
-                                                                      std::int64_t* pixels_done) {
-    const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
-    const __m128i run0 = _mm_setr_epi8(2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2);
-    const __m128i run1 = _mm_setr_epi8(1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1);
-    const __m128i run2 = _mm_setr_epi8(0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0);
-    return packets_with<3>(
-        in, in_size, to, pixels_left, write_room, pixels_done,
-        [=](std::uint8_t * out, const std::uint8_t* pixel) __attribute__((target("avx2"))) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(p, run0));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(p, run1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(p, run2));
-        },
-        [=](std::uint8_t * out, const std::uint8_t* from, int) __attribute__((target("avx2"))) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 12));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 24));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 36));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(a, swap));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_shuffle_epi8(b, swap));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm_shuffle_epi8(c, swap));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 36), _mm_shuffle_epi8(d, swap));
-        });
-}
-
-// Four bytes a pixel: whole pixels in every lane.
-__attribute__((target("avx2"), flatten)) std::size_t packets4_shuffle(const std::uint8_t* in, std::size_t in_size,
-                                                                      std::uint8_t* to, std::int64_t pixels_left,
-                                                                      std::int64_t write_room,
-                                                                      std::int64_t* pixels_done) {
-    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    return packets_with<4>(
-        in, in_size, to, pixels_left, write_room, pixels_done,
-        [=](std::uint8_t * out, const std::uint8_t* pixel) __attribute__((target("avx2"))) {
-            std::uint32_t value;
-            std::memcpy(&value, pixel, 4);
-            const __m128i p = _mm_shuffle_epi8(_mm_set1_epi32(static_cast<int>(value)), swap);
-            for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), p);
-        },
-        [=](std::uint8_t * out, const std::uint8_t* from, int) __attribute__((target("avx2"))) {
-            for (int k = 0; k < 4; ++k) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), _mm_shuffle_epi8(v, swap));
-            }
-        });
+// One 16-byte shuffle per store, without a branch on the packet's kind (half the
+// packets are runs, in no order a predictor could learn): a raw packet's stores
+// take their pixels from consecutive loads and put them in memory order, a run's
+// stores all load its one pixel and repeat it. Three bytes a pixel: each load takes
+// 4 whole pixels (12 bytes) and its store puts them 12 bytes on from the last, so
+// four of each cover 16 pixels, the 4 bytes past each store's pixels written again
+// by the next; a pattern that starts on a pixel repeats every 12 bytes, so a run
+// needs just the one. Four bytes: whole pixels in every lane. Grey: one store.
+template <int B>
+__attribute__((target("avx2"))) std::size_t packets_shuffle(const std::uint8_t* in, std::size_t in_size,
+                                                            std::uint8_t* to, std::int64_t pixels_left,
+                                                            std::int64_t write_room, std::int64_t* pixels_done) {
+    constexpr int STEP = B == 3 ? 12 : 16;  // bytes of pixels per store
+    constexpr int STORES = B == 1 ? 1 : 4;
+    const __m128i raw_pick = B == 1   ? _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+                             : B == 3 ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15)
+                                      : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i run_pick = B == 1   ? _mm_setzero_si128()
+                             : B == 3 ? _mm_setr_epi8(2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2)
+                                      : _mm_setr_epi8(2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3);
+    // The packets form one chain, each found from the last one's count byte: the
+    // step to the next is kept to a load, a maximum and an address sum.
+    std::int64_t done = 0;
+    *pixels_done = 0;
+    if (in_size < TGA_PACKET_READ_BYTES) return 0;
+    const std::uint8_t* at = in;
+    const std::uint8_t* const last = in + in_size - TGA_PACKET_READ_BYTES;
+    while (at <= last && TGA_PACKET_WRITE_BYTES <= write_room) {
+        const std::int64_t packet = static_cast<std::int8_t>(*at);  // negative for a run
+        const int count = static_cast<int>(packet & 0x7f) + 1;
+        if (count > MOST_PIXELS || count > pixels_left) break;
+        const int raw_more = packet > 0 ? packet : 0;              // a raw packet's pixels after its first
+        const unsigned raw = -static_cast<unsigned>(packet >= 0);  // all ones for a raw packet
+        const __m128i pick = _mm_blendv_epi8(run_pick, raw_pick, _mm_set1_epi32(static_cast<int>(raw)));
+        const std::size_t stride = STEP & raw;
+        const std::uint8_t* from = at + 1;
+        for (int k = 0; k < STORES; ++k) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k * stride));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k * STEP), _mm_shuffle_epi8(pixels, pick));
+        }
+        at += 1 + B + B * raw_more;
+        to += count * B;
+        write_room -= count * B;
+        pixels_left -= count;
+        done += count;
+    }
+    *pixels_done = done;
+    return static_cast<std::size_t>(at - in);
 }
 
 #endif
@@ -140,15 +136,19 @@ __attribute__((target("avx2"), flatten)) std::size_t packets4_shuffle(const std:
 std::size_t tga_short_packets(int bytes_per_pixel, const std::uint8_t* in, std::size_t in_size, std::uint8_t* to,
                               std::int64_t pixels_left, std::int64_t write_room, std::int64_t* pixels_done) {
     switch (bytes_per_pixel) {
-        case 1: return packets1(in, in_size, to, pixels_left, write_room, pixels_done);
+        case 1:
+#if TGA_HAVE_SHUFFLE_FORMS
+            if (tga_use_avx2()) return packets_shuffle<1>(in, in_size, to, pixels_left, write_room, pixels_done);
+#endif
+            return packets1(in, in_size, to, pixels_left, write_room, pixels_done);
         case 3:
 #if TGA_HAVE_SHUFFLE_FORMS
-            if (tga_use_avx2()) return packets3_shuffle(in, in_size, to, pixels_left, write_room, pixels_done);
+            if (tga_use_avx2()) return packets_shuffle<3>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets_plain<3>(in, in_size, to, pixels_left, write_room, pixels_done);
         default:
 #if TGA_HAVE_SHUFFLE_FORMS
-            if (tga_use_avx2()) return packets4_shuffle(in, in_size, to, pixels_left, write_room, pixels_done);
+            if (tga_use_avx2()) return packets_shuffle<4>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets_plain<4>(in, in_size, to, pixels_left, write_room, pixels_done);
     }
