@@ -119,7 +119,7 @@ __attribute__((target("avx2"))) std::size_t packets_shuffle(const std::uint8_t* 
             const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k * stride));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k * STEP), _mm_shuffle_epi8(pixels, pick));
         }
-        at += 1 + B + B * raw_more;
+        at += static_cast<std::size_t>(1 + B) + static_cast<std::size_t>(B) * static_cast<std::size_t>(raw_more);
         to += count * B;
         write_room -= count * B;
         pixels_left -= count;
