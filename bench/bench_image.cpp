@@ -418,6 +418,8 @@ double memcpy_new_seconds(const Picture& p) {
     const double start = bench_now();
     std::uint8_t* buffer = checked_malloc(p.file_size);
     std::memcpy(buffer, p.file_bytes, static_cast<std::size_t>(p.file_size));
+    // The copy is used: the compiler may not drop it as a store into memory freed unread.
+    asm volatile("" : : "r"(buffer) : "memory");
     const double seconds = bench_now() - start;
     std::free(buffer);
     return seconds;
