@@ -374,19 +374,40 @@ bool short_packets_apply(const Form& form) {
     return form.run_length && (form.conversion == Conversion::copy || form.conversion == Conversion::swap);
 }
 
-// Decodes short packets into the current row as far as tga_short_packets takes
-// them. It may write past the row's pixels: into the rows still to come when
-// they follow in memory (bottom row first), up to the buffer's slack; a file that
-// stores its top row first has the rows already done there, so then only within
-// the row. Returns the pixels done.
+// Decodes short packets as far as tga_short_packets takes them, and returns the
+// pixels done. They may write past their pixels: into the rows still to come when
+// these follow in memory (bottom row first), up to the buffer's slack; a file
+// that stores its top row first has the rows already done there, so then only
+// within the row. Bottom row first and left to right, the rows lie one after
+// another as the file has them and need nothing done at their ends, so one call
+// runs across them, up to the end of the piece whose pages are faulted in
+// together; otherwise a call ends with its row.
 std::int64_t put_short_packets(const Form& form, Input& in, Output& out) {
-    const std::int64_t row_left = out.width - out.column;
     std::uint8_t* to = out.row + out.column * form.out_bytes;
-    const std::int64_t room = form.top_first ? row_left * form.out_bytes : out.owned_end - to;
+    const bool across_rows = !form.top_first && !form.right_to_left;
+    std::int64_t span = out.width - out.column;
+    if (across_rows) {
+        const std::int64_t rows_left = out.height - out.file_row;
+        const std::int64_t piece_left = out.piece_rows - out.file_row % out.piece_rows;
+        span = (out.fresh && piece_left < rows_left ? piece_left : rows_left) * out.width - out.column;
+    }
+    const std::int64_t room = form.top_first ? span * form.out_bytes : out.owned_end - to;
     std::int64_t done = 0;
-    in.begin += tga_short_packets(form.out_bytes, in.bytes + in.begin, in.end - in.begin, to, row_left, room, &done);
-    out.column += done;
-    if (out.column == out.width) finish_row(form, out);
+    in.begin += tga_short_packets(form.out_bytes, in.bytes + in.begin, in.end - in.begin, to, span, room, &done);
+    if (!across_rows) {
+        out.column += done;
+        if (out.column == out.width) finish_row(form, out);
+        return done;
+    }
+    const std::int64_t reached = out.column + done;
+    out.column = reached % out.width;
+    if (reached >= out.width) {
+        out.file_row += reached / out.width;
+        if (out.file_row < out.height) {
+            out.row = place_of_row(form, out, out.file_row);
+            prefault_piece(form, out);
+        }
+    }
     return done;
 }
 

@@ -572,7 +572,8 @@ TEST_F(Decoder, UncompressedFilesDecodeAsTheReaderLoadsThem) {
 // half of them runs, running across row ends, in every origin and both forms of
 // the loops, at 8, 24 and 32 bits. Widths from a few pixels (where every packet
 // meets a row's end) to rows that hold many packets; a last packet cut at the
-// last pixel. Every one also from memory (see decode).
+// last pixel; one picture large enough for a fresh buffer, whose pages are
+// faulted in a piece of rows ahead. Every one also from memory (see decode).
 TEST_F(Decoder, ShortPacketsInEveryOriginAndWidth) {
     struct Case {
         std::uint8_t type, bits;
