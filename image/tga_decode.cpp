@@ -1,11 +1,14 @@
-// The decoder: tga_decode, for every kind of TGA file.
+// The decoder: tga_decode and tga_decode_memory, for every kind of TGA file.
 //
-// The file's pixels (values, indices or packets) arrive in large pieces through an
-// input buffer and are turned into the result's form one span at a time: a span
-// never crosses a row, so each row is written left to right into the place it
-// takes in the bottom-first order, then mirrored if the file stores it right to
-// left. Uncompressed 8-bit grey, 24- and 32-bit files stored left to right need no
-// more than the reader does, and take its path.
+// One core serves both (decode_input): a large file's pixels (values, indices or
+// packets) arrive in large pieces through an input buffer, a small file is read
+// whole first, and bytes in memory are read where they lie. They are turned into
+// the result's form one span at a time: a span never crosses a row (short packets
+// aside, where the rows lie in the file's order; see put_short_packets), so each
+// row is written left to right into the place it takes in the bottom-first order,
+// then mirrored if the file stores it right to left. Uncompressed 8-bit grey, 24-
+// and 32-bit files stored left to right need no more than the reader does, and
+// take its path.
 
 #include "tga.h"
 #include "tga_format.h"
