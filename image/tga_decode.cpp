@@ -11,6 +11,7 @@
 // take its path.
 
 #include "tga.h"
+#include "tga_decode_testing.h"
 #include "tga_format.h"
 #include "tga_header.h"
 #include "tga_input.h"
@@ -717,6 +718,7 @@ int decode_memory(const std::uint8_t* data, std::size_t size, TgaImage* image) {
 // kernel. Below malloc's threshold for fresh pages from the kernel (128 KiB), so
 // the buffer comes from memory the process has already.
 constexpr std::int64_t SMALL_FILE_BYTES = 96 * 1024;
+std::int64_t whole_file_limit = SMALL_FILE_BYTES;  // see tga_set_whole_file_limit
 
 int decode_small_file(int descriptor, std::int64_t size, TgaImage* image) {
     auto* bytes = static_cast<std::uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
@@ -757,7 +759,7 @@ TgaImage* tga_decode(const char* path) {
         return image;
     }
     struct stat info;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= SMALL_FILE_BYTES) {
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= whole_file_limit) {
         image->status = decode_small_file(descriptor, static_cast<std::int64_t>(info.st_size), image);
         close(descriptor);
         return image;
@@ -786,3 +788,5 @@ TgaImage* tga_decode_memory(const void* data, size_t size) {
     image->status = decode_memory(static_cast<const std::uint8_t*>(data), size, image);
     return image;
 }
+
+void tga_set_whole_file_limit(std::int64_t bytes) { whole_file_limit = bytes < 0 ? SMALL_FILE_BYTES : bytes; }

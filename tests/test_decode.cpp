@@ -3,6 +3,7 @@
 
 #include "plain_loops.h"
 #include "tga.h"
+#include "tga_decode_testing.h"
 #include "tga_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,22 @@ struct Loaded {
     ~Loaded() { tga_free(image); }
 };
 
+// The two records are the same: status, header fields and pixels.
+void expect_same_record(const TgaImage* expected, const TgaImage* image) {
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->status, expected->status);
+    EXPECT_EQ(image->image_type, expected->image_type);
+    EXPECT_EQ(image->bits_per_pixel, expected->bits_per_pixel);
+    EXPECT_EQ(image->width, expected->width);
+    EXPECT_EQ(image->height, expected->height);
+    ASSERT_EQ(image->pixels != nullptr, expected->pixels != nullptr);
+    if (!expected->pixels) return;
+    const std::size_t size = static_cast<std::size_t>(expected->width) * static_cast<std::uint16_t>(expected->height) *
+                             (expected->bits_per_pixel / 8);
+    EXPECT_TRUE(std::equal(expected->pixels, expected->pixels + size, image->pixels));
+}
+
 // tga_decode_memory of `bytes` gives the record that tga_decode gave of a file of
 // them. The bytes lie in a buffer of exactly their size, so that the sanitizers
 // see any read past it, and are released before the record is looked at, so that
@@ -32,18 +49,7 @@ void expect_same_from_memory(const TgaImage* from_file, const Bytes& bytes) {
     if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
     Loaded from_memory{tga_decode_memory(copy, bytes.size())};
     std::free(copy);
-    ASSERT_NE(from_file, nullptr);
-    ASSERT_NE(from_memory.image, nullptr);
-    EXPECT_EQ(from_memory.image->status, from_file->status);
-    EXPECT_EQ(from_memory.image->image_type, from_file->image_type);
-    EXPECT_EQ(from_memory.image->bits_per_pixel, from_file->bits_per_pixel);
-    EXPECT_EQ(from_memory.image->width, from_file->width);
-    EXPECT_EQ(from_memory.image->height, from_file->height);
-    ASSERT_EQ(from_memory.image->pixels != nullptr, from_file->pixels != nullptr);
-    if (!from_file->pixels) return;
-    const std::size_t size = static_cast<std::size_t>(from_file->width) *
-                             static_cast<std::uint16_t>(from_file->height) * (from_file->bits_per_pixel / 8);
-    EXPECT_TRUE(std::equal(from_file->pixels, from_file->pixels + size, from_memory.image->pixels));
+    expect_same_record(from_file, from_memory.image);
 }
 
 using Pixels = std::vector<Bytes>;  // one entry a pixel, bottom row first, left to right
@@ -258,11 +264,16 @@ protected:
     std::string path = dir + "/in.tga";
 
     // tga_decode of a file of these bytes; every call also checks that
-    // tga_decode_memory gives the same record from the bytes themselves.
+    // tga_decode_memory gives the same record from the bytes themselves, and
+    // tga_decode the same through its stream, which a small file otherwise skips.
     TgaImage* decode(const Bytes& bytes) {
         write_file(path, bytes);
         TgaImage* image = tga_decode(path.c_str());
         expect_same_from_memory(image, bytes);
+        tga_set_whole_file_limit(0);
+        Loaded streamed{tga_decode(path.c_str())};
+        tga_set_whole_file_limit(-1);
+        expect_same_record(image, streamed.image);
         return image;
     }
 
