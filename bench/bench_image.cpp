@@ -20,7 +20,8 @@
 //
 //     tga_bench [--rounds N] [--only TEXT[,TEXT...]]
 //
-// --only keeps the cases whose names contain one of the pieces of text.
+// --only keeps the cases whose "group: name" ("8192x8192 24-bit: tga_load")
+// contains one of the pieces of text.
 
 #include "bench_report.h"
 #include "tga.h"
@@ -227,6 +228,77 @@ Picture make_decoder_picture(const std::string& dir, int width, int height, bool
     return p;
 }
 
+// A picture as icons, interface graphics and screenshots give them, run-length
+// encoded in packets of 1 to 16 pixels, about half of them runs (each row on its
+// own, as the usual encoders keep them), at 8 bits grey or 24 or 32 bits colour;
+// and the same picture uncompressed. Both with their file bytes in memory, for
+// tga_decode_memory.
+std::vector<Picture> make_short_packet_pictures(const std::string& dir, int width, int height, int bits) {
+    const int bytes = bits / 8;
+    const std::int64_t count = static_cast<std::int64_t>(width) * height;
+    Picture p;
+    p.label = std::to_string(width) + "x" + std::to_string(height) + " short packets " + std::to_string(bits) + "-bit";
+    p.width = width;
+    p.height = height;
+    p.bits = bits;
+    p.pixel_bytes = count * bytes;
+    p.pixels = checked_malloc(p.pixel_bytes);
+    p.file_bytes = nullptr;
+    const std::string name = std::to_string(width) + "_short_" + std::to_string(bits);
+    p.path = dir + "/in_" + name + ".tga";
+    p.out_path = dir + "/out_" + name + ".tga";
+    std::uint32_t seed = 271828u + static_cast<std::uint32_t>(bits);
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<std::uint8_t> packets, file_order(static_cast<std::size_t>(p.pixel_bytes));
+    for (std::int64_t i = 0; i < count;) {
+        const std::int64_t row_left = width - i % width;
+        const std::int64_t length = std::min<std::int64_t>(1 + (next() >> 28), row_left);
+        const bool run = (next() >> 31) != 0;
+        packets.push_back(static_cast<std::uint8_t>((run ? 0x80 : 0) | (length - 1)));
+        std::uint32_t v = next();
+        for (std::int64_t k = i; k < i + length; ++k) {
+            if (!run || k == i) {
+                for (int b = 0; b < bytes; ++b) packets.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+            }
+            for (int b = 0; b < bytes; ++b) {
+                file_order[static_cast<std::size_t>(k * bytes + b)] = static_cast<std::uint8_t>(v >> (8 * b));
+            }
+            if (!run) v = next();
+        }
+        i += length;
+    }
+    std::memcpy(p.pixels, file_order.data(), file_order.size());
+    if (bytes >= 3) {
+        for (std::int64_t k = 0; k < count; ++k) std::swap(p.pixels[k * bytes], p.pixels[k * bytes + 2]);
+    }
+    const int type = bits == 8 ? 3 : 2;
+    write_bytes(p.path, tga_header(type + 8, 0, 0, width, height, bits), packets);
+    p.file_size = 18 + static_cast<std::int64_t>(packets.size());
+
+    Picture q = p;
+    q.label = p.label + ", uncompressed";
+    q.pixels = checked_malloc(p.pixel_bytes);
+    std::memcpy(q.pixels, p.pixels, static_cast<std::size_t>(p.pixel_bytes));
+    q.path = dir + "/in_" + name + "_plain.tga";
+    q.out_path = dir + "/out_" + name + "_plain.tga";
+    write_bytes(q.path, tga_header(type, 0, 0, width, height, bits), file_order);
+    q.file_size = 18 + p.pixel_bytes;
+    return {p, q};
+}
+
+// The whole file in memory, on a page boundary.
+void load_file_bytes(Picture& p) {
+    void* file_bytes = nullptr;
+    if (posix_memalign(&file_bytes, 4096, static_cast<std::size_t>(p.file_size)) != 0) fail("out of memory", p.label);
+    p.file_bytes = static_cast<std::uint8_t*>(file_bytes);
+    std::FILE* file = std::fopen(p.path.c_str(), "rb");
+    if (!file || std::fread(p.file_bytes, 1, static_cast<std::size_t>(p.file_size), file) !=
+                     static_cast<std::size_t>(p.file_size)) {
+        fail("cannot read back", p.path);
+    }
+    std::fclose(file);
+}
+
 // The limits' reads: the header, then the pixels in one fread.
 void fread_file(const Picture& p, std::uint8_t* into) {
     std::FILE* file = std::fopen(p.path.c_str(), "rb");
@@ -314,6 +386,85 @@ double stb_seconds(const Picture& p) {
     return seconds;
 }
 
+double decode_memory_seconds(const Picture& p) {
+    const double start = bench_now();
+    TgaImage* image = tga_decode_memory(p.file_bytes, static_cast<std::size_t>(p.file_size));
+    const double seconds = bench_now() - start;
+    if (!image || image->status != TGA_OK) fail("tga_decode_memory failed", p.label);
+    check_loaded(p, image->pixels, "tga_decode_memory");
+    tga_free(image);
+    return seconds;
+}
+
+// What a program does that reads a file into memory: open it, read all its bytes
+// into a new buffer, close it. (Its size is known here; the buffer's release is
+// not timed, as a decoded picture's is not.)
+double read_all_seconds(const Picture& p) {
+    const double start = bench_now();
+    std::FILE* file = std::fopen(p.path.c_str(), "rb");
+    std::uint8_t* buffer = checked_malloc(p.file_size);
+    if (!file ||
+        std::fread(buffer, 1, static_cast<std::size_t>(p.file_size), file) != static_cast<std::size_t>(p.file_size)) {
+        fail("fread failed", p.path);
+    }
+    std::fclose(file);
+    const double seconds = bench_now() - start;
+    std::free(buffer);
+    return seconds;
+}
+
+// A memcpy of the whole file into a new buffer.
+double memcpy_new_seconds(const Picture& p) {
+    const double start = bench_now();
+    std::uint8_t* buffer = checked_malloc(p.file_size);
+    std::memcpy(buffer, p.file_bytes, static_cast<std::size_t>(p.file_size));
+    // The copy is used: the compiler may not drop it as a store into memory freed unread.
+    asm volatile("" : : "r"(buffer) : "memory");
+    const double seconds = bench_now() - start;
+    std::free(buffer);
+    return seconds;
+}
+
+int repeats_for(const Picture& p) { return p.pixel_bytes >= (1 << 20) ? 1 : p.pixel_bytes >= (64 << 10) ? 64 : 256; }
+
+// A small file as a game loads them by the thousand: the decode against reading
+// the file's bytes.
+void add_small_file_cases(std::vector<BenchCase>& cases, const Picture& p) {
+    const Picture* q = &p;
+    const double bytes = static_cast<double>(p.pixel_bytes);
+    const int repeat = repeats_for(p);
+    cases.push_back(BenchCase{p.label, "tga_decode", bytes, "GB/s", repeat, [q] { return decode_seconds(*q); }, {}});
+    cases.push_back(BenchCase{p.label,
+                              "limit: open, read all, close",
+                              static_cast<double>(p.file_size),
+                              "GB/s",
+                              repeat,
+                              [q] { return read_all_seconds(*q); },
+                              {}});
+}
+
+// The short-packet pictures: decoded from the file, run-length encoded and
+// uncompressed, from memory, and by the peer.
+void add_short_packet_cases(std::vector<BenchCase>& cases, const Picture& p, const Picture& plain) {
+    const Picture* q = &p;
+    const Picture* u = &plain;
+    const double bytes = static_cast<double>(p.pixel_bytes);
+    const int repeat = repeats_for(p);
+    cases.push_back(BenchCase{p.label, "tga_decode", bytes, "GB/s", repeat, [q] { return decode_seconds(*q); }, {}});
+    cases.push_back(
+        BenchCase{plain.label, "tga_decode", bytes, "GB/s", repeat, [u] { return decode_seconds(*u); }, {}});
+    cases.push_back(
+        BenchCase{p.label, "tga_decode_memory", bytes, "GB/s", repeat, [q] { return decode_memory_seconds(*q); }, {}});
+    cases.push_back(BenchCase{p.label,
+                              "limit: memcpy into a new buffer",
+                              static_cast<double>(p.file_size),
+                              "GB/s",
+                              repeat,
+                              [q] { return memcpy_new_seconds(*q); },
+                              {}});
+    cases.push_back(BenchCase{p.label, "peer: stbi_load", bytes, "GB/s", repeat, [q] { return stb_seconds(*q); }, {}});
+}
+
 // The cases for a picture that only the decoder reads.
 void add_decoder_cases(std::vector<BenchCase>& cases, const Picture& p) {
     const Picture* q = &p;
@@ -374,6 +525,9 @@ void add_cases(std::vector<BenchCase>& cases, const Picture& p, std::uint8_t* to
         return seconds;
     });
     add("tga_decode", bytes, "GB/s", [q] { return decode_seconds(*q); });
+    add("tga_decode_memory", bytes, "GB/s", [q] { return decode_memory_seconds(*q); });
+    add("limit: memcpy into a new buffer", static_cast<double>(p.file_size), "GB/s",
+        [q] { return memcpy_new_seconds(*q); });
     for (bool from_module : {true, false}) {
         add(from_module ? "tga_write" : "tga_write, buffer from malloc", bytes, "GB/s", [q, from_module] {
             std::uint8_t* buffer = copy_of(q->pixels, q->pixel_bytes, from_module);
@@ -636,6 +790,24 @@ int main(int argc, char** argv) {
     const std::size_t plain_pictures = pictures.size();
     pictures.push_back(make_decoder_picture(dir, 8192, 8192, true));
     pictures.push_back(make_decoder_picture(dir, 8192, 8192, false));
+    const std::size_t decoder_pictures = pictures.size();
+    for (int side : {512, 8192}) {
+        for (int bits : {8, 24, 32}) {
+            for (Picture& p : make_short_packet_pictures(dir, side, side, bits)) pictures.push_back(p);
+        }
+    }
+    const std::size_t short_packet_pictures = pictures.size();
+    for (int side : {32, 128}) {
+        pictures.push_back(make_picture(dir, side, side, 24));
+        pictures.back().label += " uncompressed";
+        pictures.push_back(make_short_packet_pictures(dir, side, side, 24)[0]);
+        pictures.push_back(make_decoder_picture(dir, side, side, false));
+    }
+    // Each run-length encoded one is followed by its uncompressed twin.
+    auto is_twin = [&](std::size_t i) { return pictures[i].label.find(", uncompressed") != std::string::npos; };
+    for (std::size_t i = decoder_pictures; i < short_packet_pictures; ++i) {
+        if (!is_twin(i)) load_file_bytes(pictures[i]);
+    }
     std::int64_t largest = 0;
     for (const Picture& p : pictures) largest = p.pixel_bytes > largest ? p.pixel_bytes : largest;
     // Touched once here, so that their page faults stay out of every round.
@@ -648,15 +820,19 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         if (i < plain_pictures) {
             add_cases(cases, pictures[i], touched, copy_target);
-        } else {
+        } else if (i < decoder_pictures) {
             add_decoder_cases(cases, pictures[i]);
+        } else if (i < short_packet_pictures) {
+            if (!is_twin(i)) add_short_packet_cases(cases, pictures[i], pictures[i + 1]);
+        } else {
+            add_small_file_cases(cases, pictures[i]);
         }
     }
     add_writer_cases(cases, pictures[plain_pictures], pictures[plain_pictures + 1]);
     if (!only.empty()) {
         std::vector<BenchCase> chosen;
         for (BenchCase& c : cases) {
-            if (matches_any(c.name, only)) chosen.push_back(std::move(c));
+            if (matches_any(c.group + ": " + c.name, only)) chosen.push_back(std::move(c));
         }
         cases = std::move(chosen);
     }
@@ -702,7 +878,9 @@ int main(int argc, char** argv) {
     const std::string fwrite_file = "limit: fwrite of the file";
     const std::string plain_grey = "plain formula loop, per pixel";
     const std::string rle24 = "8192x8192 RLE 24-bit", mapped8 = "8192x8192 mapped 8-bit";
-    const std::vector<BenchGoal> goals = {
+    const std::string memcpy_new = "limit: memcpy into a new buffer", read_all = "limit: open, read all, close";
+    const std::string short24 = "8192x8192 short packets 24-bit";
+    std::vector<BenchGoal> goals = {
         {large24, "tga_load", fread_new, 1.10, true},
         {large24, "tga_load", "peer: stbi_load", 0.65, true},
         {large32, "tga_load", fread_new, 1.10, true},
@@ -716,6 +894,8 @@ int main(int argc, char** argv) {
         {rle24, "tga_decode", "peer: stbi_load", 0.25, true},
         {rle24, "tga_decode", "tga_load", 1.6, true, large24},
         {mapped8, "tga_decode", "peer: stbi_load", 0.25, true},
+        {large24, "tga_decode_memory", memcpy_new, 1.1, true},
+        {short24, "tga_decode_memory", memcpy_new, 3.0, true, large24},
         // Time of the straightforward formula over time of the module's: the speed-up.
         {large24, plain_grey, "tga_to_grey", 3.0, false},
         {large32, plain_grey, "tga_to_grey", 3.0, false},
@@ -732,10 +912,22 @@ int main(int argc, char** argv) {
         {large24, plain_grey, "tga_to_grey, plain loops forced", 0, false},
         {small24, "tga_decode", "tga_load", 0, true},
         {mapped8, "tga_decode", "tga_load", 0, true, large24},
+        {short24, "tga_decode_memory", memcpy_new, 0, true},
     };
-    std::vector<BenchGoal> all_goals = goals;
+    for (const char* side : {"512x512", "8192x8192"}) {
+        for (const char* bits : {"8", "24", "32"}) {
+            const std::string group = std::string(side) + " short packets " + bits + "-bit";
+            goals.push_back({group, "tga_decode", "tga_decode", 3.0, true, group + ", uncompressed"});
+            goals.push_back({group, "tga_decode", "peer: stbi_load", 0.2, true});
+        }
+    }
+    for (const char* side : {"32x32", "128x128"}) {
+        for (const char* kind : {" 24-bit uncompressed", " short packets 24-bit", " mapped 8-bit"}) {
+            goals.push_back({std::string(side) + kind, "tga_decode", read_all, 1.5, true});
+        }
+    }
     const std::vector<BenchGoal> writer = writer_goals();
-    all_goals.insert(all_goals.end(), writer.begin(), writer.end());
-    bench_print_ratios(cases, all_goals, notes);
+    goals.insert(goals.end(), writer.begin(), writer.end());
+    bench_print_ratios(cases, goals, notes);
     return 0;
 }

@@ -5,11 +5,15 @@
 // the run as surely as a bad memory access does. Under the address sanitizer the
 // largest single allocation the decoder makes is measured too: it must fit what
 // the file can hold. What decoded is then written with tga_write and must load
-// back, through tga_load and tga_decode alike, as the same picture.
+// back, through tga_load and tga_decode alike, as the same picture. Every input
+// is also decoded from memory, straight from libFuzzer's buffer of exactly its
+// size, and from the file through the decoder's stream (which a file this small
+// would otherwise not take), and each must give the record that the file gave.
 
 #include "fuzz_file.h"
 #include "fuzz_record.h"
 #include "tga.h"
+#include "tga_decode_testing.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -252,6 +256,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counting = false;
     FUZZ_CHECK(largest_allocation <= allocation_bound(size));
     check_decode(image, data, size);
+
+    // The same record from memory and through the stream.
+    auto check_same = [&](TgaImage* other) {
+        FUZZ_CHECK(largest_allocation <= allocation_bound(size));
+        FUZZ_CHECK(other != nullptr);
+        FUZZ_CHECK(other->status == image->status && other->image_type == image->image_type);
+        FUZZ_CHECK(other->bits_per_pixel == image->bits_per_pixel);
+        FUZZ_CHECK(other->width == image->width && other->height == image->height);
+        FUZZ_CHECK((other->pixels != nullptr) == (image->pixels != nullptr));
+        if (image->pixels) FUZZ_CHECK(fuzz_pixels_of(other) == fuzz_pixels_of(image));
+        tga_free(other);
+    };
+    // An empty input may come without a buffer; null data means no input at all.
+    static const std::uint8_t no_bytes = 0;
+    largest_allocation = 0;
+    counting = true;
+    TgaImage* from_memory = tga_decode_memory(size > 0 ? data : &no_bytes, size);
+    counting = false;
+    check_same(from_memory);
+    tga_set_whole_file_limit(0);
+    largest_allocation = 0;
+    counting = true;
+    TgaImage* streamed = tga_decode(in.path.c_str());
+    counting = false;
+    tga_set_whole_file_limit(-1);
+    check_same(streamed);
+
     // Written by tga_write, the picture loads back the same through both readers.
     if (image->status == TGA_OK) fuzz_check_written_back(image, out, {tga_load, tga_decode});
     tga_free(image);

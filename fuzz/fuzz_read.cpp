@@ -37,6 +37,9 @@ Expected expected_load(const std::uint8_t* data, std::size_t size) {
     const auto width = static_cast<std::int16_t>(le16(data + 12));
     const auto height = static_cast<std::int16_t>(le16(data + 14));
     if (width < 0 || height < 0) return {TGA_ERR_TYPE, {}};
+    // 9 to 31 bits that are not whole bytes (15 bits and the like) are refused.
+    const int bits = data[16];
+    if (bits > 8 && bits < 32 && bits % 8 != 0) return {TGA_ERR_TYPE, {}};
 
     // Pixels follow the ID field and any colour map a true-colour file carries.
     std::int64_t start = 18 + static_cast<std::int64_t>(data[0]);

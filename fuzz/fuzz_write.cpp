@@ -83,7 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz_file_bytes(file) == expected);
 
     TgaImage* back = tga_load(path);
-    FUZZ_CHECK(back != nullptr && back->status == TGA_OK);
+    FUZZ_CHECK(back != nullptr);
+    // A depth from 9 to 31 bits that is not whole bytes does not load back: the
+    // reader refuses it (tga_decode reads such files).
+    if (bits > 8 && bits < 32 && bits % 8 != 0) {
+        FUZZ_CHECK(back->status == TGA_ERR_TYPE && back->pixels == nullptr);
+        tga_free(back);
+        return 0;
+    }
+    FUZZ_CHECK(back->status == TGA_OK);
     FUZZ_CHECK(back->image_type == expected[2] && back->bits_per_pixel == bits);
     FUZZ_CHECK(back->width == width && back->height == height);
     FUZZ_CHECK(std::memcmp(back->pixels, rest, pixel_bytes) == 0);

@@ -182,6 +182,23 @@ Bytes extension_and_footer(std::size_t offset, std::uint8_t attributes) {
     return out;
 }
 
+// A picture as icons give them, `width` x `height` at `bits` (8, 24, 32): packets
+// of 1 to 16 pixels, about half of them runs, blind to the rows.
+Bytes short_packet_file(int bits, int width, int height, std::uint8_t descriptor) {
+    const int bytes = bits / 8;
+    std::uint32_t seed = 99u + static_cast<std::uint32_t>(bits + descriptor);
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    Bytes packets;
+    for (int i = 0; i < width * height;) {
+        const int length = 1 + static_cast<int>(next() % 16);
+        const bool run = next() % 2 == 0;
+        packets.push_back(static_cast<std::uint8_t>((run ? 0x80 : 0) | (length - 1)));
+        for (int k = 0; k < (run ? 1 : length) * bytes; ++k) packets.push_back(static_cast<std::uint8_t>(next()));
+        i += length;
+    }
+    return tga_bytes(header(bits == 8 ? 11 : 10, width, height, static_cast<std::uint8_t>(bits), descriptor), packets);
+}
+
 void write_decode_seeds(const std::string& dir) {
     struct Seed {
         std::string name;
@@ -195,6 +212,13 @@ void write_decode_seeds(const std::string& dir) {
                 {"type-" + std::to_string(type) + "-" + std::to_string(form.bits), f_decode_file(type, form.bits, 0)});
     // The 16-bit alpha bit counts only when the descriptor says so.
     seeds.push_back({"type-10-16-alpha-bit", f_decode_file(10, 16, 1)});
+    for (int bits : {8, 24, 32}) {
+        for (std::uint8_t descriptor : {0, 0x20, 0x30}) {
+            seeds.push_back(
+                {"short-packets-" + std::to_string(bits) + "-" + std::to_string(descriptor),
+                 short_packet_file(bits, 29, 11, static_cast<std::uint8_t>(descriptor | (bits == 32 ? 8 : 0)))});
+        }
+    }
     for (std::uint8_t descriptor : {0x10, 0x20, 0x30})
         for (int type : {2, 10}) {
             const char* corner = descriptor == 0x10 ? "bottom-right" : descriptor == 0x20 ? "top-left" : "top-right";

@@ -20,16 +20,20 @@
 //
 // Memory: beside its input and its result, no operation holds more than 392 KiB of
 // scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
-// staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder's stream
-// buffer, a 132 KiB input buffer and, for colour-mapped files and large 15- and
-// 16-bit ones, a table of up to 65536 result pixels, 256 KiB: 392 KiB), except
-// the writer of every form: tga_write_as stages a 112 KiB piece and one encoded
-// row (246 KiB for rows of 32767 pixels, 148 KiB for 8192), and both it and
-// tga_encode keep, when run-length encoding, 8 bytes for every pixel of a row
-// (256 KiB at most) and, with a colour map, 73 KiB for the map and one byte for
-// every pixel of a row: at most 620 KiB, about 300 KiB for 8192-pixel rows.
+// staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder: for a
+// file of up to 96 KiB one buffer of the file's size, which it reads whole, and
+// from memory none; for a larger file a 4 KiB stream buffer and a 132 KiB input
+// buffer; and, for colour-mapped files and large 15- and 16-bit ones, a table of
+// up to 65536 result pixels, 256 KiB: 392 KiB at most), except the writer of
+// every form: tga_write_as stages a 112 KiB piece and one encoded row (246 KiB
+// for rows of 32767 pixels, 148 KiB for 8192), and both it and tga_encode keep,
+// when run-length encoding, 8 bytes for every pixel of a row (256 KiB at most)
+// and, with a colour map, 73 KiB for the map and one byte for every pixel of a
+// row: at most 620 KiB, about 300 KiB for 8192-pixel rows.
 // Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
-// from realloc): free releases them.
+// from realloc): free releases them. A run-length encoded picture's buffer from
+// tga_decode holds 64 bytes more than its pixels, which the short packets' stores
+// may have written (see image/tga_packets.h).
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H
@@ -56,12 +60,12 @@ extern "C" {
 
 // One picture in memory. Fields a load did not reach stay zero.
 typedef struct TgaImage {
-    int32_t status;          // result of tga_load: TGA_OK or a negative code
-    uint8_t image_type;      // TGA image type from the header: 2 true-colour, 3 grey-scale
-    uint8_t bits_per_pixel;  // depth from the header; bytes per pixel is this / 8
+    int32_t status;          // result of tga_load or tga_decode: TGA_OK or a negative code
+    uint8_t image_type;      // TGA image type: 2 true-colour, 3 grey-scale; on a refusal the file's
+    uint8_t bits_per_pixel;  // depth; bytes per pixel is this / 8
     int16_t width;           // pixels per row
     int16_t height;          // number of rows
-    uint8_t* pixels;         // width * height * bytes-per-pixel bytes, from malloc; or null
+    uint8_t* pixels;         // width * height * bytes-per-pixel bytes, from aligned_alloc; or null
 } TgaImage;
 
 // Loads the file at `path` (opened as given, so relative to the working directory).
@@ -71,8 +75,11 @@ typedef struct TgaImage {
 // say why. `pixels` is set only on TGA_OK, and then holds every byte of the image.
 //   TGA_ERR_OPEN      null path, or the file cannot be opened
 //   TGA_ERR_COLORMAP  image type 1
-//   TGA_ERR_TYPE      image type other than 1, 2, 3 (an empty file has type 0), or a
-//                     width or height above 32767 (negative in the signed field)
+//   TGA_ERR_TYPE      image type other than 1, 2, 3 (an empty file has type 0), a
+//                     width or height above 32767 (negative in the signed field),
+//                     or a depth from 9 to 31 bits that is not whole bytes (15 bits
+//                     and the like, which tga_decode reads); a depth below 8 bits
+//                     gives an empty picture and TGA_OK
 //   TGA_ERR_READ      the header, ID field, colour map or pixel data ends early, or a
 //                     read fails; checked before allocating, so a tiny file cannot
 //                     claim gigabytes
@@ -120,8 +127,20 @@ TgaImage* tga_load(const char* path);
 //                     128 pixels, so a tiny file cannot claim gigabytes
 //   TGA_ERR_MEMORY    the pixel buffer or the decoder's scratch cannot be had
 // An uncompressed 8-bit grey, 24- or 32-bit file stored left to right costs what
-// tga_load costs: it is read the same way.
+// tga_load costs: it is read the same way. A regular file of up to 96 KiB is read
+// whole, with one read, and decoded as tga_decode_memory decodes its bytes: a
+// small file costs little more than opening, reading and closing it.
 TgaImage* tga_decode(const char* path);
+
+// Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
+// network message or an asset bundle): for every input the same record, status
+// and pixels as tga_decode of a file holding those bytes. It reads only inside
+// [data, data + size), never copies the input and keeps no pointer into it; the
+// caller keeps ownership of the bytes and may release them at once. The record
+// and its pixels are the caller's, as from tga_decode.
+//   TGA_ERR_OPEN      null data (as for a null path); any other code as tga_decode
+//                     gives it, TGA_ERR_READ for bytes that end early
+TgaImage* tga_decode_memory(const void* data, size_t size);
 
 // Releases the record and its pixel buffer. Given null, does nothing.
 void tga_free(TgaImage* image);

@@ -1,21 +1,29 @@
-// The decoder: tga_decode, for every kind of TGA file.
+// The decoder: tga_decode and tga_decode_memory, for every kind of TGA file.
 //
-// The file's pixels (values, indices or packets) arrive in large pieces through an
-// input buffer and are turned into the result's form one span at a time: a span
-// never crosses a row, so each row is written left to right into the place it
-// takes in the bottom-first order, then mirrored if the file stores it right to
-// left. Uncompressed 8-bit grey, 24- and 32-bit files stored left to right need no
-// more than the reader does, and take its path.
+// One core serves both (decode_input): a large file's pixels (values, indices or
+// packets) arrive in large pieces through an input buffer, a small file is read
+// whole first, and bytes in memory are read where they lie. They are turned into
+// the result's form one span at a time: a span never crosses a row (short packets
+// aside, where the rows lie in the file's order; see put_short_packets), so each
+// row is written left to right into the place it takes in the bottom-first order,
+// then mirrored if the file stores it right to left. Uncompressed 8-bit grey, 24-
+// and 32-bit files stored left to right need no more than the reader does, and
+// take its path.
 
 #include "tga.h"
+#include "tga_decode_testing.h"
 #include "tga_format.h"
+#include "tga_header.h"
 #include "tga_input.h"
 #include "tga_memory.h"
+#include "tga_packets.h"
 #include "tga_swap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,22 +73,36 @@ struct Table {
 constexpr std::size_t PAGE_BYTES = 4096;
 constexpr std::size_t INPUT_BYTES = std::size_t{128} * 1024 + PAGE_BYTES;
 
+// Where the decoder's input comes from: the bytes of a file through an input
+// buffer, or bytes in memory, read where they are. Either way, the bytes not yet
+// used are [bytes + begin, bytes + end).
 struct Input {
-    std::FILE* file;
-    std::uint8_t* buffer;    // on a page boundary
-    std::size_t capacity;    // INPUT_BYTES, or less for a small file
-    std::size_t begin, end;  // the bytes not yet used
-    std::int64_t position;   // the file offset of the byte at `end`
+    std::FILE* file;            // the file, or null for bytes in memory
+    std::uint8_t* buffer;       // a file's input buffer, on a page boundary; null until needed
+    const std::uint8_t* bytes;  // the input buffer, or the bytes in memory
+    std::size_t capacity;       // of the buffer: INPUT_BYTES, or less for a small file
+    std::size_t begin, end;
+    std::int64_t position;  // the file offset of the byte at `end`
 };
 
+Input memory_input(const std::uint8_t* data, std::size_t size) {
+    Input in{};
+    in.bytes = data;
+    in.end = size;
+    in.begin = size < TGA_HEADER_SIZE ? size : TGA_HEADER_SIZE;
+    return in;
+}
+
 // Makes at least `need` (at most capacity - PAGE_BYTES) bytes available from
-// in.begin on. False when the file ends first or a read fails.
+// in.begin on. False when the input ends first or a read fails; bytes in memory
+// are all there from the start.
 // Each byte sits at the offset within a page that it has in the file: the stream
 // reads whole pages of the file straight into the buffer, and the kernel's copy
 // runs several times slower when its destination lies a few bytes past its source
 // within the page (see tga_alloc_pixels).
 bool fill(Input& in, std::size_t need) {
     if (in.end - in.begin >= need) return true;
+    if (!in.buffer) return false;
     const std::size_t kept = in.end - in.begin;
     const std::int64_t kept_from = in.position - static_cast<std::int64_t>(kept);  // its file offset
     const auto start = static_cast<std::size_t>(kept_from % static_cast<std::int64_t>(PAGE_BYTES));
@@ -289,6 +311,7 @@ struct Output {
     std::uint8_t* row;        // the current row's place in the result
     std::int64_t piece_rows;  // rows whose pages are faulted in together
     bool fresh;               // the buffer's pages are not there yet
+    std::uint8_t* owned_end;  // the end of the buffer, TGA_PACKET_WRITE_BYTES of slack included
 };
 
 std::uint8_t* place_of_row(const Form& form, const Output& out, std::int64_t file_row) {
@@ -349,35 +372,87 @@ void put_run(const Form& form, Output& out, const std::uint8_t* pixel, std::int6
     }
 }
 
+// Whether runs of short packets take tga_short_packets: pixels the result keeps
+// as they are but for red and blue.
+bool short_packets_apply(const Form& form) {
+    return form.run_length && (form.conversion == Conversion::copy || form.conversion == Conversion::swap);
+}
+
+// Decodes short packets as far as tga_short_packets takes them, and returns the
+// pixels done. They may write past their pixels: into the rows still to come when
+// these follow in memory (bottom row first), up to the buffer's slack; a file
+// that stores its top row first has the rows already done there, so then only
+// within the row. Bottom row first and left to right, the rows lie one after
+// another as the file has them and need nothing done at their ends, so one call
+// runs across them, up to the end of the piece whose pages are faulted in
+// together; otherwise a call ends with its row.
+std::int64_t put_short_packets(const Form& form, Input& in, Output& out) {
+    std::uint8_t* to = out.row + out.column * form.out_bytes;
+    const bool across_rows = !form.top_first && !form.right_to_left;
+    std::int64_t span = out.width - out.column;
+    if (across_rows) {
+        const std::int64_t rows_left = out.height - out.file_row;
+        const std::int64_t piece_left = out.piece_rows - out.file_row % out.piece_rows;
+        span = (out.fresh && piece_left < rows_left ? piece_left : rows_left) * out.width - out.column;
+    }
+    const std::int64_t room = form.top_first ? span * form.out_bytes : out.owned_end - to;
+    std::int64_t done = 0;
+    in.begin += tga_short_packets(form.out_bytes, in.bytes + in.begin, in.end - in.begin, to, span, room, &done);
+    if (!across_rows) {
+        out.column += done;
+        if (out.column == out.width) finish_row(form, out);
+        return done;
+    }
+    const std::int64_t reached = out.column + done;
+    out.column = reached % out.width;
+    if (reached >= out.width) {
+        out.file_row += reached / out.width;
+        if (out.file_row < out.height) {
+            out.row = place_of_row(form, out, out.file_row);
+            prefault_piece(form, out);
+        }
+    }
+    return done;
+}
+
 // Decodes every pixel of the file into out.pixels. A packet that runs past the
 // last pixel is decoded up to it; the rest of the packet is never read.
 int decode_pixels(const Form& form, const Table& table, Input& in, Output& out) {
     start_output(form, out);
     const auto in_bytes = static_cast<std::size_t>(form.in_bytes);
+    const bool short_packets = short_packets_apply(form);
     for (std::int64_t left = out.width * out.height; left > 0;) {
         if (!form.run_length) {
             if (!fill(in, in_bytes)) return TGA_ERR_READ;
             const auto whole = static_cast<std::int64_t>((in.end - in.begin) / in_bytes);
             const std::int64_t count = whole < left ? whole : left;
-            if (!put_pixels(form, table, out, in.buffer + in.begin, count)) return TGA_ERR_COLORMAP;
+            if (!put_pixels(form, table, out, in.bytes + in.begin, count)) return TGA_ERR_COLORMAP;
             in.begin += static_cast<std::size_t>(count) * in_bytes;
             left -= count;
             continue;
         }
+        if (short_packets) {
+            const std::int64_t done = put_short_packets(form, in, out);
+            left -= done;
+            if (done > 0) continue;
+            // A long packet, one across the row's end, or the end of the input or
+            // of the room to write: the packet goes the general way.
+            if (left == 0) break;
+        }
         if (!fill(in, 1)) return TGA_ERR_READ;
-        const std::uint8_t packet = in.buffer[in.begin++];
+        const std::uint8_t packet = in.bytes[in.begin++];
         std::int64_t count = (packet & 0x7f) + 1;
         if (count > left) count = left;
         if (packet & 0x80) {
             if (!fill(in, in_bytes)) return TGA_ERR_READ;
             std::uint8_t pixel[4];
-            if (!convert(form, table, pixel, in.buffer + in.begin, 1)) return TGA_ERR_COLORMAP;
+            if (!convert(form, table, pixel, in.bytes + in.begin, 1)) return TGA_ERR_COLORMAP;
             in.begin += in_bytes;
             put_run(form, out, pixel, count);
         } else {
             const std::size_t bytes = static_cast<std::size_t>(count) * in_bytes;
             if (!fill(in, bytes)) return TGA_ERR_READ;
-            if (!put_pixels(form, table, out, in.buffer + in.begin, count)) return TGA_ERR_COLORMAP;
+            if (!put_pixels(form, table, out, in.bytes + in.begin, count)) return TGA_ERR_COLORMAP;
             in.begin += bytes;
         }
         left -= count;
@@ -386,31 +461,40 @@ int decode_pixels(const Form& form, const Table& table, Input& in, Output& out) 
 }
 
 // Whether a TGA 2.0 extension area says that the alpha bytes hold nothing useful:
-// its attributes type (byte 494) is 0 (no alpha), 1 (undefined, to be ignored) or
-// 2 (undefined, to be kept). A file without a footer, or whose footer points
-// outside the file, has no say, and so has one that is not a regular file (a pipe
-// cannot be read at its end). Read with pread, which leaves the stream's position
-// and buffer as they are: the pixels' large reads keep the offsets they would have.
-bool extension_says_no_alpha(std::FILE* file) {
-    constexpr int FOOTER_BYTES = 26;
-    constexpr int EXTENSION_BYTES = 495;
-    constexpr int ATTRIBUTES_TYPE_OFFSET = 494;
-    static const char signature[] = "TRUEVISION-XFILE.";  // and its terminating zero
-    const int descriptor = fileno(file);
+// its attributes type is 0 (no alpha), 1 (undefined, to be ignored) or 2
+// (undefined, to be kept). A file without a footer, or whose footer points
+// outside the file or before `data_end`, where the image data cannot have ended
+// yet, has no say: there the "footer" is pixel bytes that happen to spell one (a
+// picture written without a footer whose last pixels read so). Nor has a file
+// that is not a regular file (a pipe cannot be read at its end). A file's footer is read with pread, which leaves
+// the stream's position and buffer as they are: the pixels' large reads keep the
+// offsets they would have.
+bool extension_says_no_alpha(const Input& in, std::int64_t data_end) {
+    std::uint8_t attributes = 0;
+    if (!in.file) {
+        // In memory: the input's end is the file's.
+        const auto size = static_cast<std::int64_t>(in.end);
+        if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return false;
+        const TgaFooter footer = tga_parse_footer(in.bytes + size - TGA_FOOTER_SIZE, size);
+        if (!footer.extension_fits || footer.extension_offset < data_end) return false;
+        attributes = in.bytes[footer.extension_offset + TGA_ATTRIBUTES_TYPE_OFFSET];
+        return attributes <= 2;
+    }
+    const int descriptor = fileno(in.file);
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     const std::int64_t size = info.st_size;
-    if (size < TGA_HEADER_SIZE + FOOTER_BYTES) return false;
-
-    std::uint8_t footer[FOOTER_BYTES];
-    if (pread(descriptor, footer, sizeof footer, static_cast<off_t>(size - FOOTER_BYTES)) != FOOTER_BYTES ||
-        std::memcmp(footer + 8, signature, sizeof signature) != 0) {
+    if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return false;
+    std::uint8_t last[TGA_FOOTER_SIZE];
+    if (pread(descriptor, last, sizeof last, static_cast<off_t>(size - TGA_FOOTER_SIZE)) != TGA_FOOTER_SIZE) {
         return false;
     }
-    const std::int64_t extension = tga_le32(footer);
-    if (extension < TGA_HEADER_SIZE || extension + EXTENSION_BYTES > size - FOOTER_BYTES) return false;
-    std::uint8_t attributes = 0;
-    if (pread(descriptor, &attributes, 1, static_cast<off_t>(extension + ATTRIBUTES_TYPE_OFFSET)) != 1) return false;
+    const TgaFooter footer = tga_parse_footer(last, size);
+    if (!footer.extension_fits || footer.extension_offset < data_end) return false;
+    if (pread(descriptor, &attributes, 1, static_cast<off_t>(footer.extension_offset) + TGA_ATTRIBUTES_TYPE_OFFSET) !=
+        1) {
+        return false;
+    }
     return attributes <= 2;
 }
 
@@ -487,7 +571,7 @@ int make_table(const TgaFileHeader& header, const Form& form, bool mapped, Input
         if (!mapped) {
             entry_from_16(entry, e, form.alpha);
         } else if (fill(in, entry_bytes)) {
-            entry_from_file(entry, in.buffer + in.begin, header.colour_map_entry_bits, form.alpha);
+            entry_from_file(entry, in.bytes + in.begin, header.colour_map_entry_bits, form.alpha);
             in.begin += entry_bytes;
         } else {
             return TGA_ERR_READ;
@@ -505,11 +589,41 @@ int hand_out(TgaImage* image, std::uint8_t* pixels, const Form& form) {
     return TGA_OK;
 }
 
-// Everything after opening the file. Returns the status; sets image->pixels only
-// on success, and then the result's type and depth.
-int decode_from(std::FILE* file, TgaImage* image) {
-    const TgaFileHeader header = tga_read_file_header(file, image);
-    if (std::ferror(file)) return TGA_ERR_READ;
+// The reader's path for bytes in memory: the rows copied to their places, red and
+// blue exchanged on the way, a piece at a time, the pages of a fresh buffer
+// faulted in just before (as tga_read_rows does for a file).
+void copy_rows(std::uint8_t* pixels, const std::uint8_t* from, std::int64_t row_bytes, std::int64_t rows,
+               int bytes_per_pixel, bool top_first) {
+    if (row_bytes == 0) return;
+    const std::int64_t piece_rows = TGA_PIECE_BYTES / row_bytes > 0 ? TGA_PIECE_BYTES / row_bytes : 1;
+    const bool fresh = row_bytes * rows >= TGA_FRESH_BUFFER_BYTES;
+    auto copy = [=](std::uint8_t* to, const std::uint8_t* source, std::int64_t bytes) {
+        if (bytes_per_pixel > 2) {
+            tga_swap_red_blue(to, source, bytes, bytes_per_pixel);
+        } else {
+            tga_copy_bytes(to, source, bytes);  // no slow case at any distance between the two
+        }
+    };
+    for (std::int64_t row = 0; row < rows;) {
+        const std::int64_t count = rows - row < piece_rows ? rows - row : piece_rows;
+        const std::int64_t first = top_first ? rows - row - count : row;  // in memory
+        if (fresh) tga_prefault(pixels + first * row_bytes, count * row_bytes);
+        if (!top_first) {
+            copy(pixels + row * row_bytes, from + row * row_bytes, count * row_bytes);
+        } else {
+            for (std::int64_t k = row; k < row + count; ++k) {
+                copy(pixels + (rows - 1 - k) * row_bytes, from + k * row_bytes, row_bytes);
+            }
+        }
+        row += count;
+    }
+}
+
+// The decoding that a file and bytes in memory share, from the parsed header on,
+// with `in` just past the header and `left` bytes after the header (-1 when the
+// input cannot tell: a pipe). Returns the status; sets image->pixels only on
+// success, and then the result's type and depth.
+int decode_input(const TgaFileHeader& header, TgaImage* image, Input& in, std::int64_t left) {
     const int type = image->image_type;
     if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return TGA_ERR_TYPE;
     if (!header.complete) return TGA_ERR_READ;
@@ -517,59 +631,70 @@ int decode_from(std::FILE* file, TgaImage* image) {
     Form form{};
     const int found = find_form(image, header, &form);
     if (found != TGA_OK) return found;
-    if (form.alpha && extension_says_no_alpha(file)) drop_alpha(image, &form);
     const bool mapped = type == 1 || type == 9;
-    const std::int64_t map_bytes = header.colour_map_type == 1 ? static_cast<std::int64_t>(header.colour_map_length) *
-                                                                     ((header.colour_map_entry_bits + 7) / 8)
-                                                               : 0;
+    const std::int64_t map_bytes = tga_colour_map_bytes(header);
     const std::int64_t pixel_count = static_cast<std::int64_t>(image->width) * image->height;
+    // The fewest bytes the image data can take: all its pixels, or a packet of a
+    // count byte and a pixel for every 128.
+    const std::int64_t least_data =
+        form.run_length ? (pixel_count + 127) / 128 * (1 + form.in_bytes) : pixel_count * form.in_bytes;
+    if (form.alpha && extension_says_no_alpha(in, TGA_HEADER_SIZE + header.id_length + map_bytes + least_data)) {
+        drop_alpha(image, &form);
+    }
     const std::int64_t size = pixel_count * form.out_bytes;
-    const std::int64_t left = tga_bytes_left(file);
     const std::int64_t data_left = left - header.id_length - map_bytes;
 
     // The reader's path: the file's bytes are the result's but for red and blue.
     if (!form.run_length && !form.right_to_left &&
         (form.conversion == Conversion::copy || form.conversion == Conversion::swap)) {
-        if (!tga_skip_bytes(file, header.id_length + map_bytes)) return TGA_ERR_READ;
-        if (left >= 0 && size > data_left) return TGA_ERR_READ;
+        if (in.file && !tga_skip_bytes(in.file, header.id_length + map_bytes)) return TGA_ERR_READ;
+        if ((left >= 0 || !in.file) && size > data_left) return TGA_ERR_READ;
         std::uint8_t* pixels = tga_alloc_pixels(size);
         if (!pixels) return TGA_ERR_MEMORY;
-        if (!tga_read_rows(file, pixels, image->width * static_cast<std::int64_t>(form.out_bytes), image->height,
-                           form.out_bytes, form.top_first)) {
+        const std::int64_t row_bytes = image->width * static_cast<std::int64_t>(form.out_bytes);
+        if (!in.file) {
+            copy_rows(pixels, in.bytes + in.begin + header.id_length + map_bytes, row_bytes, image->height,
+                      form.out_bytes, form.top_first);
+        } else if (!tga_read_rows(in.file, pixels, row_bytes, image->height, form.out_bytes, form.top_first)) {
             std::free(pixels);  // partly filled: never handed out
             return TGA_ERR_READ;
         }
         return hand_out(image, pixels, form);
     }
 
-    // Before reserving anything, the file must be able to hold the picture: every
+    // Before reserving anything, the input must be able to hold the picture: every
     // pixel uncompressed, or at most 128 pixels in a packet of a count byte and a
     // pixel.
     if (left >= 0) {
         const std::int64_t most = form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
         if (pixel_count > most) return TGA_ERR_READ;
     }
-    // A small file needs no more than its own size, and a page for the offset and
-    // one for the largest packet (513 bytes).
-    const auto page = static_cast<std::int64_t>(PAGE_BYTES);
-    const std::int64_t small = (left + 3 * page - 1) / page * page;
-    const std::size_t capacity =
-        left >= 0 && small < static_cast<std::int64_t>(INPUT_BYTES) ? static_cast<std::size_t>(small) : INPUT_BYTES;
-    const long position = std::ftell(file);  // unknown (-1) for a pipe: any offset will do
-    Input in{file,     static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, capacity)),
-             capacity, 0,
-             0,        position > 0 ? position : 0};
+    if (in.file) {
+        // A small file needs no more than its own size, and a page for the offset and
+        // one for the largest packet (513 bytes).
+        const auto page = static_cast<std::int64_t>(PAGE_BYTES);
+        const std::int64_t small = (left + 3 * page - 1) / page * page;
+        in.capacity =
+            left >= 0 && small < static_cast<std::int64_t>(INPUT_BYTES) ? static_cast<std::size_t>(small) : INPUT_BYTES;
+        in.buffer = static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, in.capacity));
+        if (!in.buffer) return TGA_ERR_MEMORY;
+        in.bytes = in.buffer;
+        const long position = std::ftell(in.file);  // unknown (-1) for a pipe: any offset will do
+        in.position = position > 0 ? position : 0;
+    }
     Table table{nullptr, 0, 0};
     std::uint8_t* pixels = nullptr;
-    int status = in.buffer ? TGA_OK : TGA_ERR_MEMORY;
-    if (status == TGA_OK && !skip(in, header.id_length)) status = TGA_ERR_READ;
+    int status = TGA_OK;
+    if (!skip(in, header.id_length)) status = TGA_ERR_READ;
     if (status == TGA_OK && (form.conversion == Conversion::table_8 || form.conversion == Conversion::table_16)) {
         status = make_table(header, form, mapped, in, &table);
     }
     // A true-colour file may carry a colour map too: not needed.
     if (status == TGA_OK && !mapped && !skip(in, map_bytes)) status = TGA_ERR_READ;
+    // Short packets may write a block past the last pixel: the buffer owns it.
+    const std::int64_t slack = short_packets_apply(form) ? TGA_PACKET_WRITE_BYTES : 0;
     if (status == TGA_OK) {
-        pixels = tga_alloc_pixels(size);
+        pixels = tga_alloc_pixels(size + slack);
         if (!pixels) status = TGA_ERR_MEMORY;
     }
     if (status == TGA_OK) {
@@ -578,6 +703,7 @@ int decode_from(std::FILE* file, TgaImage* image) {
         out.width = image->width;
         out.height = image->height;
         out.row_bytes = out.width * form.out_bytes;
+        out.owned_end = pixels + size + slack;
         status = decode_pixels(form, table, in, out);
     }
     std::free(table.entries);
@@ -589,6 +715,87 @@ int decode_from(std::FILE* file, TgaImage* image) {
     return hand_out(image, pixels, form);
 }
 
+int decode_memory(const std::uint8_t* data, std::size_t size, TgaImage* image) {
+    const TgaFileHeader header = tga_parse_header(data, size);
+    tga_header_to_record(header, image);
+    Input in = memory_input(data, size);
+    return decode_input(header, image, in, static_cast<std::int64_t>(in.end - in.begin));
+}
+
+// A file this small is read whole, with one read, into a buffer of its size and
+// decoded from there: no stream, no input buffer, no further questions to the
+// kernel. Below malloc's threshold for fresh pages from the kernel (128 KiB), so
+// the buffer comes from memory the process has already.
+constexpr std::int64_t SMALL_FILE_BYTES = std::int64_t{96} * 1024;
+std::int64_t whole_file_limit = SMALL_FILE_BYTES;  // see tga_set_whole_file_limit
+
+int decode_small_file(int descriptor, std::int64_t size, TgaImage* image) {
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
+    if (!bytes) return TGA_ERR_MEMORY;
+    std::int64_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(descriptor, bytes + got, static_cast<std::size_t>(size - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::free(bytes);
+            return TGA_ERR_READ;
+        }
+        if (n == 0) break;  // shorter than it was a moment ago: what is there counts
+        got += n;
+    }
+    const int status = decode_memory(bytes, static_cast<std::size_t>(got), image);
+    std::free(bytes);
+    return status;
+}
+
+// Everything after opening a larger file, or one that is not a regular file.
+int decode_stream(std::FILE* file, TgaImage* image) {
+    const TgaFileHeader header = tga_read_file_header(file, image);
+    if (std::ferror(file)) return TGA_ERR_READ;
+    Input in{};
+    in.file = file;
+    return decode_input(header, image, in, tga_bytes_left(file));
+}
+
 }  // namespace
 
-TgaImage* tga_decode(const char* path) { return tga_read_file(path, decode_from); }
+TgaImage* tga_decode(const char* path) {
+    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+    if (!image) return nullptr;
+    const int descriptor = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (descriptor < 0) {
+        image->status = TGA_ERR_OPEN;
+        return image;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= whole_file_limit) {
+        image->status = decode_small_file(descriptor, static_cast<std::int64_t>(info.st_size), image);
+        close(descriptor);
+        return image;
+    }
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (!file) {
+        close(descriptor);
+        image->status = TGA_ERR_OPEN;
+        return image;
+    }
+    // As tga_read_file sets it up for tga_load: 4 KiB on a cache line.
+    alignas(64) char stream_buffer[4096];
+    std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
+    image->status = decode_stream(file, image);
+    std::fclose(file);
+    return image;
+}
+
+TgaImage* tga_decode_memory(const void* data, size_t size) {
+    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+    if (!image) return nullptr;
+    if (!data) {
+        image->status = TGA_ERR_OPEN;
+        return image;
+    }
+    image->status = decode_memory(static_cast<const std::uint8_t*>(data), size, image);
+    return image;
+}
+
+void tga_set_whole_file_limit(std::int64_t bytes) { whole_file_limit = bytes < 0 ? SMALL_FILE_BYTES : bytes; }

@@ -13,36 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Reads one little-endian field of `size` bytes. Bytes past the end of the file
-// read as zero, so a header cut short leaves the fields it did not reach at zero.
-std::uint32_t read_field(std::FILE* file, int size, bool* complete) {
-    std::uint8_t bytes[2] = {0, 0};
-    if (std::fread(bytes, 1, static_cast<std::size_t>(size), file) != static_cast<std::size_t>(size)) {
-        *complete = false;
-    }
-    return tga_le16(bytes);
-}
-
-}  // namespace
-
 TgaFileHeader tga_read_file_header(std::FILE* file, TgaImage* image) {
-    TgaFileHeader header{};
-    header.complete = true;
-    bool* ok = &header.complete;
-    header.id_length = static_cast<std::uint8_t>(read_field(file, 1, ok));
-    header.colour_map_type = static_cast<std::uint8_t>(read_field(file, 1, ok));
-    image->image_type = static_cast<std::uint8_t>(read_field(file, 1, ok));
-    header.colour_map_first = static_cast<std::uint16_t>(read_field(file, 2, ok));
-    header.colour_map_length = static_cast<std::uint16_t>(read_field(file, 2, ok));
-    header.colour_map_entry_bits = static_cast<std::uint8_t>(read_field(file, 1, ok));
-    read_field(file, 2, ok);  // x origin
-    read_field(file, 2, ok);  // y origin
-    image->width = static_cast<std::int16_t>(read_field(file, 2, ok));
-    image->height = static_cast<std::int16_t>(read_field(file, 2, ok));
-    image->bits_per_pixel = static_cast<std::uint8_t>(read_field(file, 1, ok));
-    header.descriptor = static_cast<std::uint8_t>(read_field(file, 1, ok));
+    std::uint8_t bytes[TGA_HEADER_SIZE];
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    const TgaFileHeader header = tga_parse_header(bytes, got);
+    tga_header_to_record(header, image);
     return header;
 }
 

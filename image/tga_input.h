@@ -5,24 +5,14 @@
 #define TEXTUREN_IMAGE_TGA_INPUT_H
 
 #include "tga.h"
+#include "tga_header.h"
 
 #include <cstdint>
 #include <cstdio>
 
-// The header fields beyond those that go into the record.
-struct TgaFileHeader {
-    std::uint8_t id_length;
-    std::uint8_t colour_map_type;
-    std::uint16_t colour_map_first;
-    std::uint16_t colour_map_length;
-    std::uint8_t colour_map_entry_bits;
-    std::uint8_t descriptor;
-    bool complete;  // all 18 bytes were there
-};
-
-// Reads the 18 header bytes, one field at a time: image type, width, height and
-// depth into the record, the rest into the result. A header cut short leaves the
-// fields it did not reach at zero and says so in `complete`.
+// Reads the 18 header bytes and parses them (tga_parse_header): image type,
+// width, height and depth go into the record as well. A header cut short leaves
+// the fields it did not reach at zero and says so in `complete`.
 TgaFileHeader tga_read_file_header(std::FILE* file, TgaImage* image);
 
 // Moves past `count` bytes that are not pixels (the ID field, a colour map that a

@@ -22,16 +22,14 @@ int load_from(std::FILE* file, TgaImage* image) {
     if (image->image_type != 2 && image->image_type != 3) return TGA_ERR_TYPE;
     if (!header.complete) return TGA_ERR_READ;
     if (image->width < 0 || image->height < 0) return TGA_ERR_TYPE;
+    // 15 bits and the like (tga_decode reads them).
+    if (!tga_load_takes_depth(image->bits_per_pixel)) return TGA_ERR_TYPE;
 
-    std::int64_t skip = header.id_length;
-    if (header.colour_map_type == 1) {
-        skip += static_cast<std::int64_t>(header.colour_map_length) * ((header.colour_map_entry_bits + 7) / 8);
-    }
-    if (!tga_skip_bytes(file, skip)) return TGA_ERR_READ;
+    if (!tga_skip_bytes(file, tga_bytes_before_pixels(header) - TGA_HEADER_SIZE)) return TGA_ERR_READ;
 
-    const std::int64_t bytes_per_pixel = tga_bytes_per_pixel(image->bits_per_pixel);
+    const std::int64_t bytes_per_pixel = tga_load_pixel_bytes(image->bits_per_pixel);
     const std::int64_t row_bytes = static_cast<std::int64_t>(image->width) * bytes_per_pixel;
-    const std::int64_t size = row_bytes * image->height;
+    const std::int64_t size = tga_uncompressed_bytes(header, static_cast<int>(bytes_per_pixel));
     const std::int64_t left = tga_bytes_left(file);
     if (left >= 0 && size > left) return TGA_ERR_READ;
 

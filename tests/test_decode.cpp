@@ -3,11 +3,14 @@
 
 #include "plain_loops.h"
 #include "tga.h"
+#include "tga_decode_testing.h"
 #include "tga_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,35 @@ struct Loaded {
     TgaImage* image;
     ~Loaded() { tga_free(image); }
 };
+
+// The two records are the same: status, header fields and pixels.
+void expect_same_record(const TgaImage* expected, const TgaImage* image) {
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->status, expected->status);
+    EXPECT_EQ(image->image_type, expected->image_type);
+    EXPECT_EQ(image->bits_per_pixel, expected->bits_per_pixel);
+    EXPECT_EQ(image->width, expected->width);
+    EXPECT_EQ(image->height, expected->height);
+    ASSERT_EQ(image->pixels != nullptr, expected->pixels != nullptr);
+    if (!expected->pixels) return;
+    const std::size_t size = static_cast<std::size_t>(expected->width) * static_cast<std::uint16_t>(expected->height) *
+                             (expected->bits_per_pixel / 8);
+    EXPECT_TRUE(std::equal(expected->pixels, expected->pixels + size, image->pixels));
+}
+
+// tga_decode_memory of `bytes` gives the record that tga_decode gave of a file of
+// them. The bytes lie in a buffer of exactly their size, so that the sanitizers
+// see any read past it, and are released before the record is looked at, so that
+// a record that pointed into them would be seen too.
+void expect_same_from_memory(const TgaImage* from_file, const Bytes& bytes) {
+    auto* copy = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    ASSERT_NE(copy, nullptr);
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    Loaded from_memory{tga_decode_memory(copy, bytes.size())};
+    std::free(copy);
+    expect_same_record(from_file, from_memory.image);
+}
 
 using Pixels = std::vector<Bytes>;  // one entry a pixel, bottom row first, left to right
 
@@ -231,9 +263,18 @@ protected:
     std::string dir = scratch_dir();
     std::string path = dir + "/in.tga";
 
+    // tga_decode of a file of these bytes; every call also checks that
+    // tga_decode_memory gives the same record from the bytes themselves, and
+    // tga_decode the same through its stream, which a small file otherwise skips.
     TgaImage* decode(const Bytes& bytes) {
         write_file(path, bytes);
-        return tga_decode(path.c_str());
+        TgaImage* image = tga_decode(path.c_str());
+        expect_same_from_memory(image, bytes);
+        tga_set_whole_file_limit(0);
+        Loaded streamed{tga_decode(path.c_str())};
+        tga_set_whole_file_limit(-1);
+        expect_same_record(image, streamed.image);
+        return image;
     }
 
     void expect_picture(const Bytes& file, const Pixels& result, int result_bits, int width = W, int height = H) {
@@ -313,6 +354,26 @@ TEST_F(Decoder, ExtensionAreaCanDeclareTheAlphaUseless) {
     // An opaque file stays as it is, whatever the extension area says.
     const Form rgb = true_colour(24, 0);
     expect_picture(with_extension(file_of(rgb, 0, false), 0), rgb.result, 24);
+}
+
+// A picture written without a footer whose last pixel bytes spell one, pointing
+// back into the pixels at an "extension area" that says no alpha: the image data
+// has not ended there, so those bytes are pixels, and the alpha stays.
+TEST_F(Decoder, FooterInsideThePixelsIsNoFooter) {
+    const int width = 201;  // 804 pixel bytes at offsets 18 to 821
+    Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(width), 0, 1, 0, 32, 8};
+    for (int i = 0; i < 4 * width; ++i) file.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+    file[18 + 494] = 0;  // the attributes type of an area at 18: no alpha
+    Bytes footer = {18, 0, 0, 0, 0, 0, 0, 0};
+    const char signature[] = "TRUEVISION-XFILE.";
+    footer.insert(footer.end(), signature, signature + sizeof signature);
+    std::copy(footer.begin(), footer.end(), file.end() - static_cast<std::ptrdiff_t>(footer.size()));
+    TgaImage* image = tga_decode_memory(file.data(), file.size());
+    ASSERT_EQ(image->status, TGA_OK);
+    EXPECT_EQ(image->bits_per_pixel, 32);
+    const std::size_t last = 4 * (width - 1);  // the last pixel, B, G, R, A in the file
+    EXPECT_EQ(image->pixels[last + 3], file[18 + last + 3]);
+    tga_free(image);
 }
 
 // A packet that runs past the last pixel gives what the picture needs; the rest
@@ -441,6 +502,16 @@ TEST(DecoderOpen, MissingFileAndNullPath) {
     EXPECT_EQ(null_path.image->status, TGA_ERR_OPEN);
     Loaded directory{tga_decode(scratch_dir().c_str())};
     EXPECT_EQ(directory.image->status, TGA_ERR_READ);
+
+    // From memory, null data is what a null path is; no bytes at all, an empty file.
+    Loaded null_data{tga_decode_memory(nullptr, 100)};
+    ASSERT_NE(null_data.image, nullptr);
+    EXPECT_EQ(null_data.image->status, TGA_ERR_OPEN);
+    EXPECT_EQ(null_data.image->pixels, nullptr);
+    const std::uint8_t byte = 2;
+    Loaded no_bytes{tga_decode_memory(&byte, 0)};
+    EXPECT_EQ(no_bytes.image->status, TGA_ERR_TYPE);
+    EXPECT_EQ(no_bytes.image->image_type, 0);
 }
 
 // Large pictures arrive through the input buffer piece by piece, and fill a
@@ -524,6 +595,63 @@ TEST_F(Decoder, UncompressedFilesDecodeAsTheReaderLoadsThem) {
             const std::size_t size = f_picture(bytes_per_pixel).size();
             EXPECT_EQ(Bytes(decoded.image->pixels, decoded.image->pixels + size),
                       Bytes(loaded.image->pixels, loaded.image->pixels + size));
+        }
+    }
+}
+
+// Pictures as icons and screenshots give them: packets of 1 to 16 pixels, about
+// half of them runs, running across row ends, in every origin and both forms of
+// the loops, at 8, 24 and 32 bits. Widths from a few pixels (where every packet
+// meets a row's end) to rows that hold many packets; a last packet cut at the
+// last pixel; one picture large enough for a fresh buffer, whose pages are
+// faulted in a piece of rows ahead. Every one also from memory (see decode).
+TEST_F(Decoder, ShortPacketsInEveryOriginAndWidth) {
+    struct Case {
+        std::uint8_t type, bits;
+        int width, height;
+    } cases[] = {{10, 24, 131, 37}, {10, 32, 97, 41}, {11, 8, 203, 29}, {10, 24, 3, 50},
+                 {11, 8, 17, 9},    {10, 32, 16, 16}, {10, 24, 1, 7}};
+    for (const Case& c : cases) {
+        const int bytes = c.bits / 8;
+        const int count = c.width * c.height;
+        std::uint32_t seed = 7u * c.width + c.bits;
+        auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        Pixels stored;  // file order
+        Bytes packets;
+        for (int i = 0; i < count;) {
+            const int length = 1 + static_cast<int>(next() % 16);
+            const bool run = next() % 2 == 0;
+            Bytes pixel(static_cast<std::size_t>(bytes));
+            for (std::uint8_t& b : pixel) b = static_cast<std::uint8_t>(next());
+            packets.push_back(static_cast<std::uint8_t>((run ? 0x80 : 0) | (length - 1)));
+            for (int k = 0; k < length; ++k) {
+                if (!run || k == 0) packets.insert(packets.end(), pixel.begin(), pixel.end());
+                if (i + k < count) stored.push_back(pixel);
+                if (!run)
+                    for (std::uint8_t& b : pixel) b = static_cast<std::uint8_t>(next());
+            }
+            i += length;
+        }
+        for (std::uint8_t origin : ORIGINS) {
+            // The result in memory order: bottom row first, left to right, R before B.
+            Pixels result(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const int file_row = i / c.width, file_column = i % c.width;
+                const int row = origin & TOP_FIRST ? c.height - 1 - file_row : file_row;
+                const int column = origin & RIGHT_TO_LEFT ? c.width - 1 - file_column : file_column;
+                Bytes p = stored[static_cast<std::size_t>(i)];
+                if (bytes >= 3) std::swap(p[0], p[2]);
+                result[static_cast<std::size_t>(row * c.width + column)] = p;
+            }
+            TgaHeader h = header(c.type, c.width, c.height, c.bits);
+            h.descriptor = static_cast<std::uint8_t>(origin | (c.bits == 32 ? 8 : 0));
+            for (bool plain : LOOP_FORMS) {
+                LoopForm form(plain);
+                SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " +
+                             std::to_string(c.height) + ", descriptor " + std::to_string(origin) + ", " +
+                             loop_form_name(plain));
+                expect_picture(tga_bytes(h, packets), result, c.bits, c.width, c.height);
+            }
         }
     }
 }

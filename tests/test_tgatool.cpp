@@ -242,6 +242,8 @@ TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
          "False 10 24 640 480 3 bottom-up | the file ends inside its run-length encoded pixels: 28 bytes do not "
          "hold 640 x 480 pixels",
          false},
+        {"depth15.tga", tga_bytes(header(2, 2, 1, 15), Bytes(4)), TGA_ERR_TYPE,
+         "False 2 15 2 1 1 bottom-up | the viewer's reader takes depths of whole bytes, and 15 bits are not", true},
         {"huge.tga", tga_bytes(header(3, 0x8000, 1, 8)), TGA_ERR_TYPE,
          "False 3 8 32768 1 1 bottom-up | the header declares 32768 x 1 pixels: neither side may exceed 32767", false},
         {"short.tga", tga_bytes(header(2, 3, 2, 24), Bytes(17)), TGA_ERR_READ,

@@ -4,6 +4,7 @@
 
 #include "texture.h"
 #include "tga_format.h"
+#include "tga_header.h"
 
 #include <sys/stat.h>
 
@@ -15,13 +16,6 @@
 namespace {
 
 constexpr int LARGEST_SIDE = 32767;  // width and height are signed 16-bit fields
-
-// A TGA 2.0 footer: extension-area offset (4 bytes), developer-area offset (4),
-// then this signature with its full stop and a zero byte.
-constexpr int FOOTER_SIZE = 26;
-constexpr char FOOTER_SIGNATURE[] = "TRUEVISION-XFILE.";  // and its terminating zero
-constexpr int EXTENSION_AREA_SIZE = 495;
-constexpr int ATTRIBUTES_TYPE_OFFSET = 494;
 
 bool is_rle(int type) { return type == 9 || type == 10 || type == 11; }
 
@@ -40,7 +34,10 @@ std::string load_type_refusal(const TgaImage* image, const FileFacts& facts) {
     if (facts.size == 0) return "the file is empty";
     const int type = image->image_type;
     if (is_rle(type)) return "the viewer takes uncompressed files only, and this one is run-length encoded";
-    // The reader takes these types, so it was the size that it refused.
+    // The reader takes these types, so it was the depth or the size that it refused.
+    if ((type == 2 || type == 3) && !tga_load_takes_depth(image->bits_per_pixel))
+        return "the viewer's reader takes depths of whole bytes, and " + std::to_string(image->bits_per_pixel) +
+               " bits are not";
     if (type == 2 || type == 3) return declared_sides(image);
     return not_an_image_type(type);
 }
@@ -78,18 +75,17 @@ std::string colour_map_refusal(const TgaImage* image, const FileFacts& facts) {
            std::to_string(facts.colour_map_first) + " to " + std::to_string(last);
 }
 
-// Header, ID field and colour map: the bytes before the pixels.
-std::int64_t bytes_before_pixels(const FileFacts& facts) {
-    std::int64_t size = TGA_HEADER_SIZE + facts.id_length;
-    if (facts.colour_map_type == 1)
-        size += static_cast<std::int64_t>(facts.colour_map_length) * ((facts.colour_map_bits + 7) / 8);
-    return size;
-}
-
-// Header, ID field, colour map, pixels of `pixel_bytes`: the bytes an uncompressed
-// file must hold.
-std::int64_t declared_size(const TgaImage* image, const FileFacts& facts, int pixel_bytes) {
-    return bytes_before_pixels(facts) + static_cast<std::int64_t>(image->width) * image->height * pixel_bytes;
+// The header as the module's parser reads it, from the facts' fields.
+TgaFileHeader header_of(const TgaImage* image, const FileFacts& facts) {
+    TgaFileHeader header{};
+    header.id_length = facts.id_length;
+    header.colour_map_type = facts.colour_map_type;
+    header.image_type = facts.image_type;
+    header.colour_map_length = facts.colour_map_length;
+    header.colour_map_entry_bits = facts.colour_map_bits;
+    header.width = image->width;
+    header.height = image->height;
+    return header;
 }
 
 // Why the file was too short. tga_load takes a pixel to be bits / 8 bytes, the
@@ -100,7 +96,8 @@ std::string read_refusal(const TgaImage* image, const FileFacts& facts, int pixe
         const std::string shorter =
             "the file is shorter than its header says: it has " + std::to_string(facts.size) + " bytes";
         if (!facts.header_complete) return shorter + ", the header alone takes " + std::to_string(TGA_HEADER_SIZE);
-        const std::int64_t before_pixels = bytes_before_pixels(facts);
+        const TgaFileHeader header = header_of(image, facts);
+        const std::int64_t before_pixels = tga_bytes_before_pixels(header);
         if (is_rle(image->image_type)) {
             if (facts.size < before_pixels)
                 return shorter + ", its ID field and colour map end at " + std::to_string(before_pixels);
@@ -108,7 +105,7 @@ std::string read_refusal(const TgaImage* image, const FileFacts& facts, int pixe
                    " bytes do not hold " + std::to_string(static_cast<std::uint16_t>(image->width)) + " x " +
                    std::to_string(static_cast<std::uint16_t>(image->height)) + " pixels";
         }
-        const std::int64_t declared = declared_size(image, facts, pixel_bytes);
+        const std::int64_t declared = before_pixels + tga_uncompressed_bytes(header, pixel_bytes);
         if (facts.size < declared) return shorter + ", the header asks for " + std::to_string(declared);
     }
     return tga_status_text(TGA_ERR_READ);
@@ -123,18 +120,15 @@ std::string open_refusal(const FileFacts& facts) {
 // Reads the footer and, when it points at an extension area inside the file, the
 // area's attributes type.
 void read_extension_area(std::FILE* file, FileFacts* facts) {
-    if (facts->size < TGA_HEADER_SIZE + FOOTER_SIZE) return;
-    std::uint8_t footer[FOOTER_SIZE];
-    if (std::fseek(file, static_cast<long>(facts->size - FOOTER_SIZE), SEEK_SET) != 0 ||
-        std::fread(footer, 1, sizeof footer, file) != sizeof footer)
+    if (facts->size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return;
+    std::uint8_t last[TGA_FOOTER_SIZE];
+    if (std::fseek(file, static_cast<long>(facts->size - TGA_FOOTER_SIZE), SEEK_SET) != 0 ||
+        std::fread(last, 1, sizeof last, file) != sizeof last)
         return;
-    if (std::memcmp(footer + 8, FOOTER_SIGNATURE, sizeof FOOTER_SIGNATURE) != 0) return;
-    const std::uint32_t extension_offset = tga_le32(footer);
-    if (extension_offset < TGA_HEADER_SIZE ||
-        extension_offset + std::int64_t{EXTENSION_AREA_SIZE} > facts->size - FOOTER_SIZE)
-        return;
+    const TgaFooter footer = tga_parse_footer(last, facts->size);
+    if (!footer.extension_fits) return;
     std::uint8_t attributes_type = 0;
-    if (std::fseek(file, static_cast<long>(extension_offset) + ATTRIBUTES_TYPE_OFFSET, SEEK_SET) != 0 ||
+    if (std::fseek(file, static_cast<long>(footer.extension_offset) + TGA_ATTRIBUTES_TYPE_OFFSET, SEEK_SET) != 0 ||
         std::fread(&attributes_type, 1, 1, file) != 1)
         return;
     facts->has_extension_area = true;
@@ -157,16 +151,17 @@ FileFacts read_file_facts(const char* path) {
         facts.open_error = errno;
         return facts;
     }
-    std::uint8_t header[TGA_HEADER_SIZE];
-    facts.header_complete = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::uint8_t bytes[TGA_HEADER_SIZE];
+    const TgaFileHeader header = tga_parse_header(bytes, std::fread(bytes, 1, sizeof bytes, file));
+    facts.header_complete = header.complete;
     if (facts.header_complete) {
-        facts.id_length = header[0];
-        facts.colour_map_type = header[1];
-        facts.image_type = header[2];
-        facts.colour_map_first = tga_le16(header + 3);
-        facts.colour_map_length = tga_le16(header + 5);
-        facts.colour_map_bits = header[7];
-        facts.descriptor = header[17];
+        facts.id_length = header.id_length;
+        facts.colour_map_type = header.colour_map_type;
+        facts.image_type = header.image_type;
+        facts.colour_map_first = header.colour_map_first;
+        facts.colour_map_length = header.colour_map_length;
+        facts.colour_map_bits = header.colour_map_entry_bits;
+        facts.descriptor = header.descriptor;
         read_extension_area(file, &facts);
     }
     std::fclose(file);
@@ -200,7 +195,7 @@ std::string load_refusal(const TgaImage* image, const FileFacts& facts) {
         case TGA_ERR_TYPE: return load_type_refusal(image, facts);
         case TGA_ERR_COLORMAP:
             return "the viewer takes true-colour and grey-scale files only, and this one is colour-mapped";
-        case TGA_ERR_READ: return read_refusal(image, facts, tga_bytes_per_pixel(image->bits_per_pixel));
+        case TGA_ERR_READ: return read_refusal(image, facts, tga_load_pixel_bytes(image->bits_per_pixel));
         default: return tga_status_text(image->status);
     }
 }
@@ -210,7 +205,7 @@ std::string decode_refusal(const TgaImage* image, const FileFacts& facts) {
         case TGA_ERR_OPEN: return open_refusal(facts);
         case TGA_ERR_TYPE: return decode_type_refusal(image, facts);
         case TGA_ERR_COLORMAP: return colour_map_refusal(image, facts);
-        case TGA_ERR_READ: return read_refusal(image, facts, (image->bits_per_pixel + 7) / 8);
+        case TGA_ERR_READ: return read_refusal(image, facts, tga_decode_pixel_bytes(image->bits_per_pixel));
         default: return tga_status_text(image->status);
     }
 }
