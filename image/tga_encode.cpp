@@ -12,11 +12,9 @@
 #include "tga_extension_area.h"
 #include "tga_format.h"
 #include "tga_memory.h"
+#include "tga_output.h"
 #include "tga_rle.h"
 #include "tga_swap.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -177,22 +175,8 @@ void fill_epilogue(const Plan& plan, std::int64_t offset, std::uint8_t* out) {
     tga_fill_footer(out + TGA_EXTENSION_AREA_SIZE, static_cast<std::uint32_t>(offset));
 }
 
-// Removes the file at `path` only when it is still the file that was written: a
-// symbolic link named by `path` stays, and so does whatever was put there since.
-// (tga_write keeps the same rule.)
-void remove_if_same(const char* path, const struct stat& written) {
-    struct stat now;
-    if (lstat(path, &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino) {
-        std::remove(path);
-    }
-}
-
-constexpr std::int64_t PAGE_BYTES = 4096;
-// As in tga_write: pieces below glibc's threshold for fresh mappings.
-constexpr std::int64_t PIECE_BYTES = std::int64_t{112} * 1024;
-
-// Writes the file a piece at a time from `staging` (page-aligned, PAGE_BYTES +
-// PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
+// Writes the file a piece at a time from `staging` (page-aligned, TGA_PAGE_BYTES +
+// TGA_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
 // at the page offset its first byte has in the file, for the reason tga_write
 // gives: the kernel's copy is slow when source and file are a few bytes apart
 // modulo the page.
@@ -203,7 +187,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
         if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged))
             return false;
         position += staged;
-        piece = staging + position % PAGE_BYTES;
+        piece = staging + position % TGA_PAGE_BYTES;
         staged = 0;
         return true;
     };
@@ -211,7 +195,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
     staged = plan.prelude_size;
     for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
         staged += static_cast<std::int64_t>(encode_row(plan, r, scratch, piece + staged));
-        if (staged >= PIECE_BYTES && !flush()) return false;
+        if (staged >= TGA_PIECE_BYTES && !flush()) return false;
     }
     if (plan.tga2) {
         fill_epilogue(plan, position + staged, piece + staged);
@@ -222,31 +206,19 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
 
 int write_file(const char* path, const Plan& plan, Scratch* scratch) {
     if (!path) return TGA_ERR_OPEN;
-    const std::int64_t staging_size = PAGE_BYTES + PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
+    const std::int64_t staging_size = TGA_PAGE_BYTES + TGA_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
     auto* staging = static_cast<std::uint8_t*>(std::aligned_alloc(
-        PAGE_BYTES, static_cast<std::size_t>((staging_size + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES)));
+        TGA_PAGE_BYTES,
+        static_cast<std::size_t>((staging_size + TGA_PAGE_BYTES - 1) / TGA_PAGE_BYTES * TGA_PAGE_BYTES)));
     if (!staging) return TGA_ERR_MEMORY;
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
+    TgaOutput out;
+    if (!tga_open_output(path, &out)) {
         std::free(staging);
         return TGA_ERR_OPEN;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);  // the pieces are large already
-    struct stat written;
-    const bool regular = fstat(fileno(file), &written) == 0 && S_ISREG(written.st_mode);
-    bool ok = write_pieces(file, plan, scratch, staging);
+    const bool ok = write_pieces(out.file, plan, scratch, staging);
     std::free(staging);
-    if (ok) ok = std::fflush(file) == 0;
-    // No half picture for anyone to load later, by this name or another.
-    if (!ok && regular && ftruncate(fileno(file), 0) != 0) {
-        // Nothing more to do: the name is removed below all the same.
-    }
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) {
-        if (regular) remove_if_same(path, written);
-        return TGA_ERR_WRITE;
-    }
-    return TGA_OK;
+    return tga_close_output(&out, path, ok);
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 
 #include "tga.h"
 #include "tga_format.h"
+#include "tga_output.h"
 #include "tga_swap.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -33,22 +31,6 @@ void fill_header(std::uint8_t* header, std::int16_t width, std::int16_t height, 
     header[17] = 0;     // descriptor: bottom row first
 }
 
-// Removes the file at `path` only when it is still the file that was written: a
-// symbolic link named by `path` stays, and so does whatever was put there since.
-void remove_if_same(const char* path, const struct stat& written) {
-    struct stat now;
-    if (lstat(path, &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino) {
-        std::remove(path);
-    }
-}
-
-constexpr std::int64_t PAGE_BYTES = 4096;
-// One piece of the file. The staging buffer, a piece and a page (and up to a page
-// more that aligning it costs), stays below the size from which malloc maps fresh
-// memory for every call (128 KiB in glibc), so that a small write does not pay a
-// page fault for every 4 KiB of its staging.
-constexpr std::int64_t PIECE_BYTES = std::int64_t{112} * 1024;
-
 // Memory order into file order: red and blue exchanged, or the bytes as they are.
 void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
     if (bytes_per_pixel > 2) {
@@ -64,8 +46,8 @@ void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int by
 // kernel's copy into the file slows down several times when its destination lies a
 // few bytes past its source modulo the page size, and a large malloc'd buffer,
 // which starts 16 bytes into a page, would send its byte i from page offset 16 + i
-// to file offset 18 + i. `staging` starts on a page and holds PIECE_BYTES +
-// PAGE_BYTES bytes.
+// to file offset 18 + i. `staging` starts on a page and holds TGA_PIECE_BYTES +
+// TGA_PAGE_BYTES bytes.
 bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header, const std::uint8_t* pixels,
                   std::int64_t size, int bytes_per_pixel) {
     // Whole pixels per piece; the header rides in the first one.
@@ -75,7 +57,7 @@ bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* he
     std::int64_t staged = TGA_HEADER_SIZE;
     std::int64_t position = 0;  // file offset of piece[0]
     for (std::int64_t done = 0;;) {
-        const std::int64_t room = (PIECE_BYTES - staged) / step * step;
+        const std::int64_t room = (TGA_PIECE_BYTES - staged) / step * step;
         const std::int64_t take = room < size - done ? room : size - done;
         if (take > 0) stage(piece + staged, pixels + done, take, bytes_per_pixel);  // pixels may be null if empty
         staged += take;
@@ -85,7 +67,7 @@ bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* he
         }
         if (done == size) return true;
         position += staged;
-        piece = staging + position % PAGE_BYTES;
+        piece = staging + position % TGA_PAGE_BYTES;
         staged = 0;
     }
 }
@@ -102,36 +84,20 @@ int write_file(const char* path, std::int16_t width, std::int16_t height, std::u
     if (size > 0 && !pixels) return TGA_ERR_TYPE;
     if (!path) return TGA_ERR_OPEN;
 
-    auto* staging =
-        static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, static_cast<std::size_t>(PIECE_BYTES + PAGE_BYTES)));
+    auto* staging = static_cast<std::uint8_t*>(
+        std::aligned_alloc(TGA_PAGE_BYTES, static_cast<std::size_t>(TGA_PIECE_BYTES + TGA_PAGE_BYTES)));
     if (!staging) return TGA_ERR_MEMORY;
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
+    TgaOutput out;
+    if (!tga_open_output(path, &out)) {
         std::free(staging);
         return TGA_ERR_OPEN;
     }
-    // The pieces are large already; a stream buffer would only copy them again.
-    std::setvbuf(file, nullptr, _IONBF, 0);
     std::uint8_t header[TGA_HEADER_SIZE];
     fill_header(header, width, height, bits);
 
-    struct stat written;
-    const bool regular = fstat(fileno(file), &written) == 0 && S_ISREG(written.st_mode);
-    bool ok = write_staged(file, staging, header, pixels, size, bytes_per_pixel);
+    const bool ok = write_staged(out.file, staging, header, pixels, size, bytes_per_pixel);
     std::free(staging);
-    if (ok) ok = std::fflush(file) == 0;
-    // Half a picture is worse than none: nobody should load it later. Emptied
-    // first, so that a file reached through a link, or by another name, holds no
-    // half picture either.
-    if (!ok && regular && ftruncate(fileno(file), 0) != 0) {
-        // Nothing more to do: the name is removed below all the same.
-    }
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) {
-        if (regular) remove_if_same(path, written);
-        return TGA_ERR_WRITE;
-    }
-    return TGA_OK;
+    return tga_close_output(&out, path, ok);
 }
 
 }  // namespace
