@@ -548,20 +548,26 @@ class DefaultTextureTurned(unittest.TestCase):
         self.assertEqual(viewer.printed(), b"")
 
 
+def show_texture(test, texture_bytes):
+    """The settled frame of the viewer on a texture of these bytes, in an X server of
+    its own; `test` checks that the window's close control then ends the program,
+    silently."""
+    x = PrivateX()
+    test.addCleanup(x.stop)
+    viewer = Viewer(x, texture_bytes)
+    test.addCleanup(viewer.remove)
+    viewer.assert_shown()
+    frame = viewer.settled_frame()
+    test.assertEqual(viewer.close(), 0)
+    test.assertEqual(viewer.printed(), b"")
+    return frame
+
+
 class OtherTextures(unittest.TestCase):
     """Pictures of odd sizes and the other depths the viewer takes."""
 
     def show(self, texture_bytes):
-        x = PrivateX()
-        self.addCleanup(x.stop)
-        viewer = Viewer(x, texture_bytes)
-        self.addCleanup(viewer.remove)
-        viewer.assert_shown()
-        frame = viewer.settled_frame()
-        # The window's close control ends the program, silently.
-        self.assertEqual(viewer.close(), 0)
-        self.assertEqual(viewer.printed(), b"")
-        return frame
+        return show_texture(self, texture_bytes)
 
     def test_32_bit_picture_of_odd_size_is_reflected(self):
         frame = self.show(tga_file(2, 33, 17, 32, landscape_pixels(33, 17, 4)))

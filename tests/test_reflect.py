@@ -19,7 +19,7 @@ import unittest
 from PIL import Image
 
 import test_program
-from test_program import PrivateX, Viewer, is_ground, is_sky, tga_file
+from test_program import is_ground, is_sky, show_texture, tga_file
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TGATOOL = ""
@@ -94,15 +94,7 @@ class ReflectedFrames(Scratch):
     body's front, a panorama's sky above and its ground below."""
 
     def show(self, texture_bytes):
-        x = PrivateX()
-        self.addCleanup(x.stop)
-        viewer = Viewer(x, texture_bytes)
-        self.addCleanup(viewer.remove)
-        viewer.assert_shown()
-        frame = viewer.settled_frame()
-        self.assertEqual(viewer.close(), 0)
-        self.assertEqual(viewer.printed(), b"")
-        return frame
+        return show_texture(self, texture_bytes)
 
     def test_four_quarters_show_in_the_matching_quarters_of_the_body(self):
         # Wider than high, odd, and each quarter its own colour: a flip or a mirror
