@@ -89,14 +89,15 @@ bool valid_entry_bits(int bits) { return bits == 15 || bits == 16 || bits == 24 
 
 // The attributes type of a TGA 2.0 extension area, or -1 when the file has none:
 // a footer signature in its last 26 bytes whose extension-area offset points at
-// 495 bytes inside the file, before the footer.
-int attributes_type(const std::uint8_t* data, std::size_t size) {
+// 495 bytes inside the file, before the footer, and not before `data_end`, where
+// the image data may have ended at the earliest.
+int attributes_type(const std::uint8_t* data, std::size_t size, std::uint64_t data_end) {
     static const char signature[18] = "TRUEVISION-XFILE.";
     if (size < 18 + 26) return -1;
     const std::uint8_t* footer = data + size - 26;
     if (std::memcmp(footer + 8, signature, sizeof signature) != 0) return -1;
     const std::uint64_t offset = le16(footer) | static_cast<std::uint64_t>(le16(footer + 2)) << 16;
-    if (offset < 18 || offset + 495 > size - 26) return -1;
+    if (offset < 18 || offset < data_end || offset + 495 > size - 26) return -1;
     return data[offset + 494];
 }
 
@@ -161,7 +162,10 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
     if (kind == 1) alpha = map_bits == 32 || (map_bits == 16 && (descriptor & 15) != 0);
     if (kind == 2) alpha = bits == 32 || (bits == 16 && (descriptor & 15) != 0);
     if (kind == 3) alpha = bits == 16;
-    const int attributes = attributes_type(data, size);
+    // The image data takes at least every pixel's bytes, or a packet of a count
+    // byte and a pixel for every 128.
+    const std::uint64_t least = rle ? (count + 127) / 128 * (1 + pixel_bytes) : count * pixel_bytes;
+    const int attributes = attributes_type(data, size, in.at + least);
     if (attributes >= 0 && attributes <= 2) alpha = false;
     const int out_bytes = kind == 3 && !alpha ? 1 : alpha ? 4 : 3;
 

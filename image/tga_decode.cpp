@@ -638,7 +638,7 @@ int decode_input(const TgaFileHeader& header, TgaImage* image, Input& in, std::i
     // count byte and a pixel for every 128.
     const std::int64_t least_data =
         form.run_length ? (pixel_count + 127) / 128 * (1 + form.in_bytes) : pixel_count * form.in_bytes;
-    if (form.alpha && extension_says_no_alpha(in, TGA_HEADER_SIZE + header.id_length + map_bytes + least_data)) {
+    if (form.alpha && extension_says_no_alpha(in, tga_bytes_before_pixels(header) + least_data)) {
         drop_alpha(image, &form);
     }
     const std::int64_t size = pixel_count * form.out_bytes;
