@@ -28,6 +28,9 @@ namespace {
 
 constexpr int MAX_PACKET = 128;
 constexpr int WINDOW_RING = 256;  // a power of two above the 128 starts a packet can have
+// The scans ask for the picture a page ahead of where they read: the first read
+// of a large picture is most of their time.
+constexpr int PREFETCH_AHEAD = 4096;
 
 template <int BPP>
 bool same_pixel(const std::uint8_t* a, const std::uint8_t* b) {
@@ -86,6 +89,7 @@ std::int64_t end_of_same(const std::uint8_t* row, std::int64_t from, std::int64_
     for (int w = 0; w < BPP; ++w) pattern[w] = load64(repeated + 8 * w);
     std::int64_t j = from;
     while (j + 8 <= count) {
+        __builtin_prefetch(row + j * BPP + PREFETCH_AHEAD);
         std::uint64_t differ = 0;
         for (int w = 0; w < BPP; ++w) differ |= load64(row + j * BPP + std::ptrdiff_t{8} * w) ^ pattern[w];
         if (differ != 0) break;
@@ -94,24 +98,36 @@ std::int64_t end_of_same(const std::uint8_t* row, std::int64_t from, std::int64_
     return j;
 }
 
-// From `from` on, past pixels none of which equals its successor, eight at a time:
-// a block whose byte-wise difference from the next pixels holds no zero byte has
-// no such pair; one that does (about one in ten, in noise) is looked at pixel by
-// pixel.
+// Bit k set when pixel k of the eight from `a` equals pixel k of the eight from
+// `b`: each word's zero bytes of a ^ b gathered into one bit a byte (the multiply
+// moves byte k's top bit to bit 56 + k), then a pixel's bits all set.
+template <int BPP>
+std::uint32_t equal_pixels(const std::uint8_t* a, const std::uint8_t* b) {
+    constexpr std::uint64_t GATHER = 0x0102040810204080ull;
+    std::uint32_t equal_bytes = 0;  // bit k * BPP + c: byte c of pixel k
+    for (int w = 0; w < BPP; ++w) {
+        const std::uint64_t zeros = zero_bytes(load64(a + std::ptrdiff_t{8} * w) ^ load64(b + std::ptrdiff_t{8} * w));
+        equal_bytes |= static_cast<std::uint32_t>(((zeros >> 7) * GATHER) >> 56) << (8 * w);
+    }
+    if constexpr (BPP == 1) {
+        return equal_bytes;
+    } else if constexpr (BPP == 3) {
+        return equal_bytes & (equal_bytes >> 1) & (equal_bytes >> 2) & 0x249249u;
+    } else {
+        return equal_bytes & (equal_bytes >> 1) & (equal_bytes >> 2) & (equal_bytes >> 3) & 0x11111111u;
+    }
+}
+
+// From `from` on, past pixels none of which equals its successor, eight at a time,
+// to the first that does.
 template <int BPP>
 std::int64_t next_repeat(const std::uint8_t* row, std::int64_t from, std::int64_t count) {
     std::int64_t r = from;
     while (r + 9 <= count) {
-        std::uint64_t zeros = 0;
-        for (int w = 0; w < BPP; ++w)
-            zeros |= zero_bytes(load64(row + r * BPP + std::ptrdiff_t{8} * w) ^
-                                load64(row + (r + 1) * BPP + std::ptrdiff_t{8} * w));
-        if (zeros != 0) {
-            for (int k = 0; k < 8; ++k, ++r)
-                if (std::memcmp(row + r * BPP, row + (r + 1) * BPP, BPP) == 0) return r;
-        } else {
-            r += 8;
-        }
+        __builtin_prefetch(row + r * BPP + PREFETCH_AHEAD);
+        const std::uint32_t equal = equal_pixels<BPP>(row + r * BPP, row + (r + 1) * BPP);
+        if (equal != 0) return r + __builtin_ctz(equal) / BPP;
+        r += 8;
     }
     return r;
 }
@@ -176,10 +192,17 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
                 const std::int64_t packet_start = q + level * MAX_PACKET;
                 const std::int64_t level_end = packet_start + MAX_PACKET < r ? packet_start + MAX_PACKET : r;
                 const std::int64_t base = m + 1 + level;
-                for (; k <= level_end; ++k) {
-                    cost[k] = static_cast<std::int32_t>(base + k * BPP);
-                    last[k] = static_cast<std::int16_t>(k - packet_start);
+                // In 32- and 16-bit steps, which the compiler fills a vector at a time.
+                const auto first_cost = static_cast<std::int32_t>(base + k * BPP);
+                const auto first_packet = static_cast<std::int16_t>(k - packet_start);
+                const auto n = static_cast<std::int32_t>(level_end - k + 1);
+                std::int32_t* cost_at = cost + k;
+                std::int16_t* last_at = last + k;
+                for (std::int32_t t = 0; t < n; ++t) {
+                    cost_at[t] = first_cost + t * BPP;
+                    last_at[t] = static_cast<std::int16_t>(first_packet + t);
                 }
+                k += n;
             }
             // The queue as the pixel-by-pixel steps would leave it: the last
             // position of the level below r - 1's, if still in reach, and r - 1.
