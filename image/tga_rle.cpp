@@ -74,6 +74,17 @@ std::uint64_t load64(const std::uint8_t* bytes) {
     return word;
 }
 
+// Eight bytes as a word whose low byte is the first, on any processor: where the
+// bytes' order within the word matters (equal_pixels), not only whether they differ.
+std::uint64_t load64_first_low(const std::uint8_t* bytes) {
+    const std::uint64_t word = load64(bytes);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap64(word);
+#else
+    return word;
+#endif
+}
+
 // The top bit of each byte of `word` that is zero, and nothing else.
 std::uint64_t zero_bytes(std::uint64_t word) {
     constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7full;
@@ -106,7 +117,8 @@ std::uint32_t equal_pixels(const std::uint8_t* a, const std::uint8_t* b) {
     constexpr std::uint64_t GATHER = 0x0102040810204080ull;
     std::uint32_t equal_bytes = 0;  // bit k * BPP + c: byte c of pixel k
     for (int w = 0; w < BPP; ++w) {
-        const std::uint64_t zeros = zero_bytes(load64(a + std::ptrdiff_t{8} * w) ^ load64(b + std::ptrdiff_t{8} * w));
+        const std::uint64_t zeros =
+            zero_bytes(load64_first_low(a + std::ptrdiff_t{8} * w) ^ load64_first_low(b + std::ptrdiff_t{8} * w));
         equal_bytes |= static_cast<std::uint32_t>(((zeros >> 7) * GATHER) >> 56) << (8 * w);
     }
     if constexpr (BPP == 1) {
