@@ -84,6 +84,17 @@ int run(const std::string& command) { return std::system((command + " 2>/dev/nul
 const char* pillow_mode(int channels) { return channels == 1 ? "L" : channels == 3 ? "RGB" : "RGBA"; }
 const char* magick_map(int channels) { return channels == 1 ? "gray" : channels == 3 ? "rgb" : "rgba"; }
 
+// The picture as a record the writer takes; the pixels stay the picture's.
+TgaImage record_of(const Picture& p) {
+    TgaImage image{};
+    image.status = TGA_OK;
+    image.bits_per_pixel = static_cast<std::uint8_t>(8 * p.channels);
+    image.width = static_cast<std::int16_t>(p.width);
+    image.height = static_cast<std::int16_t>(p.height);
+    image.pixels = const_cast<std::uint8_t*>(p.pixels.data());
+    return image;
+}
+
 const std::string PIL = "/usr/bin/python3 -c \"import sys; from PIL import Image; ";
 
 TEST(WriterPeers, EveryFormDecodesTheSameInStbPillowAndImageMagick) {
@@ -97,12 +108,7 @@ TEST(WriterPeers, EveryFormDecodesTheSameInStbPillowAndImageMagick) {
     for (const Picture& p : pictures) {
         for (const Form& f : FORMS) {
             SCOPED_TRACE(std::string(p.name) + ", " + f.name);
-            TgaImage image{};
-            image.status = TGA_OK;
-            image.bits_per_pixel = static_cast<std::uint8_t>(8 * p.channels);
-            image.width = static_cast<std::int16_t>(p.width);
-            image.height = static_cast<std::int16_t>(p.height);
-            image.pixels = const_cast<std::uint8_t*>(p.pixels.data());
+            TgaImage image = record_of(p);
             const std::string dir = scratch_dir(), out = dir + "/out.tga", raw = dir + "/decoded.raw";
             const int status = tga_write_as(out.c_str(), &image, &f.options);
             const bool mapped = f.options.colour_map && p.channels > 1;
@@ -152,12 +158,7 @@ TEST(WriterPeers, RunLengthFilesAreNoLargerThanStbsOrPillows) {
     };
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.name);
-        TgaImage image{};
-        image.status = TGA_OK;
-        image.bits_per_pixel = static_cast<std::uint8_t>(8 * p.channels);
-        image.width = static_cast<std::int16_t>(p.width);
-        image.height = static_cast<std::int16_t>(p.height);
-        image.pixels = const_cast<std::uint8_t*>(p.pixels.data());
+        TgaImage image = record_of(p);
         TgaWriteOptions rle{};
         rle.run_length = true;
         std::uint8_t* bytes = nullptr;
