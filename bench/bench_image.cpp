@@ -425,6 +425,45 @@ double memcpy_new_seconds(const Picture& p) {
     return seconds;
 }
 
+// The least a decoder of run-length packets does: finding each packet from the
+// count byte of the one before, nothing written. One load after another, each
+// waiting for the last, with the shortest step the sizes allow (B fixed, no
+// branch on the packet's kind).
+template <int B>
+std::int64_t walk_packets(const std::uint8_t* at, const std::uint8_t* end) {
+    std::int64_t packets = 0;
+    while (at < end) {
+        const std::int64_t packet = static_cast<std::int8_t>(*at);  // NOLINT(bugprone-signed-char-misuse)
+        at += (1 + B) + B * (packet > 0 ? packet : 0);
+        ++packets;
+    }
+    return packets;
+}
+
+double packet_walk_seconds(const Picture& p) {
+    const std::uint8_t* const start_at = p.file_bytes + 18;
+    const std::uint8_t* const end = p.file_bytes + p.file_size;
+    const double start = bench_now();
+    std::int64_t packets = p.bits == 8    ? walk_packets<1>(start_at, end)
+                           : p.bits == 24 ? walk_packets<3>(start_at, end)
+                                          : walk_packets<4>(start_at, end);
+    asm volatile("" : : "r"(packets) : "memory");
+    return bench_now() - start;
+}
+
+const char* const PACKET_WALK = "limit: the walk from packet to packet";
+
+void add_packet_walk_case(std::vector<BenchCase>& cases, const Picture& p, int repeat) {
+    const Picture* q = &p;
+    cases.push_back(BenchCase{p.label,
+                              PACKET_WALK,
+                              static_cast<double>(p.file_size),
+                              "GB/s",
+                              repeat,
+                              [q] { return packet_walk_seconds(*q); },
+                              {}});
+}
+
 int repeats_for(const Picture& p) { return p.pixel_bytes >= (1 << 20) ? 1 : p.pixel_bytes >= (64 << 10) ? 64 : 256; }
 
 // A small file as a game loads them by the thousand: the decode against reading
@@ -441,6 +480,7 @@ void add_small_file_cases(std::vector<BenchCase>& cases, const Picture& p) {
                               repeat,
                               [q] { return read_all_seconds(*q); },
                               {}});
+    if (p.file_bytes) add_packet_walk_case(cases, p, repeat);
 }
 
 // The short-packet pictures: decoded from the file, run-length encoded and
@@ -463,6 +503,7 @@ void add_short_packet_cases(std::vector<BenchCase>& cases, const Picture& p, con
                               [q] { return memcpy_new_seconds(*q); },
                               {}});
     cases.push_back(BenchCase{p.label, "peer: stbi_load", bytes, "GB/s", repeat, [q] { return stb_seconds(*q); }, {}});
+    add_packet_walk_case(cases, p, repeat);
 }
 
 // The cases for a picture that only the decoder reads.
@@ -801,6 +842,7 @@ int main(int argc, char** argv) {
         pictures.push_back(make_picture(dir, side, side, 24));
         pictures.back().label += " uncompressed";
         pictures.push_back(make_short_packet_pictures(dir, side, side, 24)[0]);
+        load_file_bytes(pictures.back());  // for the walk from packet to packet
         pictures.push_back(make_decoder_picture(dir, side, side, false));
     }
     // Each run-length encoded one is followed by its uncompressed twin.
@@ -900,7 +942,7 @@ int main(int argc, char** argv) {
         {large24, plain_grey, "tga_to_grey", 3.0, false},
         {large32, plain_grey, "tga_to_grey", 3.0, false},
     };
-    const std::vector<BenchGoal> notes = {
+    std::vector<BenchGoal> notes = {
         {large24, "tga_load", fread_touched, 0, true},
         {large8, "tga_load", fread_new, 0, true},
         {small24, "tga_load", "peer: stbi_load", 0, true},
@@ -913,12 +955,14 @@ int main(int argc, char** argv) {
         {small24, "tga_decode", "tga_load", 0, true},
         {mapped8, "tga_decode", "tga_load", 0, true, large24},
         {short24, "tga_decode_memory", memcpy_new, 0, true},
+        {"128x128 short packets 24-bit", "tga_decode", PACKET_WALK, 0, true},
     };
     for (const char* side : {"512x512", "8192x8192"}) {
         for (const char* bits : {"8", "24", "32"}) {
             const std::string group = std::string(side) + " short packets " + bits + "-bit";
             goals.push_back({group, "tga_decode", "tga_decode", 3.0, true, group + ", uncompressed"});
             goals.push_back({group, "tga_decode", "peer: stbi_load", 0.2, true});
+            notes.push_back({group, "tga_decode_memory", PACKET_WALK, 0, true});
         }
     }
     for (const char* side : {"32x32", "128x128"}) {

@@ -100,20 +100,25 @@ __attribute__((target("avx2"))) std::size_t packets_shuffle(const std::uint8_t* 
     const __m128i run_pick = B == 1   ? _mm_setzero_si128()
                              : B == 3 ? _mm_setr_epi8(2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2)
                                       : _mm_setr_epi8(2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3);
-    // The packets form one chain, each found from the last one's count byte: the
-    // step to the next is kept to a load, a maximum and an address sum.
-    std::int64_t done = 0;
+    // The packets form one chain, each found from the count byte of the one
+    // before, so that step is kept short: the load, then the raw packet's next
+    // place (one sum) beside the test of the top bit, then one select. The other
+    // limits are plain pointer comparisons beside the chain.
     *pixels_done = 0;
-    if (in_size < TGA_PACKET_READ_BYTES) return 0;
+    if (in_size < TGA_PACKET_READ_BYTES || write_room < TGA_PACKET_WRITE_BYTES) return 0;
     const std::uint8_t* at = in;
     const std::uint8_t* const last = in + in_size - TGA_PACKET_READ_BYTES;
-    while (at <= last && TGA_PACKET_WRITE_BYTES <= write_room) {
+    std::uint8_t* const first = to;
+    std::uint8_t* const room_last = to + (write_room - TGA_PACKET_WRITE_BYTES);
+    std::uint8_t* const end = to + pixels_left * B;
+    while (at <= last && to <= room_last) {
         // The count byte read as signed: its top bit, a run's, makes it negative.
         const std::int64_t packet = static_cast<std::int8_t>(*at);  // NOLINT(bugprone-signed-char-misuse)
-        const int count = static_cast<int>(packet & 0x7f) + 1;
-        if (count > MOST_PIXELS || count > pixels_left) break;
-        const int raw_more = packet > 0 ? static_cast<int>(packet) : 0;  // a raw packet's pixels after its first
-        const unsigned raw = -static_cast<unsigned>(packet >= 0);        // all ones for a raw packet
+        const std::int64_t count = (packet & 0x7f) + 1;
+        std::uint8_t* const next_to = to + count * B;
+        if (count > MOST_PIXELS || next_to > end) break;
+        // All ones for a raw packet, in integers: a branch would miss on half the packets.
+        const unsigned raw = -static_cast<unsigned>(packet >= 0);
         const __m128i pick = _mm_blendv_epi8(run_pick, raw_pick, _mm_set1_epi32(static_cast<int>(raw)));
         const std::size_t stride = STEP & raw;
         const std::uint8_t* from = at + 1;
@@ -122,13 +127,11 @@ __attribute__((target("avx2"))) std::size_t packets_shuffle(const std::uint8_t* 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + static_cast<std::ptrdiff_t>(k) * STEP),
                              _mm_shuffle_epi8(pixels, pick));
         }
-        at += static_cast<std::size_t>(1 + B) + static_cast<std::size_t>(B) * static_cast<std::size_t>(raw_more);
-        to += static_cast<std::ptrdiff_t>(count) * B;
-        write_room -= static_cast<std::int64_t>(count) * B;
-        pixels_left -= count;
-        done += count;
+        const std::int64_t raw_more = packet > 0 ? packet : 0;  // a raw packet's pixels after its first
+        at += (1 + B) + B * raw_more;
+        to = next_to;
     }
-    *pixels_done = done;
+    *pixels_done = (to - first) / B;
     return static_cast<std::size_t>(at - in);
 }
 
