@@ -480,7 +480,7 @@ void add_small_file_cases(std::vector<BenchCase>& cases, const Picture& p) {
                               repeat,
                               [q] { return read_all_seconds(*q); },
                               {}});
-    if (p.file_bytes) add_packet_walk_case(cases, p, repeat);
+    if (p.label.find("short packets") != std::string::npos) add_packet_walk_case(cases, p, repeat);
 }
 
 // The short-packet pictures: decoded from the file, run-length encoded and
@@ -841,7 +841,10 @@ int main(int argc, char** argv) {
     for (int side : {32, 128}) {
         pictures.push_back(make_picture(dir, side, side, 24));
         pictures.back().label += " uncompressed";
-        pictures.push_back(make_short_packet_pictures(dir, side, side, 24)[0]);
+        std::vector<Picture> short_packets = make_short_packet_pictures(dir, side, side, 24);
+        unlink(short_packets[1].path.c_str());  // the uncompressed twin: the picture above is that
+        std::free(short_packets[1].pixels);
+        pictures.push_back(short_packets[0]);
         load_file_bytes(pictures.back());  // for the walk from packet to packet
         pictures.push_back(make_decoder_picture(dir, side, side, false));
     }
