@@ -333,7 +333,7 @@ void start_output(const Form& form, Output& out) {
     out.column = 0;
     out.row = out.height > 0 ? place_of_row(form, out, 0) : out.pixels;
     out.piece_rows = out.row_bytes > 0 && TGA_PIECE_BYTES / out.row_bytes > 0 ? TGA_PIECE_BYTES / out.row_bytes : 1;
-    out.fresh = out.row_bytes * out.height >= TGA_FRESH_BUFFER_BYTES;
+    out.fresh = tga_pages_fresh(out.pixels, out.row_bytes * out.height);
     if (out.height > 0) prefault_piece(form, out);
 }
 
@@ -596,7 +596,7 @@ void copy_rows(std::uint8_t* pixels, const std::uint8_t* from, std::int64_t row_
                int bytes_per_pixel, bool top_first) {
     if (row_bytes == 0) return;
     const std::int64_t piece_rows = TGA_PIECE_BYTES / row_bytes > 0 ? TGA_PIECE_BYTES / row_bytes : 1;
-    const bool fresh = row_bytes * rows >= TGA_FRESH_BUFFER_BYTES;
+    const bool fresh = tga_pages_fresh(pixels, row_bytes * rows);
     auto copy = [=](std::uint8_t* to, const std::uint8_t* source, std::int64_t bytes) {
         if (bytes_per_pixel > 2) {
             tga_swap_red_blue(to, source, bytes, bytes_per_pixel);

@@ -73,7 +73,7 @@ bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes
                    int bytes_per_pixel, bool top_first) {
     if (row_bytes == 0) return true;
     const std::int64_t piece_rows = TGA_PIECE_BYTES / row_bytes > 0 ? TGA_PIECE_BYTES / row_bytes : 1;
-    const bool fresh = row_bytes * rows >= TGA_FRESH_BUFFER_BYTES;
+    const bool fresh = tga_pages_fresh(pixels, row_bytes * rows);
     for (std::int64_t row = 0; row < rows;) {
         const std::int64_t count = rows - row < piece_rows ? rows - row : piece_rows;
         std::uint8_t* piece = pixels + (top_first ? rows - row - count : row) * row_bytes;

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t LINE_BYTES = 64;
+constexpr std::int64_t FRESH_BUFFER_BYTES = std::int64_t{1024} * 1024;
 
 }  // namespace
 
@@ -23,6 +24,18 @@ std::uint8_t* tga_alloc_pixels(std::int64_t size) {
     // a whole number of lines, as C asks.
     const std::size_t bytes = (static_cast<std::size_t>(size) + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
     return static_cast<std::uint8_t*>(std::aligned_alloc(LINE_BYTES, bytes));
+}
+
+bool tga_pages_fresh(const std::uint8_t* begin, std::int64_t size) {
+    if (size < FRESH_BUFFER_BYTES) return false;
+#if defined(__linux__)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    unsigned char resident = 0;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the page bound is arithmetic on the address itself
+    if (mincore(reinterpret_cast<void*>(first), page, &resident) == 0 && (resident & 1) != 0) return false;
+#endif
+    return true;
 }
 
 // NOLINTNEXTLINE(readability-non-const-parameter): it readies the pages for writing; const would say otherwise

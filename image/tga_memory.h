@@ -11,6 +11,14 @@
 // pixels start at file offset 18, 46 bytes short of a boundary).
 std::uint8_t* tga_alloc_pixels(std::int64_t size);
 
+// Whether the pages of a pixel buffer of `size` bytes from tga_alloc_pixels are
+// still to come from the system, and worth faulting in with tga_prefault. A buffer
+// of 1 MiB or more usually comes fresh, but malloc also hands such a buffer out
+// again after a picture of its size was released, with its pages all there:
+// faulting them in again would only walk them, a fifth of a 1 MiB decode. The
+// buffer's first whole page tells which.
+bool tga_pages_fresh(const std::uint8_t* begin, std::int64_t size);
+
 // Asks the system to fault in the pages of [begin, begin + size) now, in one call,
 // before they are written: far cheaper than taking the faults one page at a time
 // during a copy into fresh memory (a quarter of a large load on the machines
