@@ -82,13 +82,16 @@ struct Input {
     const std::uint8_t* bytes;  // the input buffer, or the bytes in memory
     std::size_t capacity;       // of the buffer: INPUT_BYTES, or less for a small file
     std::size_t begin, end;
-    std::int64_t position;  // the file offset of the byte at `end`
+    std::int64_t position;   // the file offset of the byte at `end`
+    std::int64_t file_size;  // all the input's bytes: a regular file's size as tga_decode found it
+                             // on opening, or the bytes in memory; -1 for a pipe
 };
 
 Input memory_input(const std::uint8_t* data, std::size_t size) {
     Input in{};
     in.bytes = data;
     in.end = size;
+    in.file_size = static_cast<std::int64_t>(size);
     in.begin = size < TGA_HEADER_SIZE ? size : TGA_HEADER_SIZE;
     return in;
 }
@@ -471,20 +474,15 @@ int decode_pixels(const Form& form, const Table& table, Input& in, Output& out) 
 // offsets they would have.
 bool extension_says_no_alpha(const Input& in, std::int64_t data_end) {
     std::uint8_t attributes = 0;
+    const std::int64_t size = in.file_size;  // -1 for a pipe
+    if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return false;
     if (!in.file) {
-        // In memory: the input's end is the file's.
-        const auto size = static_cast<std::int64_t>(in.end);
-        if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return false;
         const TgaFooter footer = tga_parse_footer(in.bytes + size - TGA_FOOTER_SIZE, size);
         if (!footer.extension_fits || footer.extension_offset < data_end) return false;
         attributes = in.bytes[footer.extension_offset + TGA_ATTRIBUTES_TYPE_OFFSET];
         return attributes <= 2;
     }
     const int descriptor = fileno(in.file);
-    struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const std::int64_t size = info.st_size;
-    if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return false;
     std::uint8_t last[TGA_FOOTER_SIZE];
     if (pread(descriptor, last, sizeof last, static_cast<off_t>(size - TGA_FOOTER_SIZE)) != TGA_FOOTER_SIZE) {
         return false;
@@ -679,8 +677,7 @@ int decode_input(const TgaFileHeader& header, TgaImage* image, Input& in, std::i
         in.buffer = static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, in.capacity));
         if (!in.buffer) return TGA_ERR_MEMORY;
         in.bytes = in.buffer;
-        const long position = std::ftell(in.file);  // unknown (-1) for a pipe: any offset will do
-        in.position = position > 0 ? position : 0;
+        in.position = TGA_HEADER_SIZE;  // only the header has been read from the stream
     }
     Table table{nullptr, 0, 0};
     std::uint8_t* pixels = nullptr;
@@ -748,13 +745,16 @@ int decode_small_file(int descriptor, std::int64_t size, TgaImage* image) {
     return status;
 }
 
-// Everything after opening a larger file, or one that is not a regular file.
-int decode_stream(std::FILE* file, TgaImage* image) {
+// Everything after opening a larger file, or one that is not a regular file
+// (`file_size` -1): the stream stands at the file's start, and what the kernel
+// said of the file at opening holds, so it is not asked again.
+int decode_stream(std::FILE* file, std::int64_t file_size, TgaImage* image) {
     const TgaFileHeader header = tga_read_file_header(file, image);
     if (std::ferror(file)) return TGA_ERR_READ;
     Input in{};
     in.file = file;
-    return decode_input(header, image, in, tga_bytes_left(file));
+    in.file_size = file_size;
+    return decode_input(header, image, in, file_size >= 0 ? file_size - TGA_HEADER_SIZE : -1);
 }
 
 }  // namespace
@@ -768,8 +768,10 @@ TgaImage* tga_decode(const char* path) {
         return image;
     }
     struct stat info;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= whole_file_limit) {
-        image->status = decode_small_file(descriptor, static_cast<std::int64_t>(info.st_size), image);
+    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    const std::int64_t file_size = regular ? static_cast<std::int64_t>(info.st_size) : -1;
+    if (regular && file_size <= whole_file_limit) {
+        image->status = decode_small_file(descriptor, file_size, image);
         close(descriptor);
         return image;
     }
@@ -782,7 +784,7 @@ TgaImage* tga_decode(const char* path) {
     // As tga_read_file sets it up for tga_load: 4 KiB on a cache line.
     alignas(64) char stream_buffer[4096];
     std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
-    image->status = decode_stream(file, image);
+    image->status = decode_stream(file, file_size, image);
     std::fclose(file);
     return image;
 }

@@ -12,7 +12,7 @@ TEXTUREN_PACKAGES=(
   xvfb xdotool x11-utils libx11-dev
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev clang-format clang-tidy
-  dpkg-dev file lintian man-db
+  dpkg-dev file lintian man-db strace
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 
