@@ -33,9 +33,11 @@ bool tga_pages_fresh(const std::uint8_t* begin, std::int64_t size) {
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
     unsigned char resident = 0;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the page bound is arithmetic on the address itself
-    if (mincore(reinterpret_cast<void*>(first), page, &resident) == 0 && (resident & 1) != 0) return false;
-#endif
+    const bool there = mincore(reinterpret_cast<void*>(first), page, &resident) == 0 && (resident & 1) != 0;
+    return !there;
+#else
     return true;
+#endif
 }
 
 // NOLINTNEXTLINE(readability-non-const-parameter): it readies the pages for writing; const would say otherwise
