@@ -71,8 +71,10 @@ class KernelCalls(unittest.TestCase):
 
     def decode(self, path):
         log = os.path.join(self.directory.name, "strace.log")
+        # The leak checker of a sanitizer build cannot run under strace (ptrace).
+        environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         result = subprocess.run(["strace", "-qq", "-o", log, "-e", "trace=desc,file", DECODE_ONCE, path],
-                                capture_output=True, text=True, check=True)
+                                capture_output=True, text=True, check=True, env=environment)
         with open(log) as f:
             return result.stdout, calls_on_the_file(path, f.read())
 
