@@ -129,7 +129,8 @@ TgaImage* tga_load(const char* path);
 // An uncompressed 8-bit grey, 24- or 32-bit file stored left to right costs what
 // tga_load costs: it is read the same way. A regular file of up to 96 KiB is read
 // whole, with one read, and decoded as tga_decode_memory decodes its bytes: a
-// small file costs little more than opening, reading and closing it.
+// small file costs little more than opening, reading and closing it. A larger one
+// is asked its size once, on opening, and read in large pieces.
 TgaImage* tga_decode(const char* path);
 
 // Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
