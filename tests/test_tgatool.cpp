@@ -495,6 +495,17 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
         expected += name + " " + format + " False None 0 " + name + " is a " + format + " picture, not a TGA file\n";
     expected += "f24.tga None True None 12 None\n";
     EXPECT_EQ(python.out, expected) << python.err;
+
+    // The commands that read a picture say the same, and write nothing.
+    for (const char* command : {"copy", "grey", "convert", "reflect"}) {
+        const Outcome refused = tool({command, "photo.png", "out.tga"});
+        EXPECT_EQ(refused.exit_status, 1) << command;
+        EXPECT_EQ(refused.err,
+                  "tgatool: photo.png is a PNG picture, not a TGA file: scripts/run photo.png shows it, "
+                  "or convert it as the README shows\n")
+            << command;
+        EXPECT_FALSE(exists(dir + "/out.tga")) << command;
+    }
 }
 
 TEST_F(Tgatool, InfoJsonKeepsOddFileNamesIntact) {

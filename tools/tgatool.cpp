@@ -273,6 +273,11 @@ void report(const char* file, const std::string& reason) {
     std::fprintf(stderr, "tgatool: %s: %s\n", file, reason.c_str());
 }
 
+std::string not_tga_sentence(const char* file, const char* format) {
+    return std::string(file) + " is a " + format + " picture, not a TGA file: scripts/run " + file +
+           " shows it, or convert it as the README shows";
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return usage_error(nullptr, "no command given");
     int exit_status = EXIT_OK;

@@ -65,4 +65,9 @@ int write_made_from(const char* in, const char* out, std::int16_t width, std::in
 // Prints "tgatool: FILE: reason" on stderr.
 void report(const char* file, const std::string& reason);
 
+// What every command says of a picture of another format (`format` as
+// file_signature_format names it): scripts/run shows it, converting it, and the
+// README's commands make a texture of it.
+std::string not_tga_sentence(const char* file, const char* format);
+
 #endif

@@ -257,13 +257,6 @@ void print_json(const Report& report) {
     std::printf("%s}\n", line.c_str());
 }
 
-// A picture of another format is shown by scripts/run, which converts it, and the
-// README's commands make a texture of it.
-std::string not_tga_sentence(const char* file, const char* format) {
-    return std::string(file) + " is a " + format + " picture, not a TGA file: scripts/run " + file +
-           " shows it, or convert it as the README shows";
-}
-
 // A file the viewer refuses: either tgatool copy makes one it takes, or the
 // decoder's refusal says what is wrong with the file itself.
 void explain_refusal(Report* report) {

@@ -1,6 +1,7 @@
 // tgatool grey, copy and sample: the commands that write a file.
 
 #include "file_facts.h"
+#include "picture_signature.h"
 #include "sample_picture.h"
 #include "tga.h"
 #include "tgatool.h"
@@ -77,7 +78,13 @@ TgaImage* decode_or_report(const char* path) {
         return nullptr;
     }
     if (image->status != TGA_OK) {
-        report(path, decode_refusal(image, read_file_facts(path)));
+        // Read as TGA, a PNG is some header of a nonsense type: its signature says more.
+        const char* format = file_signature_format(path);
+        if (format) {
+            std::fprintf(stderr, "tgatool: %s\n", not_tga_sentence(path, format).c_str());
+        } else {
+            report(path, decode_refusal(image, read_file_facts(path)));
+        }
         tga_free(image);
         return nullptr;
     }
