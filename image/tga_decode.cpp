@@ -632,11 +632,7 @@ int decode_input(const TgaFileHeader& header, TgaImage* image, Input& in, std::i
     const bool mapped = type == 1 || type == 9;
     const std::int64_t map_bytes = tga_colour_map_bytes(header);
     const std::int64_t pixel_count = static_cast<std::int64_t>(image->width) * image->height;
-    // The fewest bytes the image data can take: all its pixels, or a packet of a
-    // count byte and a pixel for every 128.
-    const std::int64_t least_data =
-        form.run_length ? (pixel_count + 127) / 128 * (1 + form.in_bytes) : pixel_count * form.in_bytes;
-    if (form.alpha && extension_says_no_alpha(in, tga_bytes_before_pixels(header) + least_data)) {
+    if (form.alpha && extension_says_no_alpha(in, tga_least_data_end(header, form.in_bytes))) {
         drop_alpha(image, &form);
     }
     const std::int64_t size = pixel_count * form.out_bytes;

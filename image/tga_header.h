@@ -61,6 +61,18 @@ inline std::int64_t tga_uncompressed_bytes(const TgaFileHeader& header, int pixe
     return static_cast<std::int64_t>(header.width) * header.height * pixel_bytes;
 }
 
+// Where the image data ends at the earliest: after the header, ID field and
+// colour map, the fewest bytes the pixels can take, `pixel_bytes` each: all of
+// them uncompressed, or run-length encoded a packet of a count byte and a pixel
+// for every 128. A TGA 2.0 extension area begins there or later; a footer that
+// points before it is pixel bytes that happen to spell one.
+inline std::int64_t tga_least_data_end(const TgaFileHeader& header, int pixel_bytes) {
+    const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
+    const bool run_length = header.image_type >= 9;
+    return tga_bytes_before_pixels(header) +
+           (run_length ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes);
+}
+
 // A TGA 2.0 footer: the file's last 26 bytes, an extension-area offset (4 bytes),
 // a developer-area offset (4) and the signature "TRUEVISION-XFILE." with a zero.
 constexpr int TGA_FOOTER_SIZE = 26;

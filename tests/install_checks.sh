@@ -54,7 +54,9 @@ on_private_display() {
 # window, on $DISPLAY or a private Xvfb, and checks that it loads OpenGL.
 run_screenshot_consumer() {
   local dir
-  ldd "$1" | grep -qE 'lib(GL|OpenGL)\.so' || fail "$1 does not load OpenGL"
+  # grep reads to the end (no -q): under pipefail, a grep that stops at its match
+  # would fail the pipeline whenever the other side is still writing (SIGPIPE).
+  ldd "$1" | grep -E 'lib(GL|OpenGL)\.so' >/dev/null || fail "$1 does not load OpenGL"
   dir=$(mktemp -d "$work/screenshot.XXXXXX")
   if [ -n "${DISPLAY:-}" ]; then
     (cd "$dir" && "$1") || fail "$1 failed"

@@ -47,7 +47,7 @@ libtexturen-screenshot.so.$version libtexturen.so libtexturen.so.$major libtextu
   done
   # The reading library needs no GL; the screenshot library brings it.
   expect_no_gl "$libdir/libtexturen.so.$version"
-  readelf -d "$libdir/libtexturen-screenshot.so.$version" | grep -qE 'NEEDED.*\[lib(GL|OpenGL)\.so' ||
+  readelf -d "$libdir/libtexturen-screenshot.so.$version" | grep -E 'NEEDED.*\[lib(GL|OpenGL)\.so' >/dev/null ||
     fail "libtexturen-screenshot.so does not need OpenGL"
 else
   shared=no

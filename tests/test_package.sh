@@ -58,10 +58,11 @@ dpkg-deb --extract "$deb" "$root"
 # Stripped programs, and an archive without debugging sections (its members keep
 # the symbol tables a link needs).
 for file in usr/bin/texturen usr/bin/tgatool; do
-  ! readelf -S -W "$root/$file" | grep -qE '\.debug_|\.symtab|\.comment' || fail "$file is not stripped"
+  # grep reads to the end (no -q), so that readelf never meets a closed pipe.
+  ! readelf -S -W "$root/$file" | grep -E '\.debug_|\.symtab|\.comment' >/dev/null || fail "$file is not stripped"
 done
 for archive in libtexturen.a libtexturen-screenshot.a; do
-  ! readelf -S -W "$root/$lib/$archive" | grep -qE '\.debug_|\.comment' || fail "$archive is not stripped"
+  ! readelf -S -W "$root/$lib/$archive" | grep -E '\.debug_|\.comment' >/dev/null || fail "$archive is not stripped"
 done
 
 # The Debian documents: the copyright file in the machine-readable format, with

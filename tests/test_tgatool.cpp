@@ -1020,6 +1020,20 @@ print(o['id'], o['id_length'], e['author'], repr(e['comments']), e['date_time'],
               "None 3 A. Painter 'first line\\nsecond line' 2026-12-24 18:05:09 job 7 2:30:05 Painter 4.12b "
               "0x11223344 4/3 22/10 4 premultiplied alpha\n")
         << python.err;
+
+    // A footer that points into the pixels, where the image data cannot have ended
+    // yet, is pixel bytes that spell one: no extension area, as the decoder takes it.
+    Bytes pixels(4 * 201);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    pixels[494] = 0;  // the attributes type of an "area" at offset 18
+    std::copy(footer.begin(), footer.end(), pixels.end() - static_cast<std::ptrdiff_t>(footer.size()));
+    pixels[pixels.size() - 26] = 18;
+    make("inside.tga", tga_bytes(header(2, 201, 1, 32), pixels));
+    const Outcome inside = tool({"info", "inside.tga"});
+    EXPECT_NE(inside.out.find("  extension area   none\n"), std::string::npos) << inside.out;
+    EXPECT_EQ(inside.out.find("attributes type"), std::string::npos) << inside.out;
+    const Outcome inside_json = tool({"info", "--json", "inside.tga"});
+    EXPECT_NE(inside_json.out.find("\"attributes_type\":null"), std::string::npos) << inside_json.out;
 }
 
 TEST_F(Tgatool, ConvertRefusesAsCopyDoes) {

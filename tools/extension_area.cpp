@@ -3,6 +3,7 @@
 #include "extension_area.h"
 
 #include "tga_format.h"
+#include "tga_header.h"
 
 #include <sys/stat.h>
 
@@ -10,14 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
-
-constexpr int EXTENSION_SIZE = 495;
-constexpr int FOOTER_SIZE = 26;
-constexpr char SIGNATURE[] = "TRUEVISION-XFILE.";  // and its zero
 
 // The bytes of a text field up to its first zero.
 std::string text_field(const std::uint8_t* bytes, std::size_t size) {
@@ -64,14 +60,17 @@ ExtensionArea read_extension_area(const char* path) {
     ExtensionArea area{};
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return area;
+    // The footer as the decoder takes it: the area whole between header and footer,
+    // and after the least image data the header allows.
     const std::int64_t size = file_size(file);
-    std::uint8_t footer[FOOTER_SIZE];
-    if (size >= TGA_HEADER_SIZE + FOOTER_SIZE && read_at(file, size - FOOTER_SIZE, footer, sizeof footer) &&
-        std::memcmp(footer + 8, SIGNATURE, sizeof SIGNATURE) == 0) {
-        const std::uint32_t offset = tga_le32(footer);
-        std::uint8_t bytes[EXTENSION_SIZE];
-        if (offset >= TGA_HEADER_SIZE && offset + std::int64_t{EXTENSION_SIZE} <= size - FOOTER_SIZE &&
-            read_at(file, offset, bytes, sizeof bytes)) {
+    std::uint8_t first[TGA_HEADER_SIZE], last[TGA_FOOTER_SIZE], bytes[TGA_EXTENSION_AREA_SIZE];
+    if (size >= TGA_HEADER_SIZE + TGA_FOOTER_SIZE && read_at(file, 0, first, sizeof first) &&
+        read_at(file, size - TGA_FOOTER_SIZE, last, sizeof last)) {
+        const TgaFileHeader header = tga_parse_header(first, sizeof first);
+        const TgaFooter footer = tga_parse_footer(last, size);
+        if (footer.extension_fits &&
+            footer.extension_offset >= tga_least_data_end(header, tga_decode_pixel_bytes(header.bits_per_pixel)) &&
+            read_at(file, footer.extension_offset, bytes, sizeof bytes)) {
             area.present = true;
             parse(bytes, &area);
         }

@@ -117,16 +117,19 @@ std::string open_refusal(const FileFacts& facts) {
     return reason;
 }
 
-// Reads the footer and, when it points at an extension area inside the file, the
-// area's attributes type.
-void read_extension_area(std::FILE* file, FileFacts* facts) {
+// Reads the footer and, when it points at an extension area inside the file and
+// after the least image data (as the decoder takes one), the area's attributes
+// type.
+void read_extension_area(std::FILE* file, const TgaFileHeader& header, FileFacts* facts) {
     if (facts->size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return;
     std::uint8_t last[TGA_FOOTER_SIZE];
     if (std::fseek(file, static_cast<long>(facts->size - TGA_FOOTER_SIZE), SEEK_SET) != 0 ||
         std::fread(last, 1, sizeof last, file) != sizeof last)
         return;
     const TgaFooter footer = tga_parse_footer(last, facts->size);
-    if (!footer.extension_fits) return;
+    if (!footer.extension_fits ||
+        footer.extension_offset < tga_least_data_end(header, tga_decode_pixel_bytes(header.bits_per_pixel)))
+        return;
     std::uint8_t attributes_type = 0;
     if (std::fseek(file, static_cast<long>(footer.extension_offset) + TGA_ATTRIBUTES_TYPE_OFFSET, SEEK_SET) != 0 ||
         std::fread(&attributes_type, 1, 1, file) != 1)
@@ -162,7 +165,7 @@ FileFacts read_file_facts(const char* path) {
         facts.colour_map_length = header.colour_map_length;
         facts.colour_map_bits = header.colour_map_entry_bits;
         facts.descriptor = header.descriptor;
-        read_extension_area(file, &facts);
+        read_extension_area(file, header, &facts);
     }
     std::fclose(file);
     return facts;
