@@ -122,13 +122,22 @@ class KernelCalls(unittest.TestCase):
                 os.mkfifo(pipe)
 
                 def feed():
-                    with open(pipe, "wb") as writer, open(path, "rb") as reader:
-                        writer.write(reader.read())
+                    try:
+                        with open(pipe, "wb") as writer, open(path, "rb") as reader:
+                            writer.write(reader.read())
+                    except BrokenPipeError:
+                        pass  # the decoder stopped reading: its output tells
 
-                feeder = threading.Thread(target=feed)
+                feeder = threading.Thread(target=feed, daemon=True)
                 feeder.start()
-                through_pipe = subprocess.run([DECODE_ONCE, pipe], capture_output=True, text=True, check=True).stdout
-                feeder.join()
+                try:
+                    through_pipe = subprocess.run([DECODE_ONCE, pipe], capture_output=True, text=True).stdout
+                finally:
+                    # A decoder that never opened the pipe leaves the feeder waiting
+                    # for a reader: this one lets it go.
+                    if feeder.is_alive():
+                        os.close(os.open(pipe, os.O_RDONLY | os.O_NONBLOCK))
+                    feeder.join()
                 from_file = subprocess.run([DECODE_ONCE, path], capture_output=True, text=True, check=True).stdout
                 self.assertTrue(from_file.startswith("status 0 "), from_file)
                 self.assertEqual(through_pipe, from_file)
