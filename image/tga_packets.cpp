@@ -101,9 +101,9 @@ __attribute__((target("avx2"))) std::size_t packets_shuffle(const std::uint8_t* 
                              : B == 3 ? _mm_setr_epi8(2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2)
                                       : _mm_setr_epi8(2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 3);
     // The packets form one chain, each found from the count byte of the one
-    // before, so that step is kept short: the load, then the raw packet's next
-    // place (one sum) beside the test of the top bit, then one select. The other
-    // limits are plain pointer comparisons beside the chain.
+    // before, so that step is kept short: the load, a maximum and an address sum.
+    // The other limits are plain pointer comparisons beside the chain, and the
+    // pixels done follow from where the writing ended.
     *pixels_done = 0;
     if (in_size < TGA_PACKET_READ_BYTES || write_room < TGA_PACKET_WRITE_BYTES) return 0;
     const std::uint8_t* at = in;
