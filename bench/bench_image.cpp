@@ -24,9 +24,10 @@
 // contains one of the pieces of text.
 
 #include "bench_report.h"
-#include "tga.h"
-#include "tga_dispatch.h"
-#include "tga_memory.h"
+#include "record/pixels.h"
+#include "simd/dispatch.h"
+#include "testing/switches.h"
+#include "texturen/tga.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>

@@ -17,7 +17,7 @@
 #include "photo_environment.h"
 #include "sample_picture.h"
 #include "sphere_map.h"
-#include "tga.h"
+#include "texturen/tga.h"
 
 #include <unistd.h>
 

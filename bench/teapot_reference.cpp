@@ -5,7 +5,7 @@
 // repeat the viewer's on purpose: a yardstick that shared the viewer's code could
 // not show what that code costs. It takes the 24-bit default texture only.
 
-#include "tga.h"
+#include "texturen/tga.h"
 
 #include <GL/glu.h>
 #include <GL/glut.h>

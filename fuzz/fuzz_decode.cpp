@@ -12,8 +12,8 @@
 
 #include "fuzz_file.h"
 #include "fuzz_record.h"
-#include "tga.h"
-#include "tga_decode_testing.h"
+#include "testing/switches.h"
+#include "texturen/tga.h"
 
 #include <algorithm>
 #include <cstdint>

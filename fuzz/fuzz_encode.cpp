@@ -9,7 +9,7 @@
 // palette's size less one and its colours; then the pixels (or their indices).
 
 #include "fuzz_file.h"
-#include "tga.h"
+#include "texturen/tga.h"
 
 #include <algorithm>
 #include <cstdint>

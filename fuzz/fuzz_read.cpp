@@ -7,7 +7,7 @@
 #include "fuzz_file.h"
 #include "fuzz_record.h"
 #include "grey_formula.h"
-#include "tga.h"
+#include "texturen/tga.h"
 
 #include <cstdint>
 #include <cstdlib>

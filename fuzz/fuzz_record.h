@@ -6,7 +6,7 @@
 #define TEXTUREN_FUZZ_FUZZ_RECORD_H
 
 #include "fuzz_file.h"
-#include "tga.h"
+#include "texturen/tga.h"
 
 #include <cstdint>
 #include <cstdlib>

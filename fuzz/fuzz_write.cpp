@@ -5,7 +5,7 @@
 // as it was.
 
 #include "fuzz_file.h"
-#include "tga.h"
+#include "texturen/tga.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // byte-level builder and run-length encoder, so the corpus holds nothing made
 // elsewhere.
 
-#include "tga.h"
+#include "texturen/tga.h"
 #include "tga_fixture.h"
 
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include "callbacks.h"
 #include "sphere_grid.h"
 #include "texture.h"
-#include "tga.h"
+#include "texturen/tga.h"
 
 #include <GL/glut.h>
 

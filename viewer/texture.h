@@ -8,7 +8,7 @@
 #ifndef TEXTUREN_VIEWER_TEXTURE_H
 #define TEXTUREN_VIEWER_TEXTURE_H
 
-#include "tga.h"
+#include "texturen/tga.h"
 
 // Bytes per pixel of the texture made from `image` (1, 3 or 4), or 0 when the
 // viewer refuses it: not loaded, an empty image, or another depth.

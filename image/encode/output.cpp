@@ -1,0 +1,45 @@
+// The writers' file: created, and removed again when a write fails.
+
+#include "encode/output.h"
+
+#include "texturen/tga.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// Removes the file at `path` only when it is still the file that was written: a
+// symbolic link named by `path` stays, and so does whatever was put there since.
+void remove_if_same(const char* path, const struct stat& written) {
+    struct stat now;
+    if (lstat(path, &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino) {
+        std::remove(path);
+    }
+}
+
+}  // namespace
+
+bool tga_open_output(const char* path, TgaOutput* out) {
+    out->file = std::fopen(path, "wb");
+    if (!out->file) return false;
+    std::setvbuf(out->file, nullptr, _IONBF, 0);
+    out->regular = fstat(fileno(out->file), &out->identity) == 0 && S_ISREG(out->identity.st_mode);
+    return true;
+}
+
+int tga_close_output(TgaOutput* out, const char* path, bool ok) {
+    if (ok) ok = std::fflush(out->file) == 0;
+    // Half a picture is worse than none: nobody should load it later. Emptied
+    // first, so that a file reached through a link, or by another name, holds no
+    // half picture either.
+    if (!ok && out->regular && ftruncate(fileno(out->file), 0) != 0) {
+        // Nothing more to do: the name is removed below all the same.
+    }
+    if (std::fclose(out->file) != 0) ok = false;
+    out->file = nullptr;
+    if (ok) return TGA_OK;
+    if (out->regular) remove_if_same(path, out->identity);
+    return TGA_ERR_WRITE;
+}

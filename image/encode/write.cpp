@@ -1,0 +1,130 @@
+// The writer: tga_write and tga_write_numbered.
+
+#include "encode/output.h"
+#include "format/layout.h"
+#include "simd/swap.h"
+#include "texturen/tga.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::int32_t snapshot_counter = 0;
+
+namespace {
+
+// The header of a file of ours: no ID field, no colour map, origin bottom-left.
+void fill_header(std::uint8_t* header, std::int16_t width, std::int16_t height, std::uint8_t bits) {
+    header[0] = 0;                                   // ID length
+    header[1] = 0;                                   // colour-map type
+    header[2] = (bits == 24 || bits == 32) ? 2 : 3;  // image type
+    tga_put_le16(header + 3, 0);                     // colour-map first entry index
+    tga_put_le16(header + 5, 0);                     // colour-map length
+    header[7] = 0;                                   // colour-map entry size
+    tga_put_le16(header + 8, 0);                     // x origin
+    tga_put_le16(header + 10, 0);                    // y origin
+    tga_put_le16(header + 12, static_cast<std::uint16_t>(width));
+    tga_put_le16(header + 14, static_cast<std::uint16_t>(height));
+    header[16] = bits;  // pixel depth
+    header[17] = 0;     // descriptor: bottom row first
+}
+
+// Memory order into file order: red and blue exchanged, or the bytes as they are.
+void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
+    if (bytes_per_pixel > 2) {
+        tga_swap_red_blue(to, from, size, bytes_per_pixel);
+    } else {
+        tga_copy_bytes(to, from, size);
+    }
+}
+
+// Writes the header and the pixels through a staging buffer, a piece at a time,
+// converted on the way in; the caller's buffer is only read. Each piece starts in
+// the buffer at the page offset its first byte has in the file. That matters: the
+// kernel's copy into the file slows down several times when its destination lies a
+// few bytes past its source modulo the page size, and a large malloc'd buffer,
+// which starts 16 bytes into a page, would send its byte i from page offset 16 + i
+// to file offset 18 + i. `staging` starts on a page and holds TGA_PIECE_BYTES +
+// TGA_PAGE_BYTES bytes.
+bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header, const std::uint8_t* pixels,
+                  std::int64_t size, int bytes_per_pixel) {
+    // Whole pixels per piece; the header rides in the first one.
+    const std::int64_t step = bytes_per_pixel > 0 ? bytes_per_pixel : 1;
+    std::memcpy(staging, header, TGA_HEADER_SIZE);
+    std::uint8_t* piece = staging;
+    std::int64_t staged = TGA_HEADER_SIZE;
+    std::int64_t position = 0;  // file offset of piece[0]
+    for (std::int64_t done = 0;;) {
+        const std::int64_t room = (TGA_PIECE_BYTES - staged) / step * step;
+        const std::int64_t take = room < size - done ? room : size - done;
+        if (take > 0) stage(piece + staged, pixels + done, take, bytes_per_pixel);  // pixels may be null if empty
+        staged += take;
+        done += take;
+        if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged)) {
+            return false;
+        }
+        if (done == size) return true;
+        position += staged;
+        piece = staging + position % TGA_PAGE_BYTES;
+        staged = 0;
+    }
+}
+
+int write_file(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits,
+               const std::uint8_t* pixels) {
+    if (width < 0 || height < 0) return TGA_ERR_TYPE;
+    // A depth between whole bytes (15 bits, say) would go into the header while each
+    // pixel took bits / 8 bytes: a file whose pixels do not match its own header.
+    // Depths below 8 give an empty picture, header only, which is what they declare.
+    if (bits > 8 && bits < 32 && bits % 8 != 0) return TGA_ERR_TYPE;
+    const int bytes_per_pixel = tga_bytes_per_pixel(bits);
+    const std::int64_t size = static_cast<std::int64_t>(width) * height * bytes_per_pixel;
+    if (size > 0 && !pixels) return TGA_ERR_TYPE;
+    if (!path) return TGA_ERR_OPEN;
+
+    auto* staging = static_cast<std::uint8_t*>(
+        std::aligned_alloc(TGA_PAGE_BYTES, static_cast<std::size_t>(TGA_PIECE_BYTES + TGA_PAGE_BYTES)));
+    if (!staging) return TGA_ERR_MEMORY;
+    TgaOutput out;
+    if (!tga_open_output(path, &out)) {
+        std::free(staging);
+        return TGA_ERR_OPEN;
+    }
+    std::uint8_t header[TGA_HEADER_SIZE];
+    fill_header(header, width, height, bits);
+
+    const bool ok = write_staged(out.file, staging, header, pixels, size, bytes_per_pixel);
+    std::free(staging);
+    return tga_close_output(&out, path, ok);
+}
+
+}  // namespace
+
+int tga_write(const char* path, std::int16_t width, std::int16_t height, std::uint8_t bits, std::uint8_t* pixels) {
+    const int status = write_file(path, width, height, bits, pixels);
+    std::free(pixels);
+    return status;
+}
+
+int tga_write_numbered(const char* prefix, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                       std::uint8_t* pixels) {
+    const std::int32_t number = snapshot_counter;
+    snapshot_counter = number == INT32_MAX ? INT32_MIN : number + 1;
+    if (!prefix) {
+        std::free(pixels);
+        return TGA_ERR_OPEN;
+    }
+    // "-2147483648.tga" is the longest tail: 15 characters and the terminator.
+    const std::size_t length = std::strlen(prefix) + 16;
+    char* path = static_cast<char*>(std::malloc(length));
+    if (!path) {
+        std::free(pixels);
+        return TGA_ERR_MEMORY;
+    }
+    std::snprintf(path, length, "%s%d.tga", prefix, static_cast<int>(number));
+    const int status = tga_write(path, width, height, bits, pixels);
+    std::free(path);
+    return status;
+}

@@ -1,0 +1,95 @@
+// The one parser of a TGA file's 18 header bytes and its 26-byte TGA 2.0 footer,
+// and the sizes that follow from them. The reader, the decoder and tgatool all
+// read a file's layout through these. Internal to the module (tgatool, built in
+// this tree, uses it too).
+
+#ifndef TEXTUREN_IMAGE_TGA_HEADER_H
+#define TEXTUREN_IMAGE_TGA_HEADER_H
+
+#include "format/layout.h"
+#include "texturen/tga.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Every header field (see tga_format.h for their offsets).
+struct TgaFileHeader {
+    std::uint8_t id_length;
+    std::uint8_t colour_map_type;
+    std::uint8_t image_type;
+    std::uint16_t colour_map_first;
+    std::uint16_t colour_map_length;
+    std::uint8_t colour_map_entry_bits;
+    std::uint16_t x_origin;
+    std::uint16_t y_origin;
+    std::int16_t width;  // negative when the file declares more than 32767
+    std::int16_t height;
+    std::uint8_t bits_per_pixel;
+    std::uint8_t descriptor;
+    bool complete;  // all 18 bytes were there
+};
+
+// Parses the header from the first `size` bytes at `bytes` (at most 18 are read),
+// one little-endian field at a time. Fields past `size` read as zero, so a header
+// cut short keeps what it has, and `complete` says whether it was whole.
+TgaFileHeader tga_parse_header(const std::uint8_t* bytes, std::size_t size);
+
+// The header fields that a record keeps: image type, width, height and depth.
+void tga_header_to_record(const TgaFileHeader& header, TgaImage* image);
+
+// The bytes of the colour map that follows the ID field: none unless the
+// colour-map type is 1, otherwise its length times whole bytes an entry (15 bits
+// take 2).
+std::int64_t tga_colour_map_bytes(const TgaFileHeader& header);
+
+// Header, ID field and colour map: the offset at which the pixels start.
+std::int64_t tga_bytes_before_pixels(const TgaFileHeader& header);
+
+// Bytes of one pixel in an uncompressed file, as each reader counts them:
+// tga_load takes bits / 8 (0 below 8 bits, which makes an empty picture),
+// tga_decode whole bytes that hold the bits (15 bits in 2).
+inline int tga_load_pixel_bytes(std::uint8_t bits) { return tga_bytes_per_pixel(bits); }
+inline int tga_decode_pixel_bytes(std::uint8_t bits) { return (bits + 7) / 8; }
+
+// Whether tga_load takes the depth: 9 to 31 bits must be whole bytes (16, 24),
+// since bits / 8 bytes a pixel of 15 bits would be half the file's pixels and
+// not the picture. Below 8 bits the picture is empty; from 32 on, any depth.
+inline bool tga_load_takes_depth(std::uint8_t bits) { return bits <= 8 || bits >= 32 || bits % 8 == 0; }
+
+// The bytes of an uncompressed file's pixels, `pixel_bytes` each.
+inline std::int64_t tga_uncompressed_bytes(const TgaFileHeader& header, int pixel_bytes) {
+    return static_cast<std::int64_t>(header.width) * header.height * pixel_bytes;
+}
+
+// Where the image data ends at the earliest: after the header, ID field and
+// colour map, the fewest bytes the pixels can take, `pixel_bytes` each: all of
+// them uncompressed, or run-length encoded a packet of a count byte and a pixel
+// for every 128. A TGA 2.0 extension area begins there or later; a footer that
+// points before it is pixel bytes that happen to spell one.
+inline std::int64_t tga_least_data_end(const TgaFileHeader& header, int pixel_bytes) {
+    const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
+    const bool run_length = header.image_type >= 9;
+    return tga_bytes_before_pixels(header) +
+           (run_length ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes);
+}
+
+// A TGA 2.0 footer: the file's last 26 bytes, an extension-area offset (4 bytes),
+// a developer-area offset (4) and the signature "TRUEVISION-XFILE." with a zero.
+constexpr int TGA_FOOTER_SIZE = 26;
+// The extension area's size and the offset in it of the attributes type, which
+// says what the alpha channel holds.
+constexpr int TGA_EXTENSION_AREA_SIZE = 495;
+constexpr int TGA_ATTRIBUTES_TYPE_OFFSET = 494;
+
+struct TgaFooter {
+    bool present;  // the signature is there, in a file that also holds a header
+    std::uint32_t extension_offset;
+    std::uint32_t developer_offset;
+    bool extension_fits;  // present, and the extension area lies whole between header and footer
+};
+
+// Parses the footer from the last 26 bytes of a file of `file_size` bytes
+// (`last` points at them; a file shorter than header and footer has none).
+TgaFooter tga_parse_footer(const std::uint8_t* last, std::int64_t file_size);
+
+#endif

@@ -1,0 +1,9 @@
+// The test build's switches (see switches.h).
+
+#include "testing/switches.h"
+
+#include "decode/sources.h"
+
+void tga_set_whole_file_limit(std::int64_t bytes) { tga_whole_file_limit = bytes < 0 ? TGA_SMALL_FILE_BYTES : bytes; }
+
+void tga_force_plain_loops(bool plain) { tga_plain_loops_pinned = plain; }

@@ -1,0 +1,27 @@
+// Switches for the tests, the fuzz targets and the benchmark, which check and time
+// the module's routes against each other. Internal: only the test build of the
+// library (tga_testing) has them; the installed library exports none.
+//
+// Neither is safe while another thread decodes, writes or converts.
+
+#ifndef TEXTUREN_IMAGE_TESTING_SWITCHES_H
+#define TEXTUREN_IMAGE_TESTING_SWITCHES_H
+
+#include <cstdint>
+
+// tga_decode reads a regular file of up to 96 KiB whole and decodes it from memory;
+// a larger one goes through its stream and input buffer. This sets that size
+// (0 sends every file with any bytes through the stream), so that tests and the
+// fuzz target, whose files are small, check both ways against each other; a
+// negative value sets it back.
+void tga_set_whole_file_limit(std::int64_t bytes);
+
+// Pins the plain loops (true) or lets the processor decide again (false) between
+// them and the AVX2 kernels.
+void tga_force_plain_loops(bool plain);
+
+// What the switches set, read by the module itself.
+extern std::int64_t tga_whole_file_limit;
+extern bool tga_plain_loops_pinned;
+
+#endif

@@ -1,0 +1,267 @@
+// tga.h - TGA files to and from a plain in-memory record.
+//
+//     TgaImage* image = tga_load("textur.tga");  // or tga_decode: any TGA file
+//     if (image && image->status == TGA_OK)
+//         show(image->pixels, image->width, image->height, image->bits_per_pixel);
+//     tga_free(image);                        // also fine when image is null
+//     tga_write("out.tga", w, h, 24, pixels); // takes over pixels (malloc'd)
+//
+// tga_load reads true-colour (type 2) and grey-scale (type 3) files of any depth
+// and refuses colour-mapped (type 1) and run-length encoded (types 9, 10, 11) ones;
+// tga_decode reads all of them and turns them into the forms tga_load gives.
+// tga_write writes types 2 and 3; tga_write_as and tga_encode (to memory) write
+// all six, top row first or not, with an ID field and a TGA 2.0 footer.
+// Nothing is printed: every outcome is a status code.
+//
+// Pixel layout in memory: rows one after another, the bottom row first (the order
+// in which OpenGL takes texture data and returns pixels read back), no padding.
+// A pixel of 3 or 4 bytes is R, G, B (then A); the file holds B, G, R (then A).
+// Pixels of 1 or 2 bytes are kept exactly as the file holds them.
+//
+// Memory: beside its input and its result, no operation holds more than 392 KiB of
+// scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
+// staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder: for a
+// file of up to 96 KiB one buffer of the file's size, which it reads whole, and
+// from memory none; for a larger file a 4 KiB stream buffer and a 132 KiB input
+// buffer; and, for colour-mapped files and large 15- and 16-bit ones, a table of
+// up to 65536 result pixels, 256 KiB: 392 KiB at most), except the writer of
+// every form: tga_write_as stages a 112 KiB piece and one encoded row (246 KiB
+// for rows of 32767 pixels, 148 KiB for 8192), and both it and tga_encode keep,
+// when run-length encoding, 8 bytes for every pixel of a row (256 KiB at most)
+// and, with a colour map, 73 KiB for the map and one byte for every pixel of a
+// row: at most 620 KiB, about 300 KiB for 8192-pixel rows.
+// Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
+// from realloc): free releases them. A run-length encoded picture's buffer from
+// tga_decode holds 64 bytes more than its pixels, which the short packets' stores
+// may have written (see image/tga_packets.h).
+
+#ifndef TEXTUREN_IMAGE_TGA_H
+#define TEXTUREN_IMAGE_TGA_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// What the shared library exports: these declarations and nothing else.
+#if defined(__GNUC__)
+#define TGA_API __attribute__((visibility("default")))
+#else
+#define TGA_API
+#endif
+
+// Status codes: 0 for success, negative for failure. tga_status_text names them.
+// Macros, so that C and C++ read them alike.
+#define TGA_OK 0
+#define TGA_ERR_TYPE (-1)      // an image type, depth or size that cannot be read or written
+#define TGA_ERR_MEMORY (-2)    // the pixel buffer or an operation's scratch could not be had
+#define TGA_ERR_COLORMAP (-3)  // colour-mapped: tga_load reads none, tga_decode none without a usable map
+#define TGA_ERR_READ (-4)      // the file is shorter than it says, or reading failed
+#define TGA_ERR_OPEN (-5)      // the file could not be opened or created
+#define TGA_ERR_WRITE (-6)     // writing or closing the file failed (a full disk)
+
+// One picture in memory. Fields a load did not reach stay zero.
+typedef struct TgaImage {
+    int32_t status;          // result of tga_load or tga_decode: TGA_OK or a negative code
+    uint8_t image_type;      // TGA image type: 2 true-colour, 3 grey-scale; on a refusal the file's
+    uint8_t bits_per_pixel;  // depth; bytes per pixel is this / 8
+    int16_t width;           // pixels per row
+    int16_t height;          // number of rows
+    uint8_t* pixels;         // width * height * bytes-per-pixel bytes, from aligned_alloc; or null
+} TgaImage;
+
+// Loads the file at `path` (opened as given, so relative to the working directory).
+// Returns a new record, owned by the caller and released with tga_free, whose
+// `status` tells the outcome; returns null only when the record itself cannot be
+// allocated. A refused file keeps the header fields that were read, so a caller can
+// say why. `pixels` is set only on TGA_OK, and then holds every byte of the image.
+//   TGA_ERR_OPEN      null path, or the file cannot be opened
+//   TGA_ERR_COLORMAP  image type 1
+//   TGA_ERR_TYPE      image type other than 1, 2, 3 (an empty file has type 0), a
+//                     width or height above 32767 (negative in the signed field),
+//                     or a depth from 9 to 31 bits that is not whole bytes (15 bits
+//                     and the like, which tga_decode reads); a depth below 8 bits
+//                     gives an empty picture and TGA_OK
+//   TGA_ERR_READ      the header, ID field, colour map or pixel data ends early, or a
+//                     read fails; checked before allocating, so a tiny file cannot
+//                     claim gigabytes
+//   TGA_ERR_MEMORY    the pixel buffer cannot be allocated
+// Bytes after the pixel data (footers, extension areas) are ignored. A file whose
+// descriptor says "top row first" has its rows reversed into the bottom-first order.
+TGA_API TgaImage* tga_load(const char* path);
+
+// Decodes any TGA file: colour-mapped, true-colour and grey-scale, uncompressed or
+// run-length encoded (types 1, 2, 3, 9, 10, 11). Returns a record as tga_load does,
+// with the same ownership and status codes, whose pixels are always in one of the
+// forms tga_load gives and tga_write takes: 8-bit grey-scale (type 3), 24-bit R, G, B
+// or 32-bit R, G, B, A (type 2), bottom row first, left to right, whatever origin
+// the descriptor (bits 4 and 5) declares. On TGA_OK, `image_type` and
+// `bits_per_pixel` describe the result (3 and 8, 2 and 24, or 2 and 32); on a
+// refusal they keep the file's values, with width and height, so a caller can say
+// why.
+//   Depths: colour-mapped 8- or 16-bit indices into a map of 15-, 16-, 24- or 32-bit
+//   entries, where index i is entry i - (the map's first entry index); true-colour
+//   15, 16, 24 and 32 bits; grey-scale 8 bits and 16 (grey, then alpha). A 5-bit
+//   channel becomes v * 255 / 31, rounded down.
+//   Result: grey-scale gives 8 bits, other types 24, unless the pixels carry an
+//   alpha, which makes the result 32-bit (grey repeated in R, G and B): 32-bit
+//   pixels and map entries always; 16-bit ones (ARRRRRGG GGGBBBBB) only when the
+//   descriptor counts alpha bits (bits 0-3 not 0), and then A is 255 or 0 as their
+//   top bit is set or not; 16-bit grey-scale always; 15-bit never. A TGA 2.0
+//   extension area (found through the footer "TRUEVISION-XFILE.") whose attributes
+//   type is 0, 1 or 2 says the alpha holds nothing useful: the result is then
+//   opaque, 24-bit or 8-bit grey-scale.
+//   Run-length packets may run across row ends. A packet that runs past the last
+//   pixel is decoded up to it and the rest is ignored, even if the file ends
+//   inside it. The ID field, a true-colour file's colour map, the developer and
+//   extension areas and the footer are skipped.
+// Refusals, never with a pixel buffer:
+//   TGA_ERR_OPEN      null path, or the file cannot be opened
+//   TGA_ERR_TYPE      an image type other than the six above, a depth the type
+//                     cannot have, or a width or height above 32767
+//   TGA_ERR_COLORMAP  a colour-mapped file without a colour map (colour-map type
+//                     not 1), with entries of another size, or with a pixel whose
+//                     index lies outside the map
+//   TGA_ERR_READ      the header, ID field, colour map or pixels end early, or a
+//                     read fails; checked before allocating as far as the file's
+//                     size allows: uncompressed it must hold every pixel, encoded
+//                     at least one packet of a count byte and a pixel for every
+//                     128 pixels, so a tiny file cannot claim gigabytes
+//   TGA_ERR_MEMORY    the pixel buffer or the decoder's scratch cannot be had
+// An uncompressed 8-bit grey, 24- or 32-bit file stored left to right costs what
+// tga_load costs: it is read the same way. A regular file of up to 96 KiB is read
+// whole, with one read, and decoded as tga_decode_memory decodes its bytes: a
+// small file costs little more than opening, reading and closing it. A larger one
+// is asked its size once, on opening, and read in large pieces.
+TGA_API TgaImage* tga_decode(const char* path);
+
+// Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
+// network message or an asset bundle): for every input the same record, status
+// and pixels as tga_decode of a file holding those bytes. It reads only inside
+// [data, data + size), never copies the input and keeps no pointer into it; the
+// caller keeps ownership of the bytes and may release them at once. The record
+// and its pixels are the caller's, as from tga_decode.
+//   TGA_ERR_OPEN      null data (as for a null path); any other code as tga_decode
+//                     gives it, TGA_ERR_READ for bytes that end early
+TGA_API TgaImage* tga_decode_memory(const void* data, size_t size);
+
+// Releases the record and its pixel buffer. Given null, does nothing.
+TGA_API void tga_free(TgaImage* image);
+
+// Writes `pixels` (laid out as in a TgaImage, width * height * (bits / 8) bytes) to a
+// new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
+// bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
+// buffer before returning, whatever the outcome, so the caller must not touch it
+// afterwards. `pixels` may be null for an empty image. A depth below 8 bits gives a
+// pixel of no bytes: the file is the header alone, declaring that depth.
+// Returns TGA_OK;
+//   TGA_ERR_TYPE    a negative width or height, a depth from 9 to 31 bits that is
+//                   not a whole number of bytes (15, say: its header would not
+//                   describe its pixels), or no buffer for a non-empty image;
+//                   refused before the file is created or emptied
+//   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
+//   TGA_ERR_OPEN    null path, or the file cannot be created
+//   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
+TGA_API int tga_write(const char* path, int16_t width, int16_t height, uint8_t bits, uint8_t* pixels);
+
+// What tga_write_as and tga_encode write. All fields zero (false, null), or a null
+// pointer in place of the record, is the form tga_write writes.
+typedef struct TgaWriteOptions {
+    bool run_length;  // image types 9, 10, 11; no packet runs past the end of a row
+    bool top_first;   // rows top first, descriptor bit 5 set
+    bool colour_map;  // type 1 (9): 8-bit indices into a map of the picture's own colours
+    const char* id;   // null, or text of at most 255 bytes for the image ID field
+    bool tga2;        // a TGA 2.0 extension area and footer
+} TgaWriteOptions;
+
+// Writes `image`, a record as tga_load and tga_decode give it (status TGA_OK; 8-bit
+// grey, 24-bit R, G, B or 32-bit R, G, B, A; rows bottom first), to a new or
+// truncated file at `path`, in the form `options` asks for. Only reads the record:
+// its pixels stay the caller's, unchanged. With null or all-zero options it writes
+// the bytes tga_write writes.
+//   File layout: the header; the ID field (the text of `id` without its zero);
+//   the colour map; the pixels, rows bottom first or top first, left to right;
+//   with tga2 the 495-byte extension area and the 26-byte footer.
+//   run_length: every row is cut into run packets (one pixel repeated 2 to 128
+//   times) and literal packets (1 to 128 pixels) so that the row takes the fewest
+//   bytes; no packet spans two rows, so a row never takes more than its
+//   uncompressed bytes and one count byte for every 128 pixels.
+//   colour_map: a 24-bit picture gets 24-bit map entries, a 32-bit one 32-bit
+//   entries (B, G, R, A), one for each colour it holds, in the order the colours
+//   first appear from the bottom row up; exact, never quantised. An 8-bit grey
+//   picture stays grey-scale (type 3, or 11 with run_length) whatever colour_map
+//   says.
+//   tga2: the extension area holds the software ID "texturen", its version
+//   (major * 100 + minor, and a space for a letter), the attributes type 3
+//   (useful alpha) for a 32-bit picture and 0 (no alpha) otherwise, and no time
+//   stamp or other field, so the same picture always gives the same bytes.
+// Returns TGA_OK; or, leaving no file behind:
+//   TGA_ERR_TYPE      null image, a status other than TGA_OK, a depth other than 8,
+//                     24 or 32, a negative width or height, no pixels for a
+//                     non-empty picture, or an ID longer than 255 bytes
+//   TGA_ERR_COLORMAP  colour_map for a picture of more than 256 colours
+//   TGA_ERR_MEMORY    the writer's scratch cannot be had
+//   TGA_ERR_OPEN      null path, or the file cannot be created
+//   TGA_ERR_WRITE     a write or the close failed; a regular file is removed again
+// Refusals other than TGA_ERR_OPEN and TGA_ERR_WRITE come before the file is
+// opened, so an existing file at `path` stays as it was.
+TGA_API int tga_write_as(const char* path, const TgaImage* image, const TgaWriteOptions* options);
+
+// The bytes tga_write_as writes with the same image and options, in a buffer from
+// malloc that the caller releases with free: *bytes points at it and *size is its
+// length. On failure *bytes is null and *size 0 (both pointers must be non-null,
+// or TGA_ERR_TYPE is returned and nothing is set). Returns what tga_write_as
+// returns, less TGA_ERR_OPEN and TGA_ERR_WRITE; TGA_ERR_MEMORY also when the
+// buffer cannot be had: it is sized for the largest file the options can give
+// (uncompressed, plus a count byte for every 128 pixels of a row when run-length
+// encoding) and shrunk to the file once written.
+TGA_API int tga_encode(const TgaImage* image, const TgaWriteOptions* options, uint8_t** bytes, size_t* size);
+
+// The number the next tga_write_numbered puts in its file name. Starts at 0, rises
+// by one after every numbered write, failed or not, and wraps from the largest
+// int32 to the smallest. A program may set it, for example to continue a series.
+extern TGA_API int32_t snapshot_counter;
+
+// As tga_write, to the file named "<prefix><snapshot_counter>.tga" ("%s%d.tga"),
+// then raises the counter. A null prefix gives TGA_ERR_OPEN (and uses its number).
+TGA_API int tga_write_numbered(const char* prefix, int16_t width, int16_t height, uint8_t bits, uint8_t* pixels);
+
+// Reads the rectangle (x, y, width, height) of the current OpenGL context's read
+// buffer, lower-left corner in window coordinates, as RGBA bytes and stores it with
+// tga_write_numbered as a 32-bit file (B, G, R, A per pixel).
+// Precondition: the calling thread has a current OpenGL context (a GLUT program's,
+// once its window is created) and is the thread that owns it; nothing here can
+// check that. Pixels of the rectangle outside the window are whatever OpenGL gives
+// for them, which it leaves undefined. The read uses its own pixel-pack settings
+// and puts the program's back afterwards. Returns what tga_write_numbered returns,
+// or, without writing or using up a number:
+//   TGA_ERR_TYPE    a negative width or height, or one above 32767
+//   TGA_ERR_MEMORY  the read-back buffer cannot be allocated
+// The one operation that needs OpenGL, so it has a library of its own beside the
+// module: libtexturen-screenshot (CMake texturen::screenshot, pkg-config
+// texturen-screenshot), which brings OpenGL along, while libtexturen (texturen::tga,
+// texturen) needs none. A build configured with -DTEXTUREN_OPENGL=OFF leaves it out.
+TGA_API int tga_screenshot(const char* prefix, int x, int y, int width, int height);
+
+// Turns a true-colour image (3 or more bytes per pixel, R, G, B first) into an 8-bit
+// grey-scale image (type 3) in place: grey = trunc((0.30 R + 0.59 G) + 0.11 B) in
+// double precision. The grey bytes take the front of the pixel buffer, which then
+// shrinks to fit them, so `pixels` may change. Leaves the image unchanged when it
+// is null, already 8 bits, has no pixel buffer, or fewer than 3 bytes per pixel.
+TGA_API void tga_to_grey(TgaImage* image);
+
+// A short English sentence for a status code ("the file could not be opened"), for
+// messages; true of every operation that gives the code. Static storage; never
+// null, also for codes it does not know.
+TGA_API const char* tga_status_text(int status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

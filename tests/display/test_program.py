@@ -1,0 +1,659 @@
+#!/usr/bin/python3
+"""texturen as a user meets it: run in a directory with or without "textur.tga",
+watched from outside with the X tools (xdotool for the window and real key
+events, ImageMagick's import for the frames) on an X server of the test's own,
+and ended as a user ends it, by closing its window.
+
+    test_program.py TEXTUREN DEFAULT_TEXTURE HOSTILE_DIR [unittest arguments, e.g. Refusals]
+
+HOSTILE_DIR holds the files HostileTextures feeds it (the fuzz seed corpus).
+Every run must end silently: in the sanitizer build a report or a leak would be
+printed, so an empty output and the exit status are its checks too.
+
+Mesa's software renderer draws the same frame for the same binary and input, so
+frames of one viewer are compared exactly.
+"""
+
+import ctypes
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image, ImageChops
+
+# The README's commands, which the tool tier's picture tests read too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool"))
+from test_pictures import readme_commands  # noqa: E402
+
+TEXTUREN = ""
+DEFAULT_TEXTURE = ""
+HOSTILE_DIR = ""
+
+WAIT_SECONDS = 30  # generous: the sanitizer build renders several times slower
+
+
+def tga_file(image_type, width, height, bits, pixels=b"", colour_map=b"", colour_map_entries=0):
+    """A TGA file's bytes: the 18-byte header, then the colour map and pixels."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 1 if colour_map else 0, image_type, 0,
+                         colour_map_entries, 24 if colour_map else 0, 0, 0, width, height, bits, 0)
+    return header + colour_map + pixels
+
+
+def landscape_pixels(width, height, bytes_per_pixel):
+    """Sky over green ground, bottom row first, B, G, R (then A) per pixel."""
+    ground, sky = bytes((60, 170, 90, 255)), bytes((230, 140, 40, 255))
+    rows = [(ground if row < height // 2 else sky)[:bytes_per_pixel] * width for row in range(height)]
+    return b"".join(rows)
+
+
+def filled_tga_file(image_type, width, height, bits):
+    """A file of that header with every pixel byte 0x80."""
+    return tga_file(image_type, width, height, bits, b"\x80" * (width * height * bits // 8))
+
+
+def grey_pixels(width, height):
+    return bytes((40 + 7 * (row + column)) % 256 for row in range(height) for column in range(width))
+
+
+def without_display():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+class Refusals(unittest.TestCase):
+    """Textures the viewer cannot show end it with status 255 before any window.
+
+    Run without a display: a viewer that tried to open its window would end with
+    GLUT's own message and status instead.
+    """
+
+    def run_in(self, texture_bytes):
+        with tempfile.TemporaryDirectory() as directory:
+            if texture_bytes is not None:
+                with open(os.path.join(directory, "textur.tga"), "wb") as out:
+                    out.write(texture_bytes)
+            return subprocess.run([TEXTUREN], cwd=directory, env=without_display(),
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+
+    def test_unusable_textures_end_it_silently_with_255(self):
+        colour_map = bytes(3 * 4)
+        cases = {
+            "no textur.tga": None,
+            "colour-mapped": tga_file(1, 4, 4, 8, bytes(16), colour_map, 4),
+            "run-length encoded": tga_file(10, 4, 4, 24, bytes((0x83, 1, 2, 3)) * 4),
+            "16-bit": tga_file(2, 4, 4, 16, bytes(32)),
+            "0 pixels wide": tga_file(2, 0, 4, 24),
+            "0 rows high": tga_file(2, 4, 0, 24),
+        }
+        for name, texture in cases.items():
+            with self.subTest(name):
+                result = self.run_in(texture)
+                self.assertEqual(result.returncode, 255)
+                self.assertEqual(result.stdout + result.stderr, b"")
+
+    def test_a_valid_texture_gets_as_far_as_the_display(self):
+        # The check above means something: with a texture it can use, the viewer
+        # goes on to open its window and fails in GLUT, differently.
+        with open(DEFAULT_TEXTURE, "rb") as texture:
+            result = self.run_in(texture.read())
+        self.assertNotIn(result.returncode, (0, 255))
+        self.assertIn(b"display", result.stderr)
+
+
+class PrivateX:
+    """An Xvfb of our own, so that no other test's window covers ours or takes
+    the keyboard focus."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and
+        # turns away a client that connects just then.
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.env = dict(os.environ, DISPLAY=":" + numbers.readline().strip())
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+class Viewer:
+    """texturen started in a fresh directory holding `texture` as textur.tga,
+    and its window, focused; the window is None when the viewer ended first."""
+
+    def __init__(self, x, texture_bytes):
+        self.x = x
+        self.directory = tempfile.mkdtemp(prefix="texturen-program-")
+        with open(os.path.join(self.directory, "textur.tga"), "wb") as out:
+            out.write(texture_bytes)
+        self.output = open(os.path.join(self.directory, "output"), "w+b")
+        self.process = subprocess.Popen([TEXTUREN], cwd=self.directory, env=x.env,
+                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.output)
+        try:
+            self.window = self.find_window()
+            if self.window is not None:
+                self.tool("xdotool", "windowfocus", "--sync", self.window)
+        except BaseException:
+            self.remove()
+            raise
+
+    def find_window(self):
+        """The viewer's window once it is on the screen (focus needs that), or
+        None when the viewer ended first. Neither in time is a hang."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Texturen$"],
+                                   env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True).stdout.split()
+            if found:
+                return found[0].decode()
+            if self.process.poll() is not None:
+                return None
+            time.sleep(0.05)
+        raise AssertionError("neither a window nor an end within %d s; output %r"
+                             % (WAIT_SECONDS, self.printed().decode()))
+
+    def how_it_ended(self):
+        return "status %r, output %r" % (self.process.returncode, self.printed().decode())
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError("texturen has ended: " + self.how_it_ended())
+
+    def assert_shown(self):
+        if self.window is None:
+            raise AssertionError("no window; texturen's " + self.how_it_ended())
+
+    def tool(self, *command):
+        return subprocess.run(command, env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              check=True, timeout=WAIT_SECONDS).stdout.decode()
+
+    def frame(self):
+        # 8 bits a channel: ImageMagick's own 16 would make Pillow slow to read.
+        ppm = subprocess.run(["/usr/bin/import", "-window", self.window, "-depth", "8", "ppm:-"],
+                             env=self.x.env, stdin=subprocess.DEVNULL, capture_output=True, check=True,
+                             timeout=WAIT_SECONDS).stdout
+        return Image.open(io.BytesIO(ppm)).convert("RGB")
+
+    def wait_for(self, wanted, what):
+        """The first frame for which wanted(frame) holds; fails after a while."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while True:
+            self.assert_running()
+            frame = self.frame()
+            if wanted(frame):
+                return frame
+            if time.monotonic() > deadline:
+                raise AssertionError("no frame " + what)
+            time.sleep(0.05)
+
+    def settled_frame(self):
+        """A drawn frame, the teapot near the window's centre, that the next capture
+        repeats. The centre matters after a resize: the window has no background, so
+        until the viewer redraws, the server shows the old frame's pixels at the
+        old place, and two captures of those agree as well."""
+        previous = [None]
+
+        def repeated(frame):
+            settled = previous[0] is not None and same(frame, previous[0]) and centred(frame)
+            previous[0] = frame
+            return settled
+
+        return self.wait_for(repeated, "settled")
+
+    def keys(self, *names):
+        self.tool("xdotool", "key", "--delay", "20", *names)
+
+    def printed(self):
+        self.output.seek(0)
+        return self.output.read()
+
+    def close(self):
+        """Closes the window as a window manager's close control does, and returns
+        the exit status (None when the viewer did not end). Fails when the
+        viewer had ended already."""
+        self.assert_running()
+        ask_window_to_close(self.x.env["DISPLAY"], int(self.window))
+        try:
+            return self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def remove(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.output.close()
+        shutil.rmtree(self.directory)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+
+
+def ask_window_to_close(display_name, window):
+    """Sends the window the WM_DELETE_WINDOW message of a window manager's close
+    button: the test's X server runs no window manager to do it."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    # Xlib's own handler would end this process if the window were gone by now.
+    x11.XSetErrorHandler(IGNORE_X_ERROR)
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise AssertionError("cannot open " + display_name)
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XCloseDisplay(display)  # flushes the event out
+
+
+def centred(frame):
+    """True when something is drawn and its bounding box sits about the frame's
+    centre (the teapot's spout and handle are not quite symmetric)."""
+    box = frame.getbbox()
+    if box is None:
+        return False
+    left, top, right, bottom = box
+    width, height = frame.size
+    return (abs((left + right) / 2 - width / 2) <= 0.05 * width + 10
+            and abs((top + bottom) / 2 - height / 2) <= 0.05 * height + 10)
+
+
+def same(a, b):
+    return a.size == b.size and ImageChops.difference(a, b).getbbox() is None
+
+
+def count(mask):
+    return mask.histogram()[255]
+
+
+def colour_masks(frame):
+    """Where the frame shows the sky (blue well above red) and where the ground
+    (green well above blue). The light alone gives red >= green >= blue, so only
+    the texture can put either there."""
+    red, green, blue = frame.split()
+    sky = ImageChops.subtract(blue, red).point(lambda v: 255 if v > 20 else 0)
+    ground = ImageChops.subtract(green, blue).point(lambda v: 255 if v > 40 else 0)
+    return sky, ground
+
+
+def mean_row(mask):
+    """The average row of the mask's pixels, 0 at the top."""
+    per_row = list(mask.resize((1, mask.height), Image.BOX).getdata())
+    return sum(row * share for row, share in enumerate(per_row)) / sum(per_row)
+
+
+def assert_ground_above_sky(test, frame):
+    """The eye sits at the teapot's centre in the space where the sphere map is
+    worked out, so a surface reflects what lies opposite its normal: the top shows
+    the picture's ground (its bottom rows), the bottom its sky."""
+    sky, ground = colour_masks(frame)
+    test.assertGreater(count(sky), 1000)
+    test.assertGreater(count(ground), 1000)
+    test.assertLess(mean_row(ground) + 40, mean_row(sky))
+
+
+def body_parts(frame):
+    """The upper and the lower part of the teapot's body: the middle columns of the
+    drawn teapot (clear of the handle and the spout), from a quarter to six tenths
+    of its height, and from 78 to 95 hundredths."""
+    left, top, right, bottom = frame.getbbox()
+    width, height = right - left, bottom - top
+    middle = (left + right) // 2
+    columns = middle - int(0.18 * width), middle + int(0.18 * width)
+    upper = frame.crop((columns[0], top + int(0.25 * height), columns[1], top + int(0.6 * height)))
+    lower = frame.crop((columns[0], top + int(0.78 * height), columns[1], top + int(0.95 * height)))
+    return upper, lower
+
+
+def is_sky(pixel):
+    red, green, blue = pixel
+    return blue - red > 30 and blue >= green
+
+
+def is_ground(pixel):
+    red, green, blue = pixel
+    return green - blue > 30
+
+
+def shares(part):
+    """The shares of sky and of ground colours among the part's drawn pixels."""
+    drawn = [pixel for pixel in part.getdata() if max(pixel) > 15]
+    return (sum(map(is_sky, drawn)) / max(len(drawn), 1), sum(map(is_ground, drawn)) / max(len(drawn), 1))
+
+
+def chequer_edges(part, step=3, jump=40):
+    """Pairs of ground-coloured pixels `step` apart, across or down, whose brightness
+    differs by more than `jump`: where a light square meets a dark one."""
+    pixels, (width, height) = part.load(), part.size
+    brightness = part.convert("L").load()
+    edges = 0
+    for y in range(height):
+        for x in range(width):
+            if not is_ground(pixels[x, y]):
+                continue
+            for other in ((x + step, y), (x, y + step)):
+                if (other[0] < width and other[1] < height and is_ground(pixels[other])
+                        and abs(brightness[x, y] - brightness[other]) > jump):
+                    edges += 1
+    return edges
+
+
+def assert_sky_above_chequered_ground(test, frame, what):
+    """The default texture is a sphere map made for this scene: the body reflects
+    the sky in its upper part and the chequered plain in its lower part."""
+    upper, lower = body_parts(frame)
+    sky, ground = shares(upper)
+    test.assertGreater(sky, 0.6, what + ": sky in the upper part")
+    test.assertGreater(sky, 3 * ground, what + ": sky, not ground, in the upper part")
+    sky, ground = shares(lower)
+    test.assertGreater(ground, 0.5, what + ": ground in the lower part")
+    test.assertGreater(ground, 2 * sky, what + ": ground, not sky, in the lower part")
+    # One pair in a hundred pixels: a plain of one colour, as a flat picture's
+    # ground gives, has none.
+    test.assertGreater(chequer_edges(lower), lower.width * lower.height / 100, what + ": the chequer's edges")
+
+
+class Window(unittest.TestCase):
+    """The viewer on the default texture: its window, frames and keys."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = PrivateX()
+        cls.addClassCleanup(cls.x.stop)
+        with open(DEFAULT_TEXTURE, "rb") as texture:
+            cls.viewer = Viewer(cls.x, texture.read())
+        cls.addClassCleanup(cls.viewer.remove)
+        cls.viewer.assert_shown()
+        cls.first = cls.viewer.settled_frame()
+        window = cls.viewer.window
+        cls.name = cls.viewer.tool("xdotool", "getwindowname", window).strip()
+        cls.geometry = dict(line.split("=") for line in
+                            cls.viewer.tool("xdotool", "getwindowgeometry", "--shell", window).split())
+
+    @classmethod
+    def tearDownClass(cls):
+        # After all the keys and resizes, closing the window still ends the viewer
+        # silently (in the sanitizer build: with no leaks).
+        status = cls.viewer.close()
+        printed = cls.viewer.printed()
+        if status != 0 or printed:
+            raise AssertionError("closing the window: status %r, printed %r" % (status, printed.decode()))
+
+    def setUp(self):
+        # Once a fault has ended the viewer, the tests after it fail at once.
+        self.viewer.assert_running()
+
+    def tearDown(self):
+        # Every test leaves the viewer as it found it, and it printed nothing.
+        self.assertEqual(self.viewer.printed(), b"")
+        self.assertIsNone(self.viewer.process.poll(), "texturen has ended")
+
+    def back_to_first(self, what):
+        self.viewer.wait_for(lambda frame: same(frame, self.first), what)
+
+    def test_window_is_titled_texturen_at_30_30_and_800_by_600(self):
+        self.assertEqual(self.name, "Texturen")
+        self.assertEqual((self.geometry["X"], self.geometry["Y"]), ("30", "30"))
+        self.assertEqual((self.geometry["WIDTH"], self.geometry["HEIGHT"]), ("800", "600"))
+        self.assertEqual(self.first.size, (800, 600))
+
+    def test_first_frame_is_the_lit_textured_teapot_centred_on_black(self):
+        left, top, right, bottom = box = self.first.getbbox()
+        # The teapot is a little wider to the spout's side than to the handle's.
+        self.assertLess(abs((left + right) / 2 - 400), 40, box)
+        self.assertLess(abs((top + bottom) / 2 - 300), 40, box)
+        self.assertTrue(400 < right - left < 700 and 200 < bottom - top < 450, box)
+        self.assertGreater(left, 50, "a black border all round")
+        self.assertGreater(top, 50)
+        # A white highlight: the sun's reflection.
+        self.assertGreater(count(self.first.convert("L").point(lambda v: 255 if v > 200 else 0)), 20)
+        assert_sky_above_chequered_ground(self, self.first, "first frame")
+
+    def test_arrow_keys_turn_the_teapot_and_opposite_keys_turn_it_back(self):
+        for turn, back in (("Right", "Left"), ("Left", "Right"), ("Up", "Down"), ("Down", "Up")):
+            with self.subTest(turn):
+                self.viewer.keys(turn)
+                self.viewer.wait_for(lambda frame: not same(frame, self.first), "after " + turn)
+                self.viewer.keys(back)
+                self.back_to_first("after %s then %s" % (turn, back))
+
+    def test_other_keys_leave_the_frame_as_it_was(self):
+        # Keys are handled in order: once Right then Left have brought the first
+        # frame back, the keys before them have been handled too, and turned nothing.
+        self.viewer.keys("F1", "F5", "Home", "a", "space", "Escape", "Return")
+        self.viewer.keys("Right")
+        turned = self.viewer.wait_for(lambda frame: not same(frame, self.first), "after Right")
+        self.viewer.keys("Left")
+        self.back_to_first("after the other keys, Right and Left")
+        self.viewer.keys("Right")
+        self.viewer.wait_for(lambda frame: same(frame, turned), "after Right once more")
+        self.viewer.keys("Left")
+        self.back_to_first("after Left once more")
+
+    def test_resize_keeps_the_teapot_size_shape_and_orientation(self):
+        self.viewer.keys("Down", "Right")
+        turned = self.viewer.wait_for(lambda frame: not same(frame, self.first), "after Down, Right")
+        self.addCleanup(self.viewer.tool, "xdotool", "windowsize", self.viewer.window, "800", "600")
+        # Narrower, as high: the teapot stays as large and moves with the centre.
+        self.viewer.tool("xdotool", "windowsize", self.viewer.window, "600", "600")
+        self.viewer.wait_for(lambda frame: frame.size == (600, 600), "600 x 600")
+        narrow = self.viewer.settled_frame()
+        left, top, right, bottom = turned.getbbox()
+        n_left, n_top, n_right, n_bottom = narrow.getbbox()
+        self.assertLessEqual(abs((n_right - n_left) - (right - left)), 2)
+        self.assertLessEqual(abs((n_bottom - n_top) - (bottom - top)), 2)
+        self.assertLessEqual(abs(n_left - (left - 100)), 1)
+        self.assertLessEqual(abs(n_top - top), 1)
+        # Half as large each way: half the teapot, same shape.
+        self.viewer.tool("xdotool", "windowsize", self.viewer.window, "400", "300")
+        self.viewer.wait_for(lambda frame: frame.size == (400, 300), "400 x 300")
+        small = self.viewer.settled_frame()
+        s_left, s_top, s_right, s_bottom = small.getbbox()
+        self.assertLessEqual(abs(2 * (s_right - s_left) - (right - left)), 4)
+        self.assertLessEqual(abs(2 * (s_bottom - s_top) - (bottom - top)), 4)
+        # Back to the old size, the old frame: the turns were kept.
+        self.viewer.tool("xdotool", "windowsize", self.viewer.window, "800", "600")
+        self.viewer.wait_for(lambda frame: same(frame, turned), "back at 800 x 600")
+        self.viewer.keys("Left", "Up")
+        self.back_to_first("after Left, Up")
+
+    def test_frames_follow_the_window_down_to_one_pixel_and_keys_turn_at_every_size(self):
+        window = self.viewer.window
+        self.addCleanup(self.viewer.tool, "xdotool", "windowsize", window, "800", "600")
+        self.viewer.keys("Right")
+        turned = self.viewer.wait_for(lambda frame: not same(frame, self.first), "after Right")
+        self.viewer.keys("Left")
+        self.back_to_first("after Right, Left")
+        # Odd and larger than at the start, then smaller: drawn at the window's
+        # size, and the keys turn the teapot there.
+        for width, height in ((1023, 767), (640, 480)):
+            with self.subTest("%d x %d" % (width, height)):
+                self.viewer.tool("xdotool", "windowsize", window, str(width), str(height))
+                self.viewer.wait_for(lambda frame: frame.size == (width, height), "%d x %d" % (width, height))
+                settled = self.viewer.settled_frame()
+                self.viewer.keys("Right")
+                self.viewer.wait_for(lambda frame: frame.size == (width, height) and not same(frame, settled),
+                                     "turned at %d x %d" % (width, height))
+                self.viewer.keys("Left")
+                self.viewer.wait_for(lambda frame: same(frame, settled), "turned back at %d x %d" % (width, height))
+        # A single pixel shows nothing, but a key pressed then is not lost: back
+        # at 800 x 600 the teapot shows the turn.
+        self.viewer.tool("xdotool", "windowsize", window, "1", "1")
+        self.viewer.wait_for(lambda frame: frame.size == (1, 1), "1 x 1")
+        self.viewer.keys("Right")
+        self.viewer.tool("xdotool", "windowsize", window, "800", "600")
+        self.viewer.wait_for(lambda frame: same(frame, turned), "back at 800 x 600 after Right at 1 x 1")
+        self.viewer.keys("Left")
+        self.back_to_first("after Left")
+
+
+class DefaultTextureTurned(unittest.TestCase):
+    """The sphere map is worked out in eye space, so the reflection stays with the
+    viewer while the teapot turns under it: whatever faces up shows the sky."""
+
+    def test_sky_above_and_chequered_ground_below_after_turns(self):
+        x = PrivateX()
+        self.addCleanup(x.stop)
+        with open(DEFAULT_TEXTURE, "rb") as texture:
+            viewer = Viewer(x, texture.read())
+        self.addCleanup(viewer.remove)
+        viewer.assert_shown()
+        shown = viewer.settled_frame()
+        turns = (("40 degrees left", ["Left"] * 20),
+                 ("then 20 degrees up", ["Up"] * 10),
+                 ("then down again, and on to 40 degrees right", ["Down"] * 10 + ["Right"] * 40))
+        for name, keys in turns:
+            with self.subTest(name):
+                viewer.keys(*keys)
+                before, previous = shown, [None]
+
+                def turned_and_steady(frame):
+                    steady = previous[0] is not None and same(frame, previous[0]) and not same(frame, before)
+                    previous[0] = frame
+                    return steady
+
+                shown = viewer.wait_for(turned_and_steady, "turned " + name)
+                assert_sky_above_chequered_ground(self, shown, name)
+        self.assertEqual(viewer.close(), 0)
+        self.assertEqual(viewer.printed(), b"")
+
+
+def show_texture(test, texture_bytes):
+    """The settled frame of the viewer on a texture of these bytes, in an X server of
+    its own; `test` checks that the window's close control then ends the program,
+    silently."""
+    x = PrivateX()
+    test.addCleanup(x.stop)
+    viewer = Viewer(x, texture_bytes)
+    test.addCleanup(viewer.remove)
+    viewer.assert_shown()
+    frame = viewer.settled_frame()
+    test.assertEqual(viewer.close(), 0)
+    test.assertEqual(viewer.printed(), b"")
+    return frame
+
+
+class OtherTextures(unittest.TestCase):
+    """Pictures of odd sizes and the other depths the viewer takes."""
+
+    def show(self, texture_bytes):
+        return show_texture(self, texture_bytes)
+
+    def test_32_bit_picture_of_odd_size_is_reflected(self):
+        frame = self.show(tga_file(2, 33, 17, 32, landscape_pixels(33, 17, 4)))
+        sky, ground = colour_masks(frame)
+        self.assertGreater(count(sky), 1000)
+        self.assertGreater(count(ground), 1000)
+
+    def test_photo_made_into_a_texture_as_the_readme_says_shows_the_right_way_up(self):
+        with tempfile.TemporaryDirectory() as directory:
+            photo, texture = os.path.join(directory, "photo.jpg"), os.path.join(directory, "textur.tga")
+            # A landscape photo, wider than high: sky over ground, a red sun top left.
+            subprocess.run(["/usr/bin/convert", "-size", "300x200", "xc:rgb(40,140,230)",
+                            "-fill", "rgb(90,170,60)", "-draw", "rectangle 0,110 299,199",
+                            "-fill", "red", "-draw", "circle 40,30 55,30", photo], check=True)
+            # The README's command, word for word.
+            command = next(c for c in readme_commands() if "-extent 512x512" in c)
+            subprocess.run(["bash", "-c", "set -o pipefail; " + command], cwd=directory, check=True)
+            with open(texture, "rb") as made:
+                texture_bytes = made.read()
+        self.assertEqual(texture_bytes[2], 2)  # true-colour, uncompressed
+        self.assertEqual(texture_bytes[16], 24)
+        assert_ground_above_sky(self, self.show(texture_bytes))
+
+    def test_8_bit_grey_picture_of_odd_size_is_reflected_in_grey(self):
+        frame = self.show(tga_file(3, 31, 9, 8, grey_pixels(31, 9)))
+        self.assertIsNotNone(frame.getbbox())
+        sky, ground = colour_masks(frame)
+        self.assertEqual(count(sky), 0)  # grey times the yellowish light: no blue
+
+
+class HostileTextures(unittest.TestCase):
+    """Whatever textur.tga holds, the viewer ends at once with status 255, or
+    draws a frame and ends with 0 when its window is closed; silently each time.
+    Never a crash, a sanitizer report or a hang."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = PrivateX()
+        cls.addClassCleanup(cls.x.stop)
+
+    def outcome(self, texture_bytes, judge_frame=True):
+        """ "refused" or "shown", once the viewer has ended."""
+        viewer = Viewer(self.x, texture_bytes)
+        try:
+            if viewer.window is None:
+                status, result = viewer.process.wait(), "refused"
+                self.assertEqual(status, 255, "ended before any window")
+            else:
+                if judge_frame:
+                    viewer.wait_for(lambda frame: frame.getbbox() is not None, "drawn")
+                else:
+                    self.assertEqual(viewer.frame().size, (800, 600))
+                status, result = viewer.close(), "shown"
+                self.assertEqual(status, 0, "closing the window")
+            self.assertEqual(viewer.printed(), b"")
+            return result
+        finally:
+            viewer.remove()
+
+    def test_fuzz_seed_corpus(self):
+        names = sorted(os.listdir(HOSTILE_DIR))
+        self.assertGreater(len(names), 10, HOSTILE_DIR)
+        outcomes = set()
+        for name in names:
+            with self.subTest(name):
+                with open(os.path.join(HOSTILE_DIR, name), "rb") as hostile:
+                    outcomes.add(self.outcome(hostile.read()))
+        # The corpus holds both kinds, so both paths were taken.
+        self.assertEqual(outcomes, {"refused", "shown"})
+
+    def test_largest_and_smallest_sizes_are_shown(self):
+        # The largest width and height a file can hold, and a single pixel.
+        for name, texture in (("32767 x 2, 24-bit", filled_tga_file(2, 32767, 2, 24)),
+                              ("2 x 32767, 8-bit grey", filled_tga_file(3, 2, 32767, 8)),
+                              ("1 x 1, 32-bit", filled_tga_file(2, 1, 1, 32))):
+            with self.subTest(name):
+                self.assertEqual(self.outcome(texture), "shown")
+        # A row wider than the largest texture Mesa takes (16384): gluBuild2DMipmaps
+        # reports success but scales it to black, so the teapot is drawn black on
+        # black. Shown, not crashed: its frame is captured but not judged.
+        with self.subTest("32767 x 1, 24-bit"):
+            self.assertEqual(self.outcome(filled_tga_file(2, 32767, 1, 24), judge_frame=False), "shown")
+
+
+if __name__ == "__main__":
+    TEXTUREN, DEFAULT_TEXTURE, HOSTILE_DIR = (os.path.abspath(path) for path in sys.argv[1:4])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

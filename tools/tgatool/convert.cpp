@@ -1,0 +1,46 @@
+// tgatool convert: any TGA file written again in the form the options ask for.
+
+#include "texturen/tga.h"
+#include "tgatool.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The ID field holds at most 255 bytes: its length is one byte of the header.
+constexpr std::size_t MAX_ID_BYTES = 255;
+
+bool is(const CommandOption& option, const char* name) { return std::strcmp(option.name, name) == 0; }
+
+}  // namespace
+
+int run_convert(const Arguments& arguments) {
+    TgaWriteOptions options{};
+    for (const CommandOption& option : arguments.options) {
+        if (is(option, "--rle")) {
+            options.run_length = true;
+        } else if (is(option, "--top-left")) {
+            options.top_first = true;
+        } else if (is(option, "--colour-map") || is(option, "--color-map")) {
+            options.colour_map = true;
+        } else if (is(option, "--tga2")) {
+            options.tga2 = true;
+        } else if (std::strlen(option.value) > MAX_ID_BYTES) {  // --id
+            return command_usage_error(
+                "convert", "convert: --id takes at most 255 bytes, not " + std::to_string(std::strlen(option.value)));
+        } else {
+            options.id = option.value;
+        }
+    }
+    const char* in = arguments.files[0];
+    const char* out = arguments.files[1];
+    TgaImage* image = decode_or_report(in);
+    if (!image) return EXIT_REFUSED;
+    // The decoder gives exactly the forms tga_write_as takes; the picture stays
+    // ours, so that a write beside the input can still fail cleanly.
+    const int exit_status =
+        write_over(in, out, [image, &options](const char* path) { return tga_write_as(path, image, &options); });
+    tga_free(image);
+    return exit_status;
+}

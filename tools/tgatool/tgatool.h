@@ -1,0 +1,73 @@
+// What tgatool's commands share: exit statuses, parsed arguments, messages.
+//
+// tgatool.cpp reads the command line and hands each command its files;
+// tgatool_info.cpp reports on files, tgatool_write.cpp makes new ones,
+// tgatool_reflect.cpp makes sphere maps of photos and panoramas,
+// tgatool_convert.cpp writes a file in another form, and file_facts.cpp says why
+// a file is refused.
+
+#ifndef TEXTUREN_TOOLS_TGATOOL_H
+#define TEXTUREN_TOOLS_TGATOOL_H
+
+#include "texturen/tga.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Exit statuses, for scripts.
+constexpr int EXIT_OK = 0;       // every file was accepted, or written
+constexpr int EXIT_REFUSED = 1;  // a file was refused, or a write failed
+constexpr int EXIT_USAGE = 2;    // the command line was wrong; nothing was done
+
+// An option a command takes for itself, with its value (null for a flag).
+struct CommandOption {
+    const char* name;
+    const char* value;
+};
+
+// A command line after the command's name: options taken out, files in order.
+struct Arguments {
+    std::vector<const char*> files;
+    bool json;                           // info --json
+    std::vector<CommandOption> options;  // the command's own, in order, for it to judge
+};
+
+int run_info(const Arguments& arguments);
+int run_grey(const Arguments& arguments);
+int run_copy(const Arguments& arguments);
+int run_sample(const Arguments& arguments);
+int run_reflect(const Arguments& arguments);
+int run_convert(const Arguments& arguments);
+
+// Says what is wrong with `command`'s command line and how it goes; returns
+// EXIT_USAGE.
+int command_usage_error(const char* command, const std::string& message);
+
+// Decodes `path` (any TGA file); when the decoder refuses it, says why and
+// returns null.
+TgaImage* decode_or_report(const char* path);
+
+// Runs `write`, which writes a whole file at the path it is given and returns a
+// status code, for `path`; when it fails, says why, naming the file `shown`.
+int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write);
+
+// Writes `out` through `write`. When `out` is the input `in` itself, the new file
+// is written beside it and renamed over it only once complete.
+int write_over(const char* in, const char* out, const std::function<int(const char*)>& write);
+
+// Writes `pixels` (taken over, as by tga_write) with tga_write as `out`, made
+// from the file `in`, through write_over.
+int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                    std::uint8_t* pixels);
+
+// Prints "tgatool: FILE: reason" on stderr.
+void report(const char* file, const std::string& reason);
+
+// What every command says of a picture of another format (`format` as
+// file_signature_format names it): scripts/run shows it, converting it, and the
+// README's commands make a texture of it.
+std::string not_tga_sentence(const char* file, const char* format);
+
+#endif

@@ -1,0 +1,163 @@
+// tgatool grey, copy and sample: the commands that write a file.
+
+#include "file_facts.h"
+#include "picture_signature.h"
+#include "sample_picture.h"
+#include "texturen/tga.h"
+#include "tgatool.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+bool same_file(const char* a, const char* b) {
+    struct stat first, second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write) {
+    // The writer's failures come from the C library's file calls, which leave
+    // their reason in errno ("No such file or directory", "No space left on device").
+    errno = 0;
+    const int status = write(path);
+    const int error = errno;
+    if (status == TGA_OK) return EXIT_OK;
+    // tga_write_as's one refusal of a picture that tga_decode gives; the status's
+    // own text speaks of reading.
+    std::string reason = status == TGA_ERR_COLORMAP ? "the picture has more than 256 colours: a colour map holds 256"
+                                                    : tga_status_text(status);
+    if (error != 0) reason += std::string(": ") + std::strerror(error);
+    report(shown, reason);
+    return EXIT_REFUSED;
+}
+
+int write_over(const char* in, const char* out, const std::function<int(const char*)>& write) {
+    if (!same_file(in, out)) return write_or_report(out, out, write);
+
+    // `out` is the input itself: the new file is written beside it and renamed
+    // over it only once complete, so that a failed write (a full disk) leaves the
+    // input as it was instead of losing it.
+    struct stat original;
+    std::string temporary = std::string(out) + ".tgatool-XXXXXX";
+    const int descriptor = stat(out, &original) == 0 ? mkstemp(temporary.data()) : -1;
+    if (descriptor < 0) {
+        report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
+        return EXIT_REFUSED;
+    }
+    fchmod(descriptor, original.st_mode & 07777);  // the input's permissions, not mkstemp's 0600
+    close(descriptor);
+    const int exit_status = write_or_report(temporary.c_str(), out, write);
+    if (exit_status != EXIT_OK) {
+        std::remove(temporary.c_str());  // the writer removes a partial file; a refusal leaves mkstemp's
+        return exit_status;
+    }
+    if (std::rename(temporary.c_str(), out) != 0) {
+        report(out, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(errno));
+        std::remove(temporary.c_str());
+        return EXIT_REFUSED;
+    }
+    return EXIT_OK;
+}
+
+TgaImage* decode_or_report(const char* path) {
+    TgaImage* image = tga_decode(path);
+    if (!image) {
+        report(path, tga_status_text(TGA_ERR_MEMORY));
+        return nullptr;
+    }
+    if (image->status != TGA_OK) {
+        // Read as TGA, a PNG is some header of a nonsense type: its signature says more.
+        const char* format = file_signature_format(path);
+        if (format) {
+            std::fprintf(stderr, "tgatool: %s\n", not_tga_sentence(path, format).c_str());
+        } else {
+            report(path, decode_refusal(image, read_file_facts(path)));
+        }
+        tga_free(image);
+        return nullptr;
+    }
+    return image;
+}
+
+int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
+                    std::uint8_t* pixels) {
+    bool written = false;  // tga_write, once called, frees the pixels itself
+    const int exit_status = write_over(in, out, [&](const char* path) {
+        written = true;
+        return tga_write(path, width, height, bits, pixels);
+    });
+    if (!written) std::free(pixels);
+    return exit_status;
+}
+
+namespace {
+
+// Writes `image` (taking it over) as `out`.
+int write_image(const char* in, const char* out, TgaImage* image) {
+    std::uint8_t* pixels = image->pixels;
+    image->pixels = nullptr;
+    const std::int16_t width = image->width, height = image->height;
+    const std::uint8_t bits = image->bits_per_pixel;
+    tga_free(image);
+    return write_made_from(in, out, width, height, bits, pixels);
+}
+
+// A grey-scale file with alpha decodes to R = G = B = grey, then alpha. Its grey
+// bytes are taken as they are: weighed, (0.30 + 0.59) + 0.11 of a grey comes to a
+// hair below it for many values, and truncation would darken them by one.
+void keep_grey(TgaImage* image) {
+    const std::int64_t count = static_cast<std::int64_t>(image->width) * image->height;
+    for (std::int64_t i = 0; i < count; ++i) image->pixels[i] = image->pixels[4 * i];
+    image->image_type = 3;
+    image->bits_per_pixel = 8;
+}
+
+}  // namespace
+
+int run_grey(const Arguments& arguments) {
+    const char* in = arguments.files[0];
+    TgaImage* image = decode_or_report(in);
+    if (!image) return EXIT_REFUSED;
+    // The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the colour ones and
+    // leaves 8-bit grey-scale as it is.
+    const int declared_type = read_file_facts(in).image_type;
+    if ((declared_type == 3 || declared_type == 11) && image->bits_per_pixel == 32) {
+        keep_grey(image);
+    } else {
+        tga_to_grey(image);
+    }
+    return write_image(in, arguments.files[1], image);
+}
+
+int run_copy(const Arguments& arguments) {
+    const char* in = arguments.files[0];
+    TgaImage* image = decode_or_report(in);
+    if (!image) return EXIT_REFUSED;
+    // The decoder's forms are exactly those the writer stores under the same
+    // image type, so the copy is the same picture in the module's own layout.
+    return write_image(in, arguments.files[1], image);
+}
+
+int run_sample(const Arguments& arguments) {
+    const char* out = arguments.files[0];
+    std::uint8_t* pixels = make_sample_picture(SAMPLE_PICTURE_SIZE);
+    if (!pixels) {
+        report(out, tga_status_text(TGA_ERR_MEMORY));
+        return EXIT_REFUSED;
+    }
+    return write_or_report(out, out, [pixels](const char* path) {
+        return tga_write(path, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
+    });
+}
