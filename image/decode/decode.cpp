@@ -75,7 +75,7 @@ struct Table {
 
 // Input buffer: big enough for whole pieces of the file, far more than the largest
 // packet (a count byte and 128 pixels of 4 bytes); a page more, see fill.
-constexpr std::size_t PAGE_BYTES = 4096;
+constexpr auto PAGE_BYTES = static_cast<std::size_t>(TGA_PAGE_BYTES);
 constexpr std::size_t INPUT_BYTES = std::size_t{128} * 1024 + PAGE_BYTES;
 
 // Where the decoder's input comes from: the bytes of a file through an input
@@ -340,7 +340,8 @@ void start_output(const Form& form, Output& out) {
     out.file_row = 0;
     out.column = 0;
     out.row = out.height > 0 ? place_of_row(form, out, 0) : out.pixels;
-    out.piece_rows = out.row_bytes > 0 && TGA_PIECE_BYTES / out.row_bytes > 0 ? TGA_PIECE_BYTES / out.row_bytes : 1;
+    out.piece_rows =
+        out.row_bytes > 0 && TGA_READ_PIECE_BYTES / out.row_bytes > 0 ? TGA_READ_PIECE_BYTES / out.row_bytes : 1;
     out.fresh = tga_pages_fresh(out.pixels, out.row_bytes * out.height);
     if (out.height > 0) prefault_piece(form, out);
 }
@@ -484,7 +485,7 @@ bool extension_says_no_alpha(const Input& in, std::int64_t data_end) {
     if (!in.file) {
         const TgaFooter footer = tga_parse_footer(in.bytes + size - TGA_FOOTER_SIZE, size);
         if (!footer.extension_fits || footer.extension_offset < data_end) return false;
-        attributes = in.bytes[footer.extension_offset + TGA_ATTRIBUTES_TYPE_OFFSET];
+        attributes = in.bytes[footer.extension_offset + TGA_EXT_ATTRIBUTES_TYPE_OFFSET];
         return attributes <= 2;
     }
     const int descriptor = fileno(in.file);
@@ -494,8 +495,8 @@ bool extension_says_no_alpha(const Input& in, std::int64_t data_end) {
     }
     const TgaFooter footer = tga_parse_footer(last, size);
     if (!footer.extension_fits || footer.extension_offset < data_end) return false;
-    if (pread(descriptor, &attributes, 1, static_cast<off_t>(footer.extension_offset) + TGA_ATTRIBUTES_TYPE_OFFSET) !=
-        1) {
+    if (pread(descriptor, &attributes, 1,
+              static_cast<off_t>(footer.extension_offset) + TGA_EXT_ATTRIBUTES_TYPE_OFFSET) != 1) {
         return false;
     }
     return attributes <= 2;
@@ -598,7 +599,7 @@ int hand_out(TgaImage* image, std::uint8_t* pixels, const Form& form) {
 void copy_rows(std::uint8_t* pixels, const std::uint8_t* from, std::int64_t row_bytes, std::int64_t rows,
                int bytes_per_pixel, bool top_first) {
     if (row_bytes == 0) return;
-    const std::int64_t piece_rows = TGA_PIECE_BYTES / row_bytes > 0 ? TGA_PIECE_BYTES / row_bytes : 1;
+    const std::int64_t piece_rows = TGA_READ_PIECE_BYTES / row_bytes > 0 ? TGA_READ_PIECE_BYTES / row_bytes : 1;
     const bool fresh = tga_pages_fresh(pixels, row_bytes * rows);
     auto copy = [=](std::uint8_t* to, const std::uint8_t* source, std::int64_t bytes) {
         if (bytes_per_pixel > 2) {

@@ -73,7 +73,7 @@ void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t row
 bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows,
                    int bytes_per_pixel, bool top_first) {
     if (row_bytes == 0) return true;
-    const std::int64_t piece_rows = TGA_PIECE_BYTES / row_bytes > 0 ? TGA_PIECE_BYTES / row_bytes : 1;
+    const std::int64_t piece_rows = TGA_READ_PIECE_BYTES / row_bytes > 0 ? TGA_READ_PIECE_BYTES / row_bytes : 1;
     const bool fresh = tga_pages_fresh(pixels, row_bytes * rows);
     for (std::int64_t row = 0; row < rows;) {
         const std::int64_t count = rows - row < piece_rows ? rows - row : piece_rows;
@@ -91,7 +91,7 @@ bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes
 TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image)) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* file = path ? std::fopen(path, "rbe") : nullptr;  // e: close-on-exec
     if (!file) {
         image->status = TGA_ERR_OPEN;
         return image;

@@ -25,7 +25,7 @@ std::int64_t tga_bytes_left(std::FILE* file);
 
 // About this many bytes per piece: small enough to be still in the core's cache
 // (512 KiB on the machines measured) when the second pass over it begins.
-constexpr std::int64_t TGA_PIECE_BYTES = std::int64_t{256} * 1024;
+constexpr std::int64_t TGA_READ_PIECE_BYTES = std::int64_t{256} * 1024;
 
 // Reads `rows` rows of `row_bytes` bytes straight into `pixels`, the file's bytes
 // in memory order (red and blue exchanged for 3 or more bytes per pixel) and

@@ -22,7 +22,7 @@ void remove_if_same(const char* path, const struct stat& written) {
 }  // namespace
 
 bool tga_open_output(const char* path, TgaOutput* out) {
-    out->file = std::fopen(path, "wb");
+    out->file = std::fopen(path, "wbe");  // e: close-on-exec, so that no child process inherits it
     if (!out->file) return false;
     std::setvbuf(out->file, nullptr, _IONBF, 0);
     out->regular = fstat(fileno(out->file), &out->identity) == 0 && S_ISREG(out->identity.st_mode);

@@ -4,17 +4,18 @@
 #ifndef TEXTUREN_IMAGE_TGA_OUTPUT_H
 #define TEXTUREN_IMAGE_TGA_OUTPUT_H
 
+#include "platform/pages.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
 
-constexpr std::int64_t TGA_PAGE_BYTES = 4096;
 // One piece of a file as the writers stage it. The staging buffer, a piece and a
 // page (and up to a page more that aligning it costs), stays below the size from
 // which malloc maps fresh memory for every call (128 KiB in glibc), so that a
 // small write does not pay a page fault for every 4 KiB of its staging.
-constexpr std::int64_t TGA_PIECE_BYTES = std::int64_t{112} * 1024;
+constexpr std::int64_t TGA_WRITE_PIECE_BYTES = std::int64_t{112} * 1024;
 
 struct TgaOutput {
     std::FILE* file;

@@ -46,7 +46,7 @@ void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int by
 // kernel's copy into the file slows down several times when its destination lies a
 // few bytes past its source modulo the page size, and a large malloc'd buffer,
 // which starts 16 bytes into a page, would send its byte i from page offset 16 + i
-// to file offset 18 + i. `staging` starts on a page and holds TGA_PIECE_BYTES +
+// to file offset 18 + i. `staging` starts on a page and holds TGA_WRITE_PIECE_BYTES +
 // TGA_PAGE_BYTES bytes.
 bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header, const std::uint8_t* pixels,
                   std::int64_t size, int bytes_per_pixel) {
@@ -57,7 +57,7 @@ bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* he
     std::int64_t staged = TGA_HEADER_SIZE;
     std::int64_t position = 0;  // file offset of piece[0]
     for (std::int64_t done = 0;;) {
-        const std::int64_t room = (TGA_PIECE_BYTES - staged) / step * step;
+        const std::int64_t room = (TGA_WRITE_PIECE_BYTES - staged) / step * step;
         const std::int64_t take = room < size - done ? room : size - done;
         if (take > 0) stage(piece + staged, pixels + done, take, bytes_per_pixel);  // pixels may be null if empty
         staged += take;
@@ -85,7 +85,7 @@ int write_file(const char* path, std::int16_t width, std::int16_t height, std::u
     if (!path) return TGA_ERR_OPEN;
 
     auto* staging = static_cast<std::uint8_t*>(
-        std::aligned_alloc(TGA_PAGE_BYTES, static_cast<std::size_t>(TGA_PIECE_BYTES + TGA_PAGE_BYTES)));
+        std::aligned_alloc(TGA_PAGE_BYTES, static_cast<std::size_t>(TGA_WRITE_PIECE_BYTES + TGA_PAGE_BYTES)));
     if (!staging) return TGA_ERR_MEMORY;
     TgaOutput out;
     if (!tga_open_output(path, &out)) {

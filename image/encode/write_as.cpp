@@ -177,7 +177,7 @@ void fill_epilogue(const Plan& plan, std::int64_t offset, std::uint8_t* out) {
 }
 
 // Writes the file a piece at a time from `staging` (page-aligned, TGA_PAGE_BYTES +
-// TGA_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
+// TGA_WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
 // at the page offset its first byte has in the file, for the reason tga_write
 // gives: the kernel's copy is slow when source and file are a few bytes apart
 // modulo the page.
@@ -196,7 +196,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
     staged = plan.prelude_size;
     for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
         staged += static_cast<std::int64_t>(encode_row(plan, r, scratch, piece + staged));
-        if (staged >= TGA_PIECE_BYTES && !flush()) return false;
+        if (staged >= TGA_WRITE_PIECE_BYTES && !flush()) return false;
     }
     if (plan.tga2) {
         fill_epilogue(plan, position + staged, piece + staged);
@@ -207,7 +207,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
 
 int write_file(const char* path, const Plan& plan, Scratch* scratch) {
     if (!path) return TGA_ERR_OPEN;
-    const std::int64_t staging_size = TGA_PAGE_BYTES + TGA_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
+    const std::int64_t staging_size = TGA_PAGE_BYTES + TGA_WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
     auto* staging = static_cast<std::uint8_t*>(std::aligned_alloc(
         TGA_PAGE_BYTES,
         static_cast<std::size_t>((staging_size + TGA_PAGE_BYTES - 1) / TGA_PAGE_BYTES * TGA_PAGE_BYTES)));

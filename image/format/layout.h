@@ -1,4 +1,4 @@
-// The TGA file layout shared by the reader and the writer. Internal to the module.
+// The TGA file layout, for every part of the module. Internal to the module.
 //
 // An 18-byte header, every multi-byte field little-endian:
 //   offset  size  field
@@ -17,19 +17,62 @@
 //                  to left, bit 5: top row first)
 // then the ID field, the colour map, and the pixels, B, G, R (then A) for 3 and 4
 // bytes per pixel, rows one after another; in run-length encoded files (types 9,
-// 10, 11) packets of a count byte and pixels. A TGA 2.0 file ends in a 26-byte
-// footer: the extension area's offset (4 bytes, 0 for none), the developer area's
-// (4), and the signature "TRUEVISION-XFILE.\0" (18).
+// 10, 11) packets of a count byte and pixels. A TGA 2.0 file ends in an extension
+// area and a footer, below. Every constant of the layout is here, once.
 
-#ifndef TEXTUREN_IMAGE_TGA_FORMAT_H
-#define TEXTUREN_IMAGE_TGA_FORMAT_H
+#ifndef TEXTUREN_IMAGE_FORMAT_LAYOUT_H
+#define TEXTUREN_IMAGE_FORMAT_LAYOUT_H
 
 #include <cstdint>
 
 constexpr int TGA_HEADER_SIZE = 18;
+// The ID field's length is one header byte.
+constexpr int TGA_ID_MAX_BYTES = 255;
 constexpr std::uint8_t TGA_DESCRIPTOR_TOP_FIRST = 0x20;
 constexpr std::uint8_t TGA_DESCRIPTOR_RIGHT_TO_LEFT = 0x10;
 constexpr std::uint8_t TGA_DESCRIPTOR_ALPHA_BITS = 0x0f;
+
+// The TGA 2.0 footer: the extension area's offset (4 bytes, 0 for none), the
+// developer area's (4), and the signature with its zero byte (18).
+constexpr int TGA_FOOTER_SIZE = 26;
+constexpr int TGA_FOOTER_SIGNATURE_OFFSET = 8;
+constexpr char TGA_FOOTER_SIGNATURE[] = "TRUEVISION-XFILE.";  // sizeof: 18, the zero included
+
+// The TGA 2.0 extension area, 495 bytes, every number little-endian:
+//   offset  size  field
+//        0     2  extension size (495)
+//        2    41  author name (text ending in zero bytes)
+//       43   324  author comments (four lines of 81)
+//      367    12  date and time: month, day, year, hour, minute, second (2 each)
+//      379    41  job name or ID
+//      420     6  job time: hours, minutes, seconds
+//      426    41  software ID
+//      467     3  software version: version * 100 (2), then a letter or a space
+//      470     4  key colour, A R G B from the top byte down
+//      474     4  pixel aspect ratio: numerator, denominator (0: none)
+//      478     4  gamma: numerator, denominator (0: none)
+//      482     4  colour-correction table's offset
+//      486     4  postage stamp's offset
+//      490     4  scan-line table's offset
+//      494     1  attributes type: 0 no alpha, 1 and 2 undefined alpha (to ignore,
+//                  to keep), 3 useful alpha, 4 pre-multiplied alpha
+constexpr int TGA_EXTENSION_AREA_SIZE = 495;
+constexpr int TGA_EXT_AUTHOR_OFFSET = 2;
+constexpr int TGA_EXT_AUTHOR_SIZE = 41;
+constexpr int TGA_EXT_COMMENTS_OFFSET = 43;
+constexpr int TGA_EXT_COMMENT_LINE_SIZE = 81;
+constexpr int TGA_EXT_COMMENT_LINES = 4;
+constexpr int TGA_EXT_DATE_TIME_OFFSET = 367;
+constexpr int TGA_EXT_JOB_OFFSET = 379;
+constexpr int TGA_EXT_JOB_SIZE = 41;
+constexpr int TGA_EXT_JOB_TIME_OFFSET = 420;
+constexpr int TGA_EXT_SOFTWARE_ID_OFFSET = 426;
+constexpr int TGA_EXT_SOFTWARE_ID_SIZE = 41;
+constexpr int TGA_EXT_SOFTWARE_VERSION_OFFSET = 467;
+constexpr int TGA_EXT_KEY_COLOUR_OFFSET = 470;
+constexpr int TGA_EXT_ASPECT_OFFSET = 474;
+constexpr int TGA_EXT_GAMMA_OFFSET = 478;
+constexpr int TGA_EXT_ATTRIBUTES_TYPE_OFFSET = 494;
 
 inline std::uint16_t tga_le16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -43,6 +86,11 @@ inline std::uint32_t tga_le32(const std::uint8_t* bytes) {
 inline void tga_put_le16(std::uint8_t* bytes, std::uint16_t value) {
     bytes[0] = static_cast<std::uint8_t>(value & 0xff);
     bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void tga_put_le32(std::uint8_t* bytes, std::uint32_t value) {
+    tga_put_le16(bytes, static_cast<std::uint16_t>(value & 0xffff));
+    tga_put_le16(bytes + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 // 24 gives 3, 32 gives 4, 16 gives 2, 8 gives 1, anything below 8 gives 0.

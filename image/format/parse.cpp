@@ -46,9 +46,9 @@ std::int64_t tga_bytes_before_pixels(const TgaFileHeader& header) {
 }
 
 TgaFooter tga_parse_footer(const std::uint8_t* last, std::int64_t file_size) {
-    static const char signature[] = "TRUEVISION-XFILE.";  // and its terminating zero
     TgaFooter footer{};
-    if (file_size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE || std::memcmp(last + 8, signature, sizeof signature) != 0) {
+    if (file_size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE ||
+        std::memcmp(last + TGA_FOOTER_SIGNATURE_OFFSET, TGA_FOOTER_SIGNATURE, sizeof TGA_FOOTER_SIGNATURE) != 0) {
         return footer;
     }
     footer.present = true;

@@ -3,8 +3,8 @@
 // read a file's layout through these. Internal to the module (tgatool, built in
 // this tree, uses it too).
 
-#ifndef TEXTUREN_IMAGE_TGA_HEADER_H
-#define TEXTUREN_IMAGE_TGA_HEADER_H
+#ifndef TEXTUREN_IMAGE_FORMAT_PARSE_H
+#define TEXTUREN_IMAGE_FORMAT_PARSE_H
 
 #include "format/layout.h"
 #include "texturen/tga.h"
@@ -72,14 +72,6 @@ inline std::int64_t tga_least_data_end(const TgaFileHeader& header, int pixel_by
     return tga_bytes_before_pixels(header) +
            (run_length ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes);
 }
-
-// A TGA 2.0 footer: the file's last 26 bytes, an extension-area offset (4 bytes),
-// a developer-area offset (4) and the signature "TRUEVISION-XFILE." with a zero.
-constexpr int TGA_FOOTER_SIZE = 26;
-// The extension area's size and the offset in it of the attributes type, which
-// says what the alpha channel holds.
-constexpr int TGA_EXTENSION_AREA_SIZE = 495;
-constexpr int TGA_ATTRIBUTES_TYPE_OFFSET = 494;
 
 struct TgaFooter {
     bool present;  // the signature is there, in a file that also holds a header

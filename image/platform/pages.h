@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+// The page size the module lays buffers out by: the kernel copies a file's bytes
+// fastest into memory at the same offset within a 4096-byte page, and writes whole
+// pages of a file best from page-aligned memory.
+constexpr std::int64_t TGA_PAGE_BYTES = 4096;
+
 // Whether the pages of a pixel buffer of `size` bytes from tga_alloc_pixels are
 // still to come from the system, and worth faulting in with tga_prefault. A buffer
 // of 1 MiB or more usually comes fresh, but malloc also hands such a buffer out

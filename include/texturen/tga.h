@@ -65,6 +65,9 @@ extern "C" {
 #define TGA_ERR_OPEN (-5)      // the file could not be opened or created
 #define TGA_ERR_WRITE (-6)     // writing or closing the file failed (a full disk)
 
+// The room for a refusal's reason in a record, its zero byte included.
+#define TGA_REASON_SIZE 160
+
 // One picture in memory. Fields a load did not reach stay zero.
 typedef struct TgaImage {
     int32_t status;          // result of tga_load or tga_decode: TGA_OK or a negative code
@@ -73,6 +76,11 @@ typedef struct TgaImage {
     int16_t width;           // pixels per row
     int16_t height;          // number of rows
     uint8_t* pixels;         // width * height * bytes-per-pixel bytes, from aligned_alloc; or null
+    // On a refusal by tga_load, tga_decode or tga_decode_memory, why, in a sentence
+    // a user can act on ("the file ends inside its run-length encoded pixels: ...");
+    // empty on TGA_OK. The codes say which rule refused; this says what the file
+    // holds. Always zero-terminated.
+    char reason[TGA_REASON_SIZE];
 } TgaImage;
 
 // Loads the file at `path` (opened as given, so relative to the working directory).

@@ -247,9 +247,13 @@ TEST_F(Callbacks, TextureIsUploadedAtItsOwnSizeAndFormatWithoutReadingPastIt) {
         for (int i = 0; i < 4 * components; ++i) pixels.push_back(static_cast<std::uint8_t>(10 + 20 * i));
         GuardedPixels guarded(pixels);
         ASSERT_NE(guarded.data(), nullptr);
-        TgaImage image{
-            TGA_OK,        c.bits == 8 ? std::uint8_t{3} : std::uint8_t{2}, static_cast<std::uint8_t>(c.bits), 2, 2,
-            guarded.data()};
+        TgaImage image{TGA_OK,
+                       c.bits == 8 ? std::uint8_t{3} : std::uint8_t{2},
+                       static_cast<std::uint8_t>(c.bits),
+                       2,
+                       2,
+                       guarded.data(),
+                       {}};
         ASSERT_EQ(texture_components(&image), components);
         upload_texture(&image);
         EXPECT_EQ(read_texture_level(0, c.format, components), pixels);
@@ -264,7 +268,7 @@ TEST_F(Callbacks, TextureOfAnOddSizeIsScaledFromItsOwnPixelsOnly) {
     const Bytes pixels = f_picture(3);
     GuardedPixels guarded(pixels);
     ASSERT_NE(guarded.data(), nullptr);
-    TgaImage image{TGA_OK, 2, 24, F_WIDTH, F_HEIGHT, guarded.data()};
+    TgaImage image{TGA_OK, 2, 24, F_WIDTH, F_HEIGHT, guarded.data(), {}};
     upload_texture(&image);
     GLint width = 0, height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);

@@ -552,7 +552,7 @@ TEST_F(Tgatool, GreyTakesARunLengthEncodedFile) {
     const Outcome grey = tool({"grey", "rle.tga", "grey.tga"});
     ASSERT_EQ(grey.exit_status, 0) << grey.err;
     EXPECT_EQ(grey.out + grey.err, "");
-    TgaImage image{TGA_OK, 2, 24, F_WIDTH, F_HEIGHT, malloc_copy(f_picture(3))};
+    TgaImage image{TGA_OK, 2, 24, F_WIDTH, F_HEIGHT, malloc_copy(f_picture(3)), {}};
     tga_to_grey(&image);
     const Bytes pixels(image.pixels, image.pixels + F_WIDTH * F_HEIGHT);
     std::free(image.pixels);
@@ -905,7 +905,8 @@ TEST_F(Tgatool, ConvertWritesEachFormOfTheSamePicture) {
                            static_cast<std::uint8_t>(input.bits),
                            F_WIDTH,
                            F_HEIGHT,
-                           const_cast<std::uint8_t*>(picture.pixels.data())};
+                           const_cast<std::uint8_t*>(picture.pixels.data()),
+                           {}};
             std::uint8_t* bytes = nullptr;
             std::size_t size = 0;
             ASSERT_EQ(tga_encode(&image, &f.expected, &bytes, &size), TGA_OK);

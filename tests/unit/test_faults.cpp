@@ -220,7 +220,7 @@ TEST(Faults, DiskFullWritingEachFormLeavesNoFileAndNoLeak) {
         {"colour map, run-length, TGA 2.0", &few, {true, false, true, nullptr, true}},
     };
     for (const Form& f : forms) {
-        TgaImage image{TGA_OK, 2, 24, width, height, const_cast<std::uint8_t*>(f.pixels->data())};
+        TgaImage image{TGA_OK, 2, 24, width, height, const_cast<std::uint8_t*>(f.pixels->data()), {}};
         std::uint8_t* bytes = nullptr;
         std::size_t size = 0;
         ASSERT_EQ(tga_encode(&image, &f.options, &bytes, &size), TGA_OK);
@@ -252,7 +252,7 @@ TEST(Faults, WriterOfEveryFormNeedsLittleMemory) {
             constexpr int width = 4096, height = 4096;  // 48 MiB
             Bytes pixels(std::size_t{width} * height * 3);
             for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i / 3000 % 7);
-            TgaImage image{TGA_OK, 2, 24, width, height, pixels.data()};
+            TgaImage image{TGA_OK, 2, 24, width, height, pixels.data(), {}};
             limit_address_space(8 << 20);
             std::string report;
             const TgaWriteOptions forms[] = {{true, true, false, "id", true}, {true, false, true, nullptr, false}};
@@ -372,7 +372,7 @@ TEST(Faults, GreyNeedsNoMemoryBesideTheImage) {
                   constexpr int width = 4096, height = 4096;
                   const std::size_t count = std::size_t{width} * height;
                   auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-                  *image = TgaImage{TGA_OK, 2, 24, width, height, nullptr};
+                  *image = TgaImage{TGA_OK, 2, 24, width, height, nullptr, {}};
                   image->pixels = static_cast<std::uint8_t*>(std::malloc(count * 3));
                   if (!image->pixels) return std::string("no colour image to start from\n");
                   for (std::size_t i = 0; i < count * 3; i += 3) {

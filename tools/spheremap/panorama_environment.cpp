@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 // Twice the widest the ring of the sphere map shows the world at: the visible
 // body spans every direction over a few hundred pixels of the window.
 constexpr int MAX_WIDTH = 2048;

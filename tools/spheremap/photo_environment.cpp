@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 // Where the drawn body shows the texels, measured on frames of the viewer with
 // textures of thin rings, spokes and ramps. Across the front, a texel's angle
 // round the map's middle (0 at the bottom of the map, where the front's middle

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 
+constexpr double PI = 3.14159265358979323846;
+
 struct Vector {
     double x, y, z;
 };

@@ -131,7 +131,7 @@ void read_extension_area(std::FILE* file, const TgaFileHeader& header, FileFacts
         footer.extension_offset < tga_least_data_end(header, tga_decode_pixel_bytes(header.bits_per_pixel)))
         return;
     std::uint8_t attributes_type = 0;
-    if (std::fseek(file, static_cast<long>(footer.extension_offset) + TGA_ATTRIBUTES_TYPE_OFFSET, SEEK_SET) != 0 ||
+    if (std::fseek(file, static_cast<long>(footer.extension_offset) + TGA_EXT_ATTRIBUTES_TYPE_OFFSET, SEEK_SET) != 0 ||
         std::fread(&attributes_type, 1, 1, file) != 1)
         return;
     facts->has_extension_area = true;
