@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Checks a Debian copyright file in the machine-readable format (copyright-format
-1.0) against the project's LICENSE, for tests/test_package.sh. lintian reads little
-of a binary package's copyright file, so this says what it would not: the header
-paragraph's fields, a Files paragraph for every file, a licence text for every
-licence named, and that text the same as the one in LICENSE.
+1.0) against the project's LICENSE, for tests/system/test_package.sh. lintian
+reads little of a binary package's copyright file, so this says what it would
+not: the header paragraph's fields, a Files paragraph for every file, a licence
+text for every licence named, and that text the same as the one in LICENSE.
 
-    tests/check_copyright.py COPYRIGHT LICENSE
+    tests/system/check_copyright.py COPYRIGHT LICENSE
 """
 import re
 import sys

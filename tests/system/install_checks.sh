@@ -1,5 +1,5 @@
 # What the install and package tests share: failing with a message, comparing,
-# and building and running the consumers of tests/consumer/, another project's C
+# and building and running the consumers of tests/system/consumer/, another project's C
 # program (consumer.c) and C++ program (cpp/consumer.cpp). Sourced, not run; the
 # sourcing script sets `work` to its scratch directory.
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The installed tree as a user and another project meet it. Installs a build into
 # a temporary prefix, checks what arrived there, runs the installed tgatool, and
-# builds and runs the consumers of tests/consumer (a C program and a C++ one)
+# builds and runs the consumers of tests/system/consumer (a C program and a C++ one)
 # against the installed library twice: with CMake's find_package
 # (CMAKE_PREFIX_PATH) and with pkg-config (PKG_CONFIG_PATH); the programs that
 # read and write files link no OpenGL, the one that takes a screenshot links the
 # screenshot library and does.
 #
-#     tests/test_install.sh VERSION BUILD_DIR             that build, as it is
-#     tests/test_install.sh VERSION --shared SOURCE_DIR   a build of its own, shared
+#     tests/system/test_install.sh VERSION BUILD_DIR             that build, as it is
+#     tests/system/test_install.sh VERSION --shared SOURCE_DIR   a build of its own, shared
 set -euo pipefail
 
 . "$(dirname "$0")/install_checks.sh"

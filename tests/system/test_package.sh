@@ -5,7 +5,7 @@
 # find_package and pkg-config.
 # Last, lintian's verdict: no error, and no warning about the copyright file.
 #
-#     tests/test_package.sh build/package/texturen_VERSION_ARCH.deb
+#     tests/system/test_package.sh build/package/texturen_VERSION_ARCH.deb
 set -euo pipefail
 
 . "$(dirname "$0")/install_checks.sh"

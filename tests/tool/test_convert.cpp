@@ -1,0 +1,167 @@
+// tgatool convert: every form of the same picture, as tga_write_as writes it,
+// and its refusals and usage errors beside copy's.
+
+#include "texturen/tga.h"
+#include "tgatool_files.h"
+#include "tgatool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The record of a decoded file, compared field by field with a picture.
+struct Decoded {
+    int status, bits, width, height;
+    Bytes pixels;
+};
+
+Decoded decode_file(const std::string& path) {
+    TgaImage* image = tga_decode(path.c_str());
+    Decoded out{image->status, image->bits_per_pixel, image->width, image->height, {}};
+    if (image->status == TGA_OK)
+        out.pixels.assign(image->pixels, image->pixels + image->width * image->height * image->bits_per_pixel / 8);
+    tga_free(image);
+    return out;
+}
+
+}  // namespace
+
+// Every option and all of them together, on every kind of input: the same picture
+// comes back from the decoder, and the file is what tga_write_as writes.
+TEST_F(Tgatool, ConvertWritesEachFormOfTheSamePicture) {
+    const struct {
+        const char* name;
+        Bytes file;
+        int bits;
+    } inputs[] = {
+        {"8-bit", f_file(1, false, false), 8},   {"24-bit top-down with extras", f_file(3, true, true), 24},
+        {"32-bit", f_file(4, false, false), 32}, {"run-length encoded", f_rle_file(), 24},
+        {"colour-mapped", f_mapped_file(), 24},
+    };
+    const struct {
+        std::vector<std::string> options;
+        TgaWriteOptions expected;
+    } forms[] = {
+        {{}, {false, false, false, nullptr, false}},
+        {{"--rle"}, {true, false, false, nullptr, false}},
+        {{"--top-left"}, {false, true, false, nullptr, false}},
+        {{"--colour-map"}, {false, false, true, nullptr, false}},
+        {{"--id", "a picture"}, {false, false, false, "a picture", false}},
+        {{"--id=a picture"}, {false, false, false, "a picture", false}},
+        {{"--tga2"}, {false, false, false, nullptr, true}},
+        {{"--rle", "--top-left", "--colour-map", "--id", "all", "--tga2"}, {true, true, true, "all", true}},
+    };
+    for (const auto& input : inputs) {
+        make("in.tga", input.file);
+        const Decoded picture = decode_file(dir + "/in.tga");
+        ASSERT_EQ(picture.status, TGA_OK);
+        for (const auto& f : forms) {
+            std::string line;
+            for (const std::string& option : f.options) line += option + " ";
+            SCOPED_TRACE(std::string(input.name) + ": " + line);
+            std::vector<std::string> arguments{"convert"};
+            arguments.insert(arguments.end(), f.options.begin(), f.options.end());
+            arguments.insert(arguments.end(), {"in.tga", "out.tga"});
+            const Outcome outcome = tool(arguments);
+            ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+            EXPECT_EQ(outcome.out + outcome.err, "");
+            const Decoded back = decode_file(dir + "/out.tga");
+            EXPECT_EQ(back.status, TGA_OK);
+            EXPECT_EQ(back.bits, input.bits);
+            EXPECT_EQ(back.width, F_WIDTH);
+            EXPECT_EQ(back.height, F_HEIGHT);
+            EXPECT_EQ(back.pixels, picture.pixels);
+            TgaImage image{TGA_OK,
+                           static_cast<std::uint8_t>(input.bits == 8 ? 3 : 2),
+                           static_cast<std::uint8_t>(input.bits),
+                           F_WIDTH,
+                           F_HEIGHT,
+                           const_cast<std::uint8_t*>(picture.pixels.data()),
+                           {}};
+            std::uint8_t* bytes = nullptr;
+            std::size_t size = 0;
+            ASSERT_EQ(tga_encode(&image, &f.expected, &bytes, &size), TGA_OK);
+            EXPECT_EQ(read_file(dir + "/out.tga"), Bytes(bytes, bytes + size));
+            std::free(bytes);
+        }
+    }
+    // Without options, convert writes what copy writes.
+    make("in.tga", f_rle_file());
+    ASSERT_EQ(tool({"convert", "in.tga", "converted.tga"}).exit_status, 0);
+    ASSERT_EQ(tool({"copy", "in.tga", "copied.tga"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/converted.tga"), read_file(dir + "/copied.tga"));
+}
+
+TEST_F(Tgatool, ConvertRefusesAsCopyDoes) {
+    make("f24.tga", f_file(3, false, false));
+    make("rle.tga", tga_bytes(header(10, 5, 7, 24), Bytes(10)));
+    // Hundreds of colours: too many for a map.
+    TgaHeader h = header(2, 37, 23, 24);
+    make("colours.tga", tga_bytes(h, noise(37 * 23 * 3, 3)));
+    const std::string nowhere = "no/such/directory/out.tga";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"convert", "missing.tga", "out.tga"}, "missing.tga: the file could not be opened: No such file or directory"},
+        {{"convert", "--rle", "rle.tga", "out.tga"},
+         "rle.tga: the file ends inside its run-length encoded pixels: 28 bytes do not hold 5 x 7 pixels"},
+        {{"convert", "--colour-map", "colours.tga", "out.tga"},
+         "out.tga: the picture has more than 256 colours: a colour map holds 256"},
+        {{"convert", "--rle", "f24.tga", nowhere},
+         nowhere + ": the file could not be opened: No such file or directory"},
+        {{"convert", "--tga2", "f24.tga", "/dev/full"},
+         "/dev/full: the file could not be written completely: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const Outcome outcome = tool(c.arguments);
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.err, "tgatool: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(exists(dir + "/out.tga"));
+    }
+    // In place, refused: the input stays, and nothing is left beside it.
+    const Bytes before = read_file(dir + "/colours.tga");
+    EXPECT_EQ(tool({"convert", "--colour-map", "colours.tga", "colours.tga"}).exit_status, 1);
+    EXPECT_EQ(read_file(dir + "/colours.tga"), before);
+    // In place on a disk that fills up: the input survives.
+    const Outcome full = run("/bin/bash",
+                             {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH +
+                                        " convert --rle --tga2 colours.tga colours.tga"},
+                             dir, dir);
+    EXPECT_EQ(full.exit_status, 1);
+    EXPECT_EQ(full.err, "tgatool: colours.tga: the file could not be written completely: File too large\n");
+    EXPECT_EQ(read_file(dir + "/colours.tga"), before);
+    // In place, written: the new form replaces it.
+    EXPECT_EQ(tool({"convert", "--rle", "f24.tga", "f24.tga"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/f24.tga")[2], 10);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tgatool-"), std::string::npos) << entry.path();
+
+    // Usage errors: nothing done, exit status 2.
+    const std::string long_id(256, 'x');
+    const std::vector<std::string> usage[] = {
+        {"convert", "f24.tga"},
+        {"convert", "--id"},
+        {"convert", "f24.tga", "out.tga", "--id"},
+        {"convert", "--id", long_id, "f24.tga", "out.tga"},
+        {"convert", "--frob", "f24.tga", "out.tga"},
+        {"convert", "--json", "f24.tga", "out.tga"},
+        {"copy", "--rle", "f24.tga", "out.tga"},
+        {"convert", "f24.tga", "-"},
+    };
+    for (const std::vector<std::string>& arguments : usage) {
+        SCOPED_TRACE(arguments[1]);
+        const Outcome outcome = tool(arguments);
+        EXPECT_EQ(outcome.exit_status, 2);
+        EXPECT_NE(outcome.err.find("\nUsage: tgatool "), std::string::npos) << outcome.err;
+        EXPECT_FALSE(exists(dir + "/out.tga"));
+    }
+}

@@ -1,0 +1,90 @@
+// tgatool's command line: mistakes as usage errors, the help of the tool and of
+// every command, and the version.
+
+#include "tgatool_files.h"
+#include "tgatool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST_F(Tgatool, CommandLineMistakesAreUsageErrors) {
+    make("f24.tga", f_file(3, false, false));
+    const std::vector<std::string> cases[] = {
+        {},
+        {"frob"},
+        {"info"},
+        {"info", "--json"},
+        {"info", "-x", "f24.tga"},
+        {"grey", "f24.tga"},
+        {"grey", "--json", "f24.tga", "out.tga"},
+        {"copy", "f24.tga", "out.tga", "more.tga"},
+        {"sample"},
+        {"sample", "out.tga", "more.tga"},
+        // "-" is no stream: refused wherever a file goes, and nothing named "-" appears.
+        {"info", "-"},
+        {"info", "f24.tga", "-"},
+        {"grey", "-", "out.tga"},
+        {"copy", "f24.tga", "-"},
+        {"sample", "-"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        std::string line;
+        for (const std::string& argument : arguments) line += argument + " ";
+        SCOPED_TRACE(line);
+        const Outcome outcome = tool(arguments);
+        EXPECT_EQ(outcome.exit_status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("tgatool: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find("\nUsage: tgatool "), std::string::npos) << outcome.err;
+        EXPECT_FALSE(exists(dir + "/-"));
+        EXPECT_FALSE(exists(dir + "/out.tga"));
+    }
+    EXPECT_EQ(tool({"info", "-"}).err,
+              "tgatool: -: standard input and output are not supported: name a file (./- for a file called '-')\n"
+              "Usage: tgatool info [--json] FILE... ('tgatool info --help' tells more)\n");
+
+    // The ways around: "./-" is a file like any other, and "--" ends the options.
+    EXPECT_EQ(tool({"copy", "f24.tga", "./-"}).exit_status, 0);
+    EXPECT_EQ(tool({"copy", "--", "./-", "-x.tga"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/-x.tga"), f_file(3, false, false));
+}
+
+TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
+    const Outcome help = tool({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* synopsis : {"info [--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + synopsis), std::string::npos) << synopsis;
+
+    const std::vector<std::string> cases[] = {
+        {"-h"}, {"info", "--help"}, {"grey", "--help"}, {"copy", "in.tga", "out.tga", "-h"}, {"sample", "--help"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments[0]);
+        const Outcome outcome = tool(arguments);
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out.rfind("Usage: tgatool " + (arguments.size() > 1 ? arguments[0] : ""), 0), 0u);
+        EXPECT_NE(outcome.out.find("Exit status: 0"), std::string::npos);
+    }
+    EXPECT_FALSE(exists(dir + "/out.tga"));
+}
+
+// The version the package and the manual pages carry too, on stdout in the form
+// GNU tools use, and only as the tool's first argument.
+TEST_F(Tgatool, VersionIsTheProjectsVersion) {
+    const Outcome version = tool({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "tgatool (texturen) " TEXTUREN_VERSION "\n");
+
+    const Outcome misplaced = tool({"info", "--version"});
+    EXPECT_EQ(misplaced.exit_status, 2);
+    EXPECT_EQ(misplaced.out, "");
+}
+
+}  // namespace

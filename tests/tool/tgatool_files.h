@@ -1,0 +1,82 @@
+// The F picture (tga_fixture.h) as the kinds of TGA file the tool tests hand
+// tgatool: plain, run-length encoded, colour-mapped and 16-bit.
+
+#ifndef TEXTUREN_TESTS_TGATOOL_FILES_H
+#define TEXTUREN_TESTS_TGATOOL_FILES_H
+
+#include "format/layout.h"
+#include "tga_fixture.h"
+
+#include <cstdint>
+
+// The F picture as a file: `bytes_per_pixel` 1, 3 or 4, rows bottom first unless
+// `top_down`, with an ID field and a colour map a reader must step over when `extras`.
+inline Bytes f_file(int bytes_per_pixel, bool top_down, bool extras) {
+    TgaHeader h =
+        header(bytes_per_pixel == 1 ? 3 : 2, F_WIDTH, F_HEIGHT, static_cast<std::uint8_t>(8 * bytes_per_pixel));
+    Bytes rest;
+    if (extras) {
+        h.id_length = 5;
+        h.colour_map_type = 1;
+        h.colour_map_length = 2;
+        h.colour_map_bits = 24;
+        rest = Bytes(5 + 6, 'x');
+    }
+    Bytes pixels = swapped(f_picture(bytes_per_pixel), bytes_per_pixel);
+    if (top_down) {
+        h.descriptor = TGA_DESCRIPTOR_TOP_FIRST;
+        pixels = rows_reversed(pixels, F_WIDTH * bytes_per_pixel);
+    }
+    rest.insert(rest.end(), pixels.begin(), pixels.end());
+    return tga_bytes(h, rest);
+}
+
+// The F picture as a run-length encoded 24-bit file (type 10), top row first; its
+// raw packets run across the ends of rows.
+inline Bytes f_rle_file() {
+    TgaHeader h = header(10, F_WIDTH, F_HEIGHT, 24);
+    h.descriptor = TGA_DESCRIPTOR_TOP_FIRST;
+    return tga_bytes(h, rle_packets(rows_reversed(swapped(f_picture(3), 3), F_WIDTH * 3), 3));
+}
+
+// The F picture as a colour-mapped file (type 1): 8-bit indices into a map of three
+// 24-bit entries whose first index is 7, the first entry unused.
+inline Bytes f_mapped_file() {
+    TgaHeader h = header(1, F_WIDTH, F_HEIGHT, 8);
+    h.colour_map_type = 1;
+    h.colour_map_first = 7;
+    h.colour_map_length = 3;
+    h.colour_map_bits = 24;
+    const Bytes picture = f_picture(3);
+    Bytes rest = {1, 2, 3, 20, 30, 220, 200, 40, 10};  // B, G, R: unused, ink, paper
+    for (std::size_t i = 0; i < picture.size(); i += 3) rest.push_back(picture[i] == 220 ? 8 : 9);
+    return tga_bytes(h, rest);
+}
+
+// The F picture as a 16-bit true-colour file, 5 bits a channel; with `alpha` the
+// descriptor counts one alpha bit, which the ink pixels set.
+inline Bytes f16_file(bool alpha) {
+    TgaHeader h = header(2, F_WIDTH, F_HEIGHT, 16);
+    h.descriptor = alpha ? 1 : 0;
+    const Bytes picture = f_picture(3);
+    Bytes rest;
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        const bool ink = picture[i] == 220;
+        put16(rest, static_cast<std::uint16_t>((picture[i] >> 3) << 10 | (picture[i + 1] >> 3) << 5 |
+                                               picture[i + 2] >> 3 | (alpha && ink ? 0x8000 : 0)));
+    }
+    return tga_bytes(h, rest);
+}
+
+// What f16_file decodes to: 24 bits, or with `alpha` 32, opaque ink on clear paper.
+inline Bytes f16_picture(bool alpha) {
+    const Bytes picture = f_picture(3);
+    Bytes out;
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        for (int c = 0; c < 3; ++c) out.push_back(widen5(picture[i + c] >> 3));
+        if (alpha) out.push_back(picture[i] == 220 ? 255 : 0);
+    }
+    return out;
+}
+
+#endif
