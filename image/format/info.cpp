@@ -42,7 +42,8 @@ std::size_t read_at(Source* source, std::int64_t offset, std::uint8_t* into, std
     }
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t n = pread(source->descriptor, into + got, count - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+        const ssize_t n = pread(source->descriptor, into + got, count - got,
+                                static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && source->error == 0) source->error = errno;
         if (n <= 0) break;
@@ -91,7 +92,8 @@ int describe(Source* source, TgaInfo* info) {
     copy_header(header, info);
     info->file_size = source->size;
     if (header.complete) {
-        const std::size_t id_bytes = got - TGA_HEADER_SIZE < header.id_length ? got - TGA_HEADER_SIZE : header.id_length;
+        const std::size_t id_bytes =
+            got - TGA_HEADER_SIZE < header.id_length ? got - TGA_HEADER_SIZE : header.id_length;
         info->id_bytes = static_cast<std::uint8_t>(id_bytes);
         std::memcpy(info->id, first + TGA_HEADER_SIZE, id_bytes);
         describe_footer(source, header, info);

@@ -38,6 +38,8 @@ void tga_header_to_record(const TgaFileHeader& header, TgaImage* image) {
 }
 
 int tga_load_status(const TgaFileHeader& header, std::int64_t input_size) {
+    // The type decides first, so an empty file (type 0) is "not a TGA type" and a
+    // truncated colour-mapped file still says colour-mapped.
     if (header.image_type == 1) return TGA_ERR_COLORMAP;
     if (header.image_type != 2 && header.image_type != 3) return TGA_ERR_TYPE;
     if (!header.complete) return TGA_ERR_READ;

@@ -1,25 +1,22 @@
 // tgatool info: what each file holds, and whether the viewer takes it.
 //
-// Each file is read once, whole: the module's query (tga_info_memory) says what
-// its bytes declare and what tga_load, the viewer's reader, would make of them,
-// and tga_decode_memory what the decoder makes of them.
+// Each file is opened once and its bytes had in memory (file_bytes.h): the
+// module's query (tga_info_memory) says what they declare and what tga_load, the
+// viewer's reader, would make of them, and tga_decode_memory what the decoder
+// makes of them.
 
 #include "extension_area.h"
+#include "file_bytes.h"
 #include "file_facts.h"
 #include "picture_signature.h"
 #include "texture.h"
 #include "texturen/tga.h"
 #include "tgatool.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -28,33 +25,11 @@ struct Report {
     const char* file;
     TgaInfo info;             // what the file declares, and what tga_load makes of it
     bool header_complete;     // the file holds all 18 header bytes
-    const TgaImage* decoded;  // what tga_decode makes of it
+    const TgaImage* decoded;  // what tga_decode makes of it, when that is asked
     const char* format;       // another picture format whose signature the file carries, or null
     std::string refusal;      // why the viewer will not take it; empty when it will
     std::string remedy;       // how to make one it takes, when tgatool copy can
 };
-
-// The bytes of the file at `path`, to its end (a pipe's too). False when it
-// cannot be opened or read.
-bool read_whole_file(const char* path, std::vector<std::uint8_t>* bytes) {
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    constexpr std::size_t PIECE = std::size_t{64} * 1024;
-    bool read_all = true;
-    for (;;) {
-        const std::size_t got = bytes->size();
-        bytes->resize(got + PIECE);
-        const ssize_t n = read(descriptor, bytes->data() + got, PIECE);
-        bytes->resize(got + (n > 0 ? static_cast<std::size_t>(n) : 0));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            read_all = n == 0;
-            break;
-        }
-    }
-    close(descriptor);
-    return read_all;
-}
 
 const char* image_type_name(int type) {
     switch (type) {
@@ -256,37 +231,33 @@ void explain_refusal(Report* report) {
     }
 }
 
-// What the module makes of the file: read once, whole, then asked of its bytes in
-// memory. A file whose bytes cannot be had (a directory, one that cannot be
-// opened) is asked of by its path, so that the module says why in its own words.
-// Returns the decoder's record, or null when there was no memory for one.
-TgaImage* examine(const char* file, Report* report) {
-    std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(file, &bytes)) {
-        report->header_complete = tga_info(file, &report->info) == TGA_OK;
-        return tga_decode(file);
-    }
-    // Null data means no input at all, even for no bytes.
-    static const std::uint8_t no_bytes = 0;
-    const std::uint8_t* data = bytes.empty() ? &no_bytes : bytes.data();
-    report->header_complete = tga_info_memory(data, bytes.size(), &report->info) == TGA_OK;
-    report->format = picture_signature_format(data, bytes.size());
-    return tga_decode_memory(data, bytes.size());
-}
-
 }  // namespace
 
 int run_info(const Arguments& arguments) {
     int exit_status = EXIT_OK;
     for (std::size_t i = 0; i < arguments.files.size(); ++i) {
         const char* file = arguments.files[i];
+        const FileBytes bytes(file);
+        Report report{file, {}, false, nullptr, nullptr, "", ""};
+        // A file whose bytes cannot be had (a directory, one that cannot be
+        // opened) is asked of by its path, so that the module says why in its
+        // own words.
+        if (bytes.readable()) {
+            report.header_complete = tga_info_memory(bytes.data(), bytes.size(), &report.info) == TGA_OK;
+            report.format = picture_signature_format(bytes.data(), bytes.size());
+        } else {
+            report.header_complete = tga_info(file, &report.info) == TGA_OK;
+        }
+        report.refusal = report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.info);
+        // The decoder's verdict is shown in JSON, and for a refused file says
+        // whether tgatool copy helps; a file the viewer takes needs none.
+        TgaImage* decoded = nullptr;
+        if (arguments.json || !report.refusal.empty())
+            decoded = bytes.readable() ? tga_decode_memory(bytes.data(), bytes.size()) : tga_decode(file);
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
         no_record.status = TGA_ERR_MEMORY;
-        Report report{file, {}, false, &no_record, nullptr, "", ""};
-        TgaImage* decoded = examine(file, &report);
-        if (decoded) report.decoded = decoded;
-        report.refusal = report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.info);
+        report.decoded = decoded ? decoded : &no_record;
         if (report.format) {
             exit_status = EXIT_REFUSED;
             std::fprintf(stderr, "tgatool: %s\n", report.refusal.c_str());
