@@ -15,6 +15,7 @@
 #include "decode/sources.h"
 #include "format/layout.h"
 #include "format/parse.h"
+#include "format/reasons.h"
 #include "platform/pages.h"
 #include "record/pixels.h"
 #include "simd/swap.h"
@@ -714,14 +715,16 @@ int decode_input(const TgaFileHeader& header, TgaImage* image, Input& in, std::i
     return hand_out(image, pixels, form);
 }
 
-int decode_memory(const std::uint8_t* data, std::size_t size, TgaImage* image) {
+int decode_memory(const std::uint8_t* data, std::size_t size, TgaImage* image, TgaRefusal* refusal) {
     const TgaFileHeader header = tga_parse_header(data, size);
     tga_header_to_record(header, image);
+    refusal->header = header;
+    refusal->input_size = static_cast<std::int64_t>(size);
     Input in = memory_input(data, size);
     return decode_input(header, image, in, static_cast<std::int64_t>(in.end - in.begin));
 }
 
-int decode_small_file(int descriptor, std::int64_t size, TgaImage* image) {
+int decode_small_file(int descriptor, std::int64_t size, TgaImage* image, TgaRefusal* refusal) {
     auto* bytes = static_cast<std::uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
     if (!bytes) return TGA_ERR_MEMORY;
     std::int64_t got = 0;
@@ -729,13 +732,14 @@ int decode_small_file(int descriptor, std::int64_t size, TgaImage* image) {
         const ssize_t n = read(descriptor, bytes + got, static_cast<std::size_t>(size - got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            refusal->error = errno;
             std::free(bytes);
             return TGA_ERR_READ;
         }
         if (n == 0) break;  // shorter than it was a moment ago: what is there counts
         got += n;
     }
-    const int status = decode_memory(bytes, static_cast<std::size_t>(got), image);
+    const int status = decode_memory(bytes, static_cast<std::size_t>(got), image, refusal);
     std::free(bytes);
     return status;
 }
@@ -743,9 +747,14 @@ int decode_small_file(int descriptor, std::int64_t size, TgaImage* image) {
 // Everything after opening a larger file, or one that is not a regular file
 // (`file_size` -1): the stream stands at the file's start, and what the kernel
 // said of the file at opening holds, so it is not asked again.
-int decode_stream(std::FILE* file, std::int64_t file_size, TgaImage* image) {
+int decode_stream(std::FILE* file, std::int64_t file_size, TgaImage* image, TgaRefusal* refusal) {
     const TgaFileHeader header = tga_read_file_header(file, image);
-    if (std::ferror(file)) return TGA_ERR_READ;
+    refusal->header = header;
+    refusal->input_size = file_size;
+    if (std::ferror(file)) {
+        refusal->error = errno;
+        return TGA_ERR_READ;
+    }
     Input in{};
     in.file = file;
     in.file_size = file_size;
@@ -758,39 +767,50 @@ TgaImage* tga_decode(const char* path) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
     const int descriptor = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    TgaRefusal refusal{};
     if (descriptor < 0) {
         image->status = TGA_ERR_OPEN;
+        refusal.error = path ? errno : 0;
+        tga_explain(image, refusal);
         return image;
     }
     struct stat info;
     const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
     const std::int64_t file_size = regular ? static_cast<std::int64_t>(info.st_size) : -1;
     if (regular && file_size <= tga_whole_file_limit) {
-        image->status = decode_small_file(descriptor, file_size, image);
+        image->status = decode_small_file(descriptor, file_size, image, &refusal);
         close(descriptor);
+        tga_explain(image, refusal);
         return image;
     }
     std::FILE* file = fdopen(descriptor, "rb");
     if (!file) {
+        refusal.error = errno;
         close(descriptor);
         image->status = TGA_ERR_OPEN;
+        tga_explain(image, refusal);
         return image;
     }
     // As tga_read_file sets it up for tga_load: 4 KiB on a cache line.
     alignas(64) char stream_buffer[4096];
     std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
-    image->status = decode_stream(file, file_size, image);
+    image->status = decode_stream(file, file_size, image, &refusal);
     std::fclose(file);
+    tga_explain(image, refusal);
     return image;
 }
 
 TgaImage* tga_decode_memory(const void* data, size_t size) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
+    TgaRefusal refusal{};
+    refusal.memory = true;
     if (!data) {
         image->status = TGA_ERR_OPEN;
+        tga_explain(image, refusal);
         return image;
     }
-    image->status = decode_memory(static_cast<const std::uint8_t*>(data), size, image);
+    image->status = decode_memory(static_cast<const std::uint8_t*>(data), size, image, &refusal);
+    tga_explain(image, refusal);
     return image;
 }

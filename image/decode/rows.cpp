@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,12 +89,14 @@ bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes
     return true;
 }
 
-TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image)) {
+TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image, TgaRefusal* refusal),
+                        TgaRefusal* refusal) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
     std::FILE* file = path ? std::fopen(path, "rbe") : nullptr;  // e: close-on-exec
     if (!file) {
         image->status = TGA_ERR_OPEN;
+        refusal->error = path ? errno : 0;
         return image;
     }
     // Its size fixed here, not left to the file system; on a cache line, like the
@@ -101,7 +104,7 @@ TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaI
     // tga_alloc_pixels describes.
     alignas(64) char stream_buffer[4096];
     std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
-    image->status = read_from(file, image);
+    image->status = read_from(file, image, refusal);
     std::fclose(file);
     return image;
 }

@@ -5,6 +5,7 @@
 #define TEXTUREN_IMAGE_TGA_INPUT_H
 
 #include "format/parse.h"
+#include "format/reasons.h"
 #include "texturen/tga.h"
 
 #include <cstdint>
@@ -36,10 +37,12 @@ bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes
 
 // What tga_load and tga_decode do around their reading: a new record, the file at
 // `path` opened, `read_from` run on it, its status in the record, the file closed.
-// Returns the record (TGA_ERR_OPEN in it when the file cannot be opened), or null
-// when the record cannot be allocated. The stream's buffer is a fixed 4 KiB on a
+// Returns the record (TGA_ERR_OPEN in it when the file cannot be opened, and the
+// system's error in `refusal`, which `read_from` fills in too), or null when the
+// record cannot be allocated. The stream's buffer is a fixed 4 KiB on a
 // cache line, for the header's small reads; the pixels are read in large pieces
 // that bypass it.
-TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image));
+TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image, TgaRefusal* refusal),
+                        TgaRefusal* refusal);
 
 #endif

@@ -24,9 +24,8 @@
 
 namespace {
 
-constexpr std::int64_t MAX_ID_BYTES = 255;
 // Header, the longest ID field and the largest colour map.
-constexpr std::int64_t MAX_PRELUDE = TGA_HEADER_SIZE + MAX_ID_BYTES + std::int64_t{TGA_MAP_MAX_COLOURS} * 4;
+constexpr std::int64_t MAX_PRELUDE = TGA_HEADER_SIZE + TGA_ID_MAX_BYTES + std::int64_t{TGA_MAP_MAX_COLOURS} * 4;
 constexpr std::int64_t EPILOGUE = TGA_EXTENSION_AREA_SIZE + TGA_FOOTER_SIZE;
 
 // What to write, decided before anything is written.
@@ -60,7 +59,7 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     if (image->width < 0 || image->height < 0) return TGA_ERR_TYPE;
     if (has_pixels(image) && !image->pixels) return TGA_ERR_TYPE;
     const std::size_t id_bytes = options.id ? std::strlen(options.id) : 0;
-    if (id_bytes > MAX_ID_BYTES) return TGA_ERR_TYPE;
+    if (id_bytes > TGA_ID_MAX_BYTES) return TGA_ERR_TYPE;
 
     plan->pixels = image->pixels;
     plan->width = image->width;

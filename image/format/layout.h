@@ -23,14 +23,14 @@
 #ifndef TEXTUREN_IMAGE_FORMAT_LAYOUT_H
 #define TEXTUREN_IMAGE_FORMAT_LAYOUT_H
 
+#include "texturen/tga.h"
+
 #include <cstdint>
 
 constexpr int TGA_HEADER_SIZE = 18;
-// The ID field's length is one header byte.
-constexpr int TGA_ID_MAX_BYTES = 255;
-constexpr std::uint8_t TGA_DESCRIPTOR_TOP_FIRST = 0x20;
-constexpr std::uint8_t TGA_DESCRIPTOR_RIGHT_TO_LEFT = 0x10;
-constexpr std::uint8_t TGA_DESCRIPTOR_ALPHA_BITS = 0x0f;
+// The ID field's most bytes (TGA_ID_MAX_BYTES) and the descriptor's bits
+// (TGA_DESCRIPTOR_TOP_FIRST and the others) are the public header's: callers of
+// the query read a file's layout by them too.
 
 // The TGA 2.0 footer: the extension area's offset (4 bytes, 0 for none), the
 // developer area's (4), and the signature with its zero byte (18).
@@ -72,6 +72,9 @@ constexpr int TGA_EXT_SOFTWARE_VERSION_OFFSET = 467;
 constexpr int TGA_EXT_KEY_COLOUR_OFFSET = 470;
 constexpr int TGA_EXT_ASPECT_OFFSET = 474;
 constexpr int TGA_EXT_GAMMA_OFFSET = 478;
+constexpr int TGA_EXT_COLOUR_CORRECTION_OFFSET = 482;
+constexpr int TGA_EXT_POSTAGE_STAMP_OFFSET = 486;
+constexpr int TGA_EXT_SCAN_LINE_OFFSET = 490;
 constexpr int TGA_EXT_ATTRIBUTES_TYPE_OFFSET = 494;
 
 inline std::uint16_t tga_le16(const std::uint8_t* bytes) {

@@ -1,7 +1,7 @@
-// The one parser of a TGA file's 18 header bytes and its 26-byte TGA 2.0 footer,
-// and the sizes that follow from them. The reader, the decoder and tgatool all
-// read a file's layout through these. Internal to the module (tgatool, built in
-// this tree, uses it too).
+// The one parser of a TGA file's layout: its 18 header bytes, its 26-byte TGA 2.0
+// footer and the 495-byte extension area, and the sizes and rules that follow
+// from the header. The readers, the decoder and the query (tga_info, which
+// tgatool uses) read a file's layout through these. Internal to the module.
 
 #ifndef TEXTUREN_IMAGE_FORMAT_PARSE_H
 #define TEXTUREN_IMAGE_FORMAT_PARSE_H
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Every header field (see tga_format.h for their offsets).
+// Every header field (see format/layout.h for their offsets).
 struct TgaFileHeader {
     std::uint8_t id_length;
     std::uint8_t colour_map_type;
@@ -45,16 +45,25 @@ std::int64_t tga_colour_map_bytes(const TgaFileHeader& header);
 // Header, ID field and colour map: the offset at which the pixels start.
 std::int64_t tga_bytes_before_pixels(const TgaFileHeader& header);
 
-// Bytes of one pixel in an uncompressed file, as each reader counts them:
-// tga_load takes bits / 8 (0 below 8 bits, which makes an empty picture),
-// tga_decode whole bytes that hold the bits (15 bits in 2).
-inline int tga_load_pixel_bytes(std::uint8_t bits) { return tga_bytes_per_pixel(bits); }
+// Bytes of one pixel in a file, as tga_decode counts them: whole bytes that hold
+// the bits (15 bits in 2). tga_load counts bits / 8 (tga_bytes_per_pixel: 0 below
+// 8 bits, which makes an empty picture).
 inline int tga_decode_pixel_bytes(std::uint8_t bits) { return (bits + 7) / 8; }
 
 // Whether tga_load takes the depth: 9 to 31 bits must be whole bytes (16, 24),
 // since bits / 8 bytes a pixel of 15 bits would be half the file's pixels and
 // not the picture. Below 8 bits the picture is empty; from 32 on, any depth.
 inline bool tga_load_takes_depth(std::uint8_t bits) { return bits <= 8 || bits >= 32 || bits % 8 == 0; }
+
+// The status tga_load gives for a file with this header and `input_size` bytes
+// (-1 when not known: a pipe) before it reads the pixels: its refusals are rules
+// of the header and the size. TGA_OK when it goes on to read them.
+//   TGA_ERR_COLORMAP  image type 1
+//   TGA_ERR_TYPE      another type than 2 and 3 (decided first, so an empty file
+//                     says type 0), sides above 32767, or a depth it does not take
+//   TGA_ERR_READ      the header is cut short, or the input ends before the last
+//                     pixel
+int tga_load_status(const TgaFileHeader& header, std::int64_t input_size);
 
 // The bytes of an uncompressed file's pixels, `pixel_bytes` each.
 inline std::int64_t tga_uncompressed_bytes(const TgaFileHeader& header, int pixel_bytes) {
@@ -83,5 +92,17 @@ struct TgaFooter {
 // Parses the footer from the last 26 bytes of a file of `file_size` bytes
 // (`last` points at them; a file shorter than header and footer has none).
 TgaFooter tga_parse_footer(const std::uint8_t* last, std::int64_t file_size);
+
+// Whether the footer points at an extension area as tga_decode takes one: whole
+// between header and footer, and at or after the least image data end that the
+// header allows. Before it, the "footer" is pixel bytes that happen to spell one.
+inline bool tga_extension_area_taken(const TgaFileHeader& header, const TgaFooter& footer) {
+    return footer.extension_fits &&
+           footer.extension_offset >= tga_least_data_end(header, tga_decode_pixel_bytes(header.bits_per_pixel));
+}
+
+// Parses the 495 bytes of an extension area at `area` into the query's record:
+// every field, texts up to their first zero.
+void tga_parse_extension_area(const std::uint8_t* area, TgaInfo* info);
 
 #endif

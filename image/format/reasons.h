@@ -1,5 +1,9 @@
 // Why a reader refused a file, in a sentence a user can act on, for the record's
-// `reason`. Internal to the module.
+// `reason` and the query's `load_reason`. Internal to the module.
+//
+// A status code says which rule refused a file; the file's own layout tells more
+// (run-length encoded or just not a TGA file, how short a short file is, which
+// colour map a stray index missed). Both go into the sentence.
 
 #ifndef TEXTUREN_IMAGE_FORMAT_REASONS_H
 #define TEXTUREN_IMAGE_FORMAT_REASONS_H
@@ -9,16 +13,27 @@
 
 #include <cstdint>
 
-// What a reader knew of its input when it gave its status.
+// What a reader knew of its input when it gave its status. All zero: nothing
+// was read (the header's fields zero, `complete` false).
 struct TgaRefusal {
-    const TgaFileHeader* header;  // as parsed; null when the input could not be opened
-    std::int64_t input_size;      // bytes of input, -1 when not known
-    int error;                    // errno of a failed open or read, else 0
-    bool load;                    // tga_load's rules (uncompressed only, bits / 8 a pixel), not tga_decode's
+    TgaFileHeader header;     // as parsed
+    std::int64_t input_size;  // bytes of input, -1 when not known
+    int error;                // errno of a failed open or read, else 0
+    bool load;                // tga_load's rules (uncompressed only, bits / 8 a pixel), not tga_decode's
+    bool memory;              // the input was bytes in memory, not a file
 };
+
+// A record's room for a reason: the record's `reason`, the query's `load_reason`.
+using TgaReason = char[TGA_REASON_SIZE];
+
+// Writes into `out` why `status` refused the input, or "" for TGA_OK; cut short
+// to fit, always zero-terminated.
+void tga_reason(int status, const TgaRefusal& refusal, TgaReason& out);
 
 // Writes into image->reason why `image->status` refused the input, or "" for
 // TGA_OK. Every reader's entry point calls it once, last.
-void tga_explain(TgaImage* image, const TgaRefusal& refusal);
+inline void tga_explain(TgaImage* image, const TgaRefusal& refusal) {
+    tga_reason(image->status, refusal, image->reason);
+}
 
 #endif

@@ -161,6 +161,97 @@ TGA_API TgaImage* tga_decode_memory(const void* data, size_t size);
 // Releases the record and its pixel buffer. Given null, does nothing.
 TGA_API void tga_free(TgaImage* image);
 
+// The most bytes an image ID field holds: its length is one header byte.
+#define TGA_ID_MAX_BYTES 255
+// The image descriptor's bits (header byte 17).
+#define TGA_DESCRIPTOR_ALPHA_BITS 0x0f     // bits 0-3: the alpha bits of a pixel
+#define TGA_DESCRIPTOR_RIGHT_TO_LEFT 0x10  // bit 4: each row's first pixel is its rightmost
+#define TGA_DESCRIPTOR_TOP_FIRST 0x20      // bit 5: the top row comes first
+
+// What a TGA file declares, without its pixels: every header field, the ID field,
+// the TGA 2.0 footer and the extension area it points at, and whether tga_load
+// would read the file. A plain record: fixed-size arrays, nothing to free. Numbers
+// are as the file stores them; a text is its field's bytes up to the first zero
+// byte (all of them when there is none), then a zero. Fields the file does not
+// reach stay zero.
+typedef struct TgaInfo {
+    int64_t file_size;  // bytes of the file (or of the input in memory); -1 when it could not be read
+    // The 18-byte header, field by field.
+    uint8_t id_length;              // bytes of the ID field that follow the header
+    uint8_t colour_map_type;        // 1 when a colour map follows the ID field
+    uint8_t image_type;             // 1, 2, 3 colour-mapped, true-colour, grey-scale; 9, 10, 11 run-length encoded
+    uint16_t colour_map_first;      // the index of the colour map's first entry
+    uint16_t colour_map_length;     // its entries
+    uint8_t colour_map_entry_bits;  // bits of one entry: 15, 16, 24 or 32
+    uint16_t x_origin;
+    uint16_t y_origin;
+    uint16_t width;          // as declared, up to 65535: the readers refuse more than 32767
+    uint16_t height;         // rows
+    uint8_t bits_per_pixel;  // depth
+    uint8_t descriptor;      // TGA_DESCRIPTOR_ALPHA_BITS, _RIGHT_TO_LEFT, _TOP_FIRST
+    // The ID field: id_length bytes, or fewer when the file ends first; any bytes,
+    // zeros among them, then a zero, so that a text ID reads as a C string.
+    uint8_t id_bytes;  // the bytes of the ID field the file holds
+    char id[TGA_ID_MAX_BYTES + 1];
+    // The TGA 2.0 footer: its last 26 bytes end in "TRUEVISION-XFILE." and a zero.
+    bool has_footer;
+    uint32_t extension_offset;  // where the footer says the extension area begins; 0: none
+    uint32_t developer_offset;  // where it says the developer area begins; 0: none
+    // The extension area, taken as tga_decode takes one: the footer's offset points
+    // at 495 bytes that lie whole between the header and the footer, at or after
+    // the place where the image data can end at the earliest (every pixel, or for a
+    // run-length encoded file a count byte and a pixel for every 128). One that
+    // begins before is image data that happens to spell a footer; the fields below
+    // are then zero.
+    bool has_extension_area;
+    uint16_t extension_size;            // as stored: 495
+    char author[42];                    // 41 bytes
+    char comments[4][82];               // four lines of 81 bytes
+    uint16_t date_time[6];              // month, day, year, hour, minute, second; all 0: none
+    char job[42];                       // the job's name or ID, 41 bytes
+    uint16_t job_time[3];               // hours, minutes, seconds
+    char software_id[42];               // 41 bytes
+    uint16_t software_version;          // the version times 100; 0: none
+    char software_letter;               // the version's letter; a space or 0: none
+    uint32_t key_colour;                // A, R, G, B from the top byte down
+    uint16_t aspect_numerator;          // the pixel's width to its height...
+    uint16_t aspect_denominator;        // ... 0: none
+    uint16_t gamma_numerator;           // the gamma...
+    uint16_t gamma_denominator;         // ... 0: none
+    uint32_t colour_correction_offset;  // of the colour-correction table; 0: none
+    uint32_t postage_stamp_offset;      // of the postage stamp; 0: none
+    uint32_t scan_line_offset;          // of the scan-line table; 0: none
+    uint8_t attributes_type;  // 0 no alpha, 1 and 2 undefined alpha (to ignore, to keep), 3 alpha, 4 premultiplied
+    // What tga_load gives for the file: its rules look at the header and the
+    // file's size alone, so the status is known without reading the pixels
+    // (TGA_OK, unless the pixel buffer cannot be had or a read fails on the way),
+    // and the sentence that tga_load puts in its record's reason ("" on TGA_OK).
+    int32_t load_status;
+    char load_reason[TGA_REASON_SIZE];
+} TgaInfo;
+
+// Fills `info` with what the file at `path` declares. Reads the header and the ID
+// field, and, when the file holds a footer, the footer and the extension area: at
+// most three reads, never the pixels. A pipe or another file that is not a regular
+// one is read to its end first, into memory, so that it gives what a file of the
+// same bytes gives. Keeps nothing: `info` is the caller's, wholly overwritten, its
+// padding too, so that two records compare with memcmp.
+// Returns the query's own status (load_status is tga_load's):
+//   TGA_OK          the file holds the whole header (the fields above are set)
+//   TGA_ERR_READ    the file ends inside the header, or a read fails (a directory);
+//                   the fields it did reach are set
+//   TGA_ERR_OPEN    null path, or the file cannot be opened
+//   TGA_ERR_MEMORY  a pipe's bytes cannot be held
+//   TGA_ERR_TYPE    null info; nothing is set
+// load_status and load_reason are set in every case but the last: on TGA_ERR_OPEN
+// to what tga_load gives (TGA_ERR_OPEN, and why).
+TGA_API int tga_info(const char* path, TgaInfo* info);
+
+// The same for the `size` bytes at `data`, for every input what tga_info gives
+// for a file of those bytes. Reads only inside [data, data + size) and keeps no
+// pointer into it. Returns as tga_info; TGA_ERR_OPEN for null data.
+TGA_API int tga_info_memory(const void* data, size_t size, TgaInfo* info);
+
 // Writes `pixels` (laid out as in a TgaImage, width * height * (bits / 8) bytes) to a
 // new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
 // bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
@@ -267,6 +358,10 @@ TGA_API void tga_to_grey(TgaImage* image);
 // messages; true of every operation that gives the code. Static storage; never
 // null, also for codes it does not know.
 TGA_API const char* tga_status_text(int status);
+
+// The name of a status code's macro ("TGA_ERR_OPEN"), for logs and scripts.
+// Static storage; "unknown" for codes it does not know, never null.
+TGA_API const char* tga_status_name(int status);
 
 #ifdef __cplusplus
 }

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The ID field holds at most 255 bytes: its length is one byte of the header.
-constexpr std::size_t MAX_ID_BYTES = 255;
-
 bool is(const CommandOption& option, const char* name) { return std::strcmp(option.name, name) == 0; }
 
 }  // namespace
@@ -26,9 +23,9 @@ int run_convert(const Arguments& arguments) {
             options.colour_map = true;
         } else if (is(option, "--tga2")) {
             options.tga2 = true;
-        } else if (std::strlen(option.value) > MAX_ID_BYTES) {  // --id
-            return command_usage_error(
-                "convert", "convert: --id takes at most 255 bytes, not " + std::to_string(std::strlen(option.value)));
+        } else if (std::strlen(option.value) > TGA_ID_MAX_BYTES) {  // --id
+            return command_usage_error("convert", "convert: --id takes at most " + std::to_string(TGA_ID_MAX_BYTES) +
+                                                      " bytes, not " + std::to_string(std::strlen(option.value)));
         } else {
             options.id = option.value;
         }

@@ -1,16 +1,21 @@
 // tgatool info: what each file holds, and whether the viewer takes it.
+//
+// Each file is opened once and its bytes had in memory (file_bytes.h): the
+// module's query (tga_info_memory) says what they declare and what tga_load, the
+// viewer's reader, would make of them, and tga_decode_memory what the decoder
+// makes of them.
 
 #include "extension_area.h"
+#include "file_bytes.h"
 #include "file_facts.h"
-#include "format/layout.h"
 #include "picture_signature.h"
 #include "texture.h"
 #include "texturen/tga.h"
 #include "tgatool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -18,28 +23,13 @@ namespace {
 // One file's findings.
 struct Report {
     const char* file;
-    const TgaImage* image;    // what tga_load, the viewer's reader, makes of it
-    const TgaImage* decoded;  // what tga_decode makes of it
-    FileFacts facts;
-    const char* format;   // another picture format whose signature the file carries, or null
-    std::string refusal;  // why the viewer will not take it; empty when it will
-    std::string remedy;   // how to make one it takes, when tgatool copy can
-    std::string id;       // the image ID field
-    ExtensionArea extension{};
+    TgaInfo info;             // what the file declares, and what tga_load makes of it
+    bool header_complete;     // the file holds all 18 header bytes
+    const TgaImage* decoded;  // what tga_decode makes of it, when that is asked
+    const char* format;       // another picture format whose signature the file carries, or null
+    std::string refusal;      // why the viewer will not take it; empty when it will
+    std::string remedy;       // how to make one it takes, when tgatool copy can
 };
-
-const char* status_name(int status) {
-    switch (status) {
-        case TGA_OK: return "TGA_OK";
-        case TGA_ERR_TYPE: return "TGA_ERR_TYPE";
-        case TGA_ERR_MEMORY: return "TGA_ERR_MEMORY";
-        case TGA_ERR_COLORMAP: return "TGA_ERR_COLORMAP";
-        case TGA_ERR_READ: return "TGA_ERR_READ";
-        case TGA_ERR_OPEN: return "TGA_ERR_OPEN";
-        case TGA_ERR_WRITE: return "TGA_ERR_WRITE";
-        default: return "unknown";
-    }
-}
 
 const char* image_type_name(int type) {
     switch (type) {
@@ -54,37 +44,46 @@ const char* image_type_name(int type) {
     }
 }
 
-// The record's sides are signed; a file declares them as 16 unsigned bits, and a
-// user should see what the file says.
-unsigned declared(std::int16_t side) { return static_cast<std::uint16_t>(side); }
+const char* row_order(const TgaInfo& info) { return is_top_down(info) ? "top-down" : "bottom-up"; }
 
-const char* row_order(const FileFacts& facts) { return is_top_down(facts) ? "top-down" : "bottom-up"; }
+// Bytes per pixel as tga_load counts them: bits / 8, 0 below 8 bits.
+int load_pixel_bytes(const TgaInfo& info) { return info.bits_per_pixel / 8; }
 
-std::string colour_map_text(const FileFacts& facts) {
-    if (facts.colour_map_type == 0) return "none";
-    std::string text = std::to_string(facts.colour_map_length) + " entries of " +
-                       std::to_string(facts.colour_map_bits) + " bits, first index " +
-                       std::to_string(facts.colour_map_first);
-    if (facts.colour_map_type != 1)
-        text += " (colour-map type " + std::to_string(facts.colour_map_type) + ", which TGA does not define)";
+std::string colour_map_text(const TgaInfo& info) {
+    if (info.colour_map_type == 0) return "none";
+    std::string text = std::to_string(info.colour_map_length) + " entries of " +
+                       std::to_string(info.colour_map_entry_bits) + " bits, first index " +
+                       std::to_string(info.colour_map_first);
+    if (info.colour_map_type != 1)
+        text += " (colour-map type " + std::to_string(info.colour_map_type) + ", which TGA does not define)";
     return text;
 }
 
-std::string alpha_text(const FileFacts& facts) {
-    std::string text = std::to_string(descriptor_alpha_bits(facts)) + " bits in the descriptor";
-    if (!facts.has_extension_area) return text + ", no extension area";
-    return text + "; extension area: attributes type " + std::to_string(facts.attributes_type) + " (" +
-           attributes_type_meaning(facts.attributes_type) + ")";
+std::string alpha_text(const TgaInfo& info) {
+    std::string text = std::to_string(descriptor_alpha_bits(info)) + " bits in the descriptor";
+    if (!info.has_extension_area) return text + ", no extension area";
+    return text + "; extension area: attributes type " + std::to_string(info.attributes_type) + " (" +
+           attributes_type_meaning(info.attributes_type) + ")";
 }
 
 // The status line is the viewer's reader's verdict. A refusal is told by the
 // status text; a success needs saying what succeeded, and whether the viewer can
 // show what was read: a 16-bit picture reads, but the viewer does not show it.
 std::string status_meaning(const Report& report) {
-    if (report.image->status != TGA_OK) return tga_status_text(report.image->status);
+    if (report.info.load_status != TGA_OK) return tga_status_text(report.info.load_status);
     if (report.refusal.empty()) return "the viewer's reader reads the file";
     return "the viewer's reader reads the file, but the viewer cannot show it";
 }
+
+// True when every byte of `text` is printable ASCII (a space to '~').
+bool is_printable(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
+    });
+}
+
+// The ID field's bytes, zeros and all.
+std::string id_of(const TgaInfo& info) { return std::string(info.id, info.id_bytes); }
 
 // The ID field as a user can read it: its text when printable, else its length.
 std::string id_text(const std::string& id) {
@@ -93,48 +92,14 @@ std::string id_text(const std::string& id) {
     return std::to_string(id.size()) + " bytes, not printable text";
 }
 
-std::string date_time_text(const ExtensionArea& e) {
-    const std::uint16_t* t = e.date_time;
-    if (t[0] == 0 && t[1] == 0 && t[2] == 0 && t[3] == 0 && t[4] == 0 && t[5] == 0) return "";
-    char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t[2], t[0], t[1], t[3], t[4], t[5]);
-    return text;
-}
-
-std::string job_time_text(const ExtensionArea& e) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%u:%02u:%02u", e.job_time[0], e.job_time[1], e.job_time[2]);
-    return text;
-}
-
-std::string software_version_text(const ExtensionArea& e) {
-    if (e.software_version == 0) return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%u.%02u", e.software_version / 100u, e.software_version % 100u);
-    std::string out = text;
-    if (e.software_letter != ' ' && e.software_letter != 0) out += e.software_letter;
-    return out;
-}
-
-std::string key_colour_text(const ExtensionArea& e) {
-    char text[32];
-    std::snprintf(text, sizeof text, "#%08x (A R G B)", static_cast<unsigned>(e.key_colour));
-    return text;
-}
-
-std::string ratio_text(unsigned numerator, unsigned denominator) {
-    if (denominator == 0) return "";
-    return std::to_string(numerator) + "/" + std::to_string(denominator);
-}
-
 std::string or_none(const std::string& text) { return text.empty() ? "none" : text; }
 
-void print_extension_area(const ExtensionArea& e) {
-    if (!e.present) {
+void print_extension_area(const TgaInfo& e) {
+    if (!e.has_extension_area) {
         std::printf("  extension area   none\n");
         return;
     }
-    std::string comments = e.comments;
+    std::string comments = comments_text(e);
     for (std::size_t at; (at = comments.find('\n')) != std::string::npos;) comments.replace(at, 1, " / ");
     std::printf("  author           %s\n", or_none(e.author).c_str());
     std::printf("  comments         %s\n", or_none(comments).c_str());
@@ -150,7 +115,7 @@ void print_extension_area(const ExtensionArea& e) {
 }
 
 void print_text(const Report& report) {
-    const TgaImage* image = report.image;
+    const TgaInfo& info = report.info;
     std::printf("%s\n", report.file);
     // Another format's bytes read as TGA make a status and a header of noise.
     if (report.format) {
@@ -158,22 +123,22 @@ void print_text(const Report& report) {
         std::printf("  viewer           refuses it\n");
         return;
     }
-    std::printf("  status           %d %s (%s)\n", static_cast<int>(image->status), status_name(image->status),
-                status_meaning(report).c_str());
+    std::printf("  status           %d %s (%s)\n", static_cast<int>(info.load_status),
+                tga_status_name(info.load_status), status_meaning(report).c_str());
     if (!report.refusal.empty()) std::printf("  reason           %s\n", report.refusal.c_str());
     // A header that is not all there declares nothing worth showing.
-    if (report.facts.header_complete) {
-        std::printf("  image type       %d (%s)\n", image->image_type, image_type_name(image->image_type));
-        std::printf("  depth            %d bits\n", image->bits_per_pixel);
-        std::printf("  width            %u\n", declared(image->width));
-        std::printf("  height           %u\n", declared(image->height));
-        std::printf("  bytes per pixel  %d\n", tga_bytes_per_pixel(image->bits_per_pixel));
-        std::printf("  colour map       %s\n", colour_map_text(report.facts).c_str());
-        std::printf("  origin           %s\n", origin_corner(report.facts));
-        std::printf("  row order        %s\n", row_order(report.facts));
-        std::printf("  alpha            %s\n", alpha_text(report.facts).c_str());
-        std::printf("  image ID         %s\n", id_text(report.id).c_str());
-        print_extension_area(report.extension);
+    if (report.header_complete) {
+        std::printf("  image type       %d (%s)\n", info.image_type, image_type_name(info.image_type));
+        std::printf("  depth            %d bits\n", info.bits_per_pixel);
+        std::printf("  width            %u\n", static_cast<unsigned>(info.width));
+        std::printf("  height           %u\n", static_cast<unsigned>(info.height));
+        std::printf("  bytes per pixel  %d\n", load_pixel_bytes(info));
+        std::printf("  colour map       %s\n", colour_map_text(info).c_str());
+        std::printf("  origin           %s\n", origin_corner(info));
+        std::printf("  row order        %s\n", row_order(info));
+        std::printf("  alpha            %s\n", alpha_text(info).c_str());
+        std::printf("  image ID         %s\n", id_text(id_of(info)).c_str());
+        print_extension_area(info);
     }
     std::printf("  viewer           %s\n", report.refusal.empty() ? "accepts it as its texture" : "refuses it");
     if (!report.remedy.empty()) std::printf("  remedy           %s\n", report.remedy.c_str());
@@ -205,17 +170,16 @@ std::string json_string_or_null(bool known, const std::string& text) {
     return known ? json_string(text.c_str()) : "null";
 }
 
-std::string json_extension_area(const ExtensionArea& e) {
-    if (!e.present) return "null";
+std::string json_extension_area(const TgaInfo& e) {
     const std::string date = date_time_text(e), version = software_version_text(e);
     const std::string aspect = ratio_text(e.aspect_numerator, e.aspect_denominator);
     const std::string gamma = ratio_text(e.gamma_numerator, e.gamma_denominator);
-    std::string out = "{\"author\":" + json_string(e.author.c_str());
-    out += ",\"comments\":" + json_string(e.comments.c_str());
+    std::string out = "{\"author\":" + json_string(e.author);
+    out += ",\"comments\":" + json_string(comments_text(e).c_str());
     out += ",\"date_time\":" + json_string_or_null(!date.empty(), date);
-    out += ",\"job\":" + json_string(e.job.c_str());
+    out += ",\"job\":" + json_string(e.job);
     out += ",\"job_time\":" + json_string(job_time_text(e).c_str());
-    out += ",\"software_id\":" + json_string(e.software_id.c_str());
+    out += ",\"software_id\":" + json_string(e.software_id);
     out += ",\"software_version\":" + json_string_or_null(!version.empty(), version);
     out += ",\"key_colour\":" + std::to_string(e.key_colour);
     out += ",\"pixel_aspect_ratio\":" + json_string_or_null(!aspect.empty(), aspect);
@@ -226,31 +190,31 @@ std::string json_extension_area(const ExtensionArea& e) {
 }
 
 void print_json(const Report& report) {
-    const TgaImage* image = report.image;
-    const bool known = report.facts.header_complete && !report.format;
+    const TgaInfo& info = report.info;
+    const bool known = report.header_complete && !report.format;
+    const std::string id = id_of(info);
     std::string line = "{\"file\":" + json_string(report.file);
-    line += ",\"status\":" + std::to_string(image->status);
-    line += ",\"status_name\":" + json_string(status_name(image->status));
-    line += ",\"status_text\":" + json_string(tga_status_text(image->status));
+    line += ",\"status\":" + std::to_string(info.load_status);
+    line += ",\"status_name\":" + json_string(tga_status_name(info.load_status));
+    line += ",\"status_text\":" + json_string(tga_status_text(info.load_status));
     line += ",\"viewer_accepts\":" + std::string(report.refusal.empty() ? "true" : "false");
     line += ",\"reason\":" + (report.refusal.empty() ? std::string("null") : json_string(report.refusal.c_str()));
-    line += ",\"image_type\":" + json_number_or_null(known, image->image_type);
-    line += ",\"bits_per_pixel\":" + json_number_or_null(known, image->bits_per_pixel);
-    line += ",\"width\":" + json_number_or_null(known, declared(image->width));
-    line += ",\"height\":" + json_number_or_null(known, declared(image->height));
-    line += ",\"bytes_per_pixel\":" + json_number_or_null(known, tga_bytes_per_pixel(image->bits_per_pixel));
-    line += ",\"row_order\":" + json_string_or_null(known, row_order(report.facts));
-    const FileFacts& facts = report.facts;
-    line += ",\"colour_map_type\":" + json_number_or_null(known, facts.colour_map_type);
-    line += ",\"colour_map_length\":" + json_number_or_null(known, facts.colour_map_length);
-    line += ",\"colour_map_entry_bits\":" + json_number_or_null(known, facts.colour_map_bits);
-    line += ",\"colour_map_first\":" + json_number_or_null(known, facts.colour_map_first);
-    line += ",\"origin\":" + json_string_or_null(known, origin_corner(facts));
-    line += ",\"alpha_bits\":" + json_number_or_null(known, descriptor_alpha_bits(facts));
-    line += ",\"attributes_type\":" + json_number_or_null(known && facts.has_extension_area, facts.attributes_type);
-    line += ",\"id\":" + json_string_or_null(known && is_printable(report.id), report.id);
-    line += ",\"id_length\":" + json_number_or_null(known, static_cast<long>(report.id.size()));
-    line += ",\"extension_area\":" + json_extension_area(report.extension);
+    line += ",\"image_type\":" + json_number_or_null(known, info.image_type);
+    line += ",\"bits_per_pixel\":" + json_number_or_null(known, info.bits_per_pixel);
+    line += ",\"width\":" + json_number_or_null(known, info.width);
+    line += ",\"height\":" + json_number_or_null(known, info.height);
+    line += ",\"bytes_per_pixel\":" + json_number_or_null(known, load_pixel_bytes(info));
+    line += ",\"row_order\":" + json_string_or_null(known, row_order(info));
+    line += ",\"colour_map_type\":" + json_number_or_null(known, info.colour_map_type);
+    line += ",\"colour_map_length\":" + json_number_or_null(known, info.colour_map_length);
+    line += ",\"colour_map_entry_bits\":" + json_number_or_null(known, info.colour_map_entry_bits);
+    line += ",\"colour_map_first\":" + json_number_or_null(known, info.colour_map_first);
+    line += ",\"origin\":" + json_string_or_null(known, origin_corner(info));
+    line += ",\"alpha_bits\":" + json_number_or_null(known, descriptor_alpha_bits(info));
+    line += ",\"attributes_type\":" + json_number_or_null(known && info.has_extension_area, info.attributes_type);
+    line += ",\"id\":" + json_string_or_null(known && is_printable(id), id);
+    line += ",\"id_length\":" + json_number_or_null(known, info.id_bytes);
+    line += ",\"extension_area\":" + (known && info.has_extension_area ? json_extension_area(info) : "null");
     line += ",\"decode_status\":" + std::to_string(report.decoded->status);
     line += ",\"remedy\":" + json_string_or_null(!report.remedy.empty(), report.remedy);
     line += ",\"format\":" + json_string_or_null(report.format != nullptr, report.format ? report.format : "");
@@ -263,7 +227,7 @@ void explain_refusal(Report* report) {
     if (texture_components(report->decoded) > 0) {
         report->remedy = std::string("tgatool copy ") + report->file + " textur.tga makes one it takes";
     } else if (report->decoded->status != TGA_OK) {
-        report->refusal = decode_refusal(report->decoded, report->facts);
+        report->refusal = report->decoded->reason;
     }
 }
 
@@ -273,31 +237,27 @@ int run_info(const Arguments& arguments) {
     int exit_status = EXIT_OK;
     for (std::size_t i = 0; i < arguments.files.size(); ++i) {
         const char* file = arguments.files[i];
-        TgaImage* image = tga_load(file);
+        const FileBytes bytes(file);
+        Report report{file, {}, false, nullptr, nullptr, "", ""};
+        // A file whose bytes cannot be had (a directory, one that cannot be
+        // opened) is asked of by its path, so that the module says why in its
+        // own words.
+        if (bytes.readable()) {
+            report.header_complete = tga_info_memory(bytes.data(), bytes.size(), &report.info) == TGA_OK;
+            report.format = picture_signature_format(bytes.data(), bytes.size());
+        } else {
+            report.header_complete = tga_info(file, &report.info) == TGA_OK;
+        }
+        report.refusal = report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.info);
+        // The decoder's verdict is shown in JSON, and for a refused file says
+        // whether tgatool copy helps; a file the viewer takes needs none.
+        TgaImage* decoded = nullptr;
+        if (arguments.json || !report.refusal.empty())
+            decoded = bytes.readable() ? tga_decode_memory(bytes.data(), bytes.size()) : tga_decode(file);
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
         no_record.status = TGA_ERR_MEMORY;
-        Report report{file,
-                      image ? image : &no_record,
-                      &no_record,
-                      read_file_facts(file),
-                      file_signature_format(file),
-                      "",
-                      "",
-                      "",
-                      {}};
-        if (!report.format && report.facts.header_complete) report.id = read_image_id(file, report.facts.id_length);
-        if (!report.format) report.extension = read_extension_area(file);
-        report.refusal =
-            report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.image, report.facts);
-        // From here on only the header's fields are shown: the pixels go before
-        // the decoder makes its own, so that a large file is not held twice.
-        if (image) {
-            std::free(image->pixels);
-            image->pixels = nullptr;
-        }
-        TgaImage* decoded = tga_decode(file);
-        if (decoded) report.decoded = decoded;
+        report.decoded = decoded ? decoded : &no_record;
         if (report.format) {
             exit_status = EXIT_REFUSED;
             std::fprintf(stderr, "tgatool: %s\n", report.refusal.c_str());
@@ -312,7 +272,6 @@ int run_info(const Arguments& arguments) {
             if (i > 0) std::printf("\n");
             print_text(report);
         }
-        tga_free(image);
         tga_free(decoded);
     }
     return exit_status;

@@ -1,10 +1,11 @@
 // What tgatool's commands share: exit statuses, parsed arguments, messages.
 //
-// tgatool.cpp reads the command line and hands each command its files;
-// tgatool_info.cpp reports on files, tgatool_write.cpp makes new ones,
-// tgatool_reflect.cpp makes sphere maps of photos and panoramas,
-// tgatool_convert.cpp writes a file in another form, and file_facts.cpp says why
-// a file is refused.
+// tgatool.cpp reads the command line and hands each command its files; info.cpp
+// reports on files (file_facts.cpp words what a file declares and whether the
+// viewer takes it, extension_area.cpp a TGA 2.0 extension area's fields),
+// write.cpp makes new ones, reflect.cpp makes sphere maps of photos and
+// panoramas, and convert.cpp writes a file in another form. tgatool uses the
+// module through its public header alone, as any program does.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
 #define TEXTUREN_TOOLS_TGATOOL_H
@@ -45,8 +46,8 @@ int run_convert(const Arguments& arguments);
 // EXIT_USAGE.
 int command_usage_error(const char* command, const std::string& message);
 
-// Decodes `path` (any TGA file); when the decoder refuses it, says why and
-// returns null.
+// Decodes `path` (any TGA file); when the decoder refuses it, says why (the
+// record's reason) and returns null.
 TgaImage* decode_or_report(const char* path);
 
 // Runs `write`, which writes a whole file at the path it is given and returns a

@@ -1,6 +1,5 @@
 // tgatool grey, copy and sample: the commands that write a file.
 
-#include "file_facts.h"
 #include "picture_signature.h"
 #include "sample_picture.h"
 #include "texturen/tga.h"
@@ -83,7 +82,7 @@ TgaImage* decode_or_report(const char* path) {
         if (format) {
             std::fprintf(stderr, "tgatool: %s\n", not_tga_sentence(path, format).c_str());
         } else {
-            report(path, decode_refusal(image, read_file_facts(path)));
+            report(path, image->reason);
         }
         tga_free(image);
         return nullptr;
@@ -132,8 +131,9 @@ int run_grey(const Arguments& arguments) {
     if (!image) return EXIT_REFUSED;
     // The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the colour ones and
     // leaves 8-bit grey-scale as it is.
-    const int declared_type = read_file_facts(in).image_type;
-    if ((declared_type == 3 || declared_type == 11) && image->bits_per_pixel == 32) {
+    TgaInfo declared{};
+    tga_info(in, &declared);
+    if ((declared.image_type == 3 || declared.image_type == 11) && image->bits_per_pixel == 32) {
         keep_grey(image);
     } else {
         tga_to_grey(image);

@@ -1,0 +1,60 @@
+// A file's bytes, had with one open.
+
+#include "file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t PIECE = std::size_t{64} * 1024;
+
+// Reads `descriptor` to its end into `bytes`. False when a read fails (a directory).
+bool read_to_end(int descriptor, std::vector<std::uint8_t>* bytes) {
+    for (;;) {
+        const std::size_t got = bytes->size();
+        bytes->resize(got + PIECE);
+        const ssize_t n = read(descriptor, bytes->data() + got, PIECE);
+        bytes->resize(got + (n > 0 ? static_cast<std::size_t>(n) : 0));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+    }
+}
+
+}  // namespace
+
+FileBytes::FileBytes(const char* path) {
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat facts;
+    if (fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
+        const auto size = static_cast<std::size_t>(facts.st_size);
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (mapped != MAP_FAILED) {
+            mapped_ = mapped;
+            size_ = size;
+            readable_ = true;
+            close(descriptor);
+            return;
+        }
+    }
+    readable_ = read_to_end(descriptor, &read_);
+    size_ = read_.size();
+    close(descriptor);
+}
+
+FileBytes::~FileBytes() {
+    if (mapped_) munmap(mapped_, size_);
+}
+
+const std::uint8_t* FileBytes::data() const {
+    static const std::uint8_t no_bytes = 0;
+    if (mapped_) return static_cast<const std::uint8_t*>(mapped_);
+    return read_.empty() ? &no_bytes : read_.data();
+}
