@@ -164,7 +164,7 @@ capture_frame() {
 
 # The libFuzzer targets, built with clang in build/fuzz.
 TEXTUREN_FUZZ_DIR=$TEXTUREN_ROOT/build/fuzz
-TEXTUREN_FUZZ_TARGETS=(read write decode encode)
+TEXTUREN_FUZZ_TARGETS=(read write decode encode info)
 
 build_fuzzers() {
   cmake -S "$TEXTUREN_ROOT" -B "$TEXTUREN_FUZZ_DIR" -DTEXTUREN_WERROR=ON -DTEXTUREN_FUZZ=ON \
@@ -180,12 +180,16 @@ build_fuzzers() {
 fuzz_all() {
   local seconds=$1 target pids=() status=0
   mkdir -p "$TEXTUREN_FUZZ_DIR/crashes" "$TEXTUREN_FUZZ_DIR/logs"
+  local seeds
   for target in "${TEXTUREN_FUZZ_TARGETS[@]}"; do
     mkdir -p "$TEXTUREN_FUZZ_DIR/corpus/$target"
+    # The query reads what the decoder reads, and starts from the decoder's seeds.
+    seeds=$target
+    [ "$target" = info ] && seeds=decode
     "$TEXTUREN_FUZZ_DIR/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
       -malloc_limit_mb=64 -dict="$TEXTUREN_ROOT/fuzz/tga.dict" -print_final_stats=1 \
       -artifact_prefix="$TEXTUREN_FUZZ_DIR/crashes/$target-" \
-      "$TEXTUREN_FUZZ_DIR/corpus/$target" "$TEXTUREN_FUZZ_DIR/fuzz-seeds/$target" \
+      "$TEXTUREN_FUZZ_DIR/corpus/$target" "$TEXTUREN_FUZZ_DIR/fuzz-seeds/$seeds" \
       >"$TEXTUREN_FUZZ_DIR/logs/$target.log" 2>&1 &
     pids+=($!)
   done

@@ -3,7 +3,6 @@
 #include "file_bytes.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,29 +31,18 @@ bool read_to_end(int descriptor, std::vector<std::uint8_t>* bytes) {
 FileBytes::FileBytes(const char* path) {
     const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return;
+    // Read, not mapped: a mapped file that another program shortens meanwhile would
+    // end the tool with SIGBUS instead of a message.
     struct stat facts;
     if (fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
-        const auto size = static_cast<std::size_t>(facts.st_size);
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-        if (mapped != MAP_FAILED) {
-            mapped_ = mapped;
-            size_ = size;
-            readable_ = true;
-            close(descriptor);
-            return;
-        }
+        read_.reserve(static_cast<std::size_t>(facts.st_size) + 1);
     }
     readable_ = read_to_end(descriptor, &read_);
     size_ = read_.size();
     close(descriptor);
 }
 
-FileBytes::~FileBytes() {
-    if (mapped_) munmap(mapped_, size_);
-}
-
 const std::uint8_t* FileBytes::data() const {
     static const std::uint8_t no_bytes = 0;
-    if (mapped_) return static_cast<const std::uint8_t*>(mapped_);
     return read_.empty() ? &no_bytes : read_.data();
 }

@@ -1,6 +1,5 @@
-// A file's bytes, had with one open: a regular file mapped into memory, whose
-// pages the system reads only as they are looked at (the query looks at the
-// header and the footer alone), anything else (a pipe) read to its end.
+// A file's bytes, had with one open and read to its end, a regular file and a pipe
+// alike, so that both give the same report.
 
 #ifndef TEXTUREN_TOOLS_FILE_BYTES_H
 #define TEXTUREN_TOOLS_FILE_BYTES_H
@@ -11,9 +10,8 @@
 
 class FileBytes {
 public:
-    // Opens and maps or reads the file at `path`; readable() says whether that worked.
+    // Opens and reads the file at `path`; readable() says whether that worked.
     explicit FileBytes(const char* path);
-    ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
@@ -24,7 +22,6 @@ public:
 
 private:
     bool readable_ = false;
-    void* mapped_ = nullptr;  // the mapping, or null when the bytes were read
     std::vector<std::uint8_t> read_;
     std::size_t size_ = 0;
 };
