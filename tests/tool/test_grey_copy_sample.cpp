@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,6 +193,53 @@ TEST_F(Tgatool, SampleIsTheDefaultTextureOfTheBuild) {
     EXPECT_EQ(written, read_file(DEFAULT_TEXTURE_PATH));
     EXPECT_EQ(written.size(), 18u + 512 * 512 * 3);
     EXPECT_EQ(tool({"info", "sky.tga"}).exit_status, 0);
+}
+
+// A pipe gives what a file of the same bytes gives, also where the answer lies at
+// the file's end: a 32-bit picture whose extension area says it has no alpha
+// comes out 24-bit either way. Every command that reads a picture, on the bytes
+// of a file cat hands it.
+TEST_F(Tgatool, APipeGivesWhatTheFileGives) {
+    Bytes no_alpha = tga_bytes(header(2, 3, 2, 32), f_picture(4));
+    no_alpha[17] = 8;  // the descriptor counts 8 alpha bits
+    const std::size_t area = no_alpha.size();
+    no_alpha.resize(area + 495, 0);  // an extension area, attributes type 0: no alpha
+    no_alpha[area] = 495 & 0xff;
+    no_alpha[area + 1] = 495 >> 8;
+    for (int k = 0; k < 4; ++k) no_alpha.push_back(static_cast<std::uint8_t>(area >> (8 * k)));
+    for (int k = 0; k < 4; ++k) no_alpha.push_back(0);
+    const std::string signature = "TRUEVISION-XFILE.";
+    no_alpha.insert(no_alpha.end(), signature.begin(), signature.end());
+    no_alpha.push_back(0);
+    make("no_alpha.tga", no_alpha);
+    make("rle.tga", f_rle_file());
+    for (const std::string file : {"no_alpha.tga", "rle.tga"}) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"copy"}, {"grey"}, {"convert", "--rle", "--tga2"}}) {
+            std::vector<std::string> from_file = command;
+            from_file.insert(from_file.end(), {file, "from_file.tga"});
+            const Outcome direct = tool(from_file);
+            ASSERT_EQ(direct.exit_status, 0) << direct.err;
+            std::string line = "cat " + file + " | " + TGATOOL_PATH;
+            for (const std::string& word : command) line += " " + word;
+            const Outcome piped = run("/bin/sh", {"-c", line + " /dev/stdin from_pipe.tga"}, dir, dir);
+            ASSERT_EQ(piped.exit_status, 0) << piped.err;
+            EXPECT_EQ(read_file(dir + "/from_pipe.tga"), read_file(dir + "/from_file.tga"))
+                << command[0] << " of " << file;
+            if (file == "no_alpha.tga" && command[0] == "copy") {
+                EXPECT_EQ(read_file(dir + "/from_pipe.tga")[16], 24) << "the extension area's word on the alpha";
+            }
+        }
+        // The report names the file as it was given, /dev/stdin for the pipe.
+        const Outcome direct = tool({"info", file});
+        const Outcome piped =
+            run("/bin/sh", {"-c", "cat " + file + " | " + TGATOOL_PATH + " info /dev/stdin"}, dir, dir);
+        std::string as_named = piped.out;
+        for (std::size_t at; (at = as_named.find("/dev/stdin")) != std::string::npos;) {
+            as_named.replace(at, std::strlen("/dev/stdin"), file);
+        }
+        EXPECT_EQ(as_named, direct.out);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "picture_signature.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -58,13 +57,4 @@ const char* picture_signature_format(const std::uint8_t* bytes, std::size_t size
     if (is_bmp(bytes, size)) return "BMP";
     if (starts_with(bytes, size, "RIFF", 4) && size >= 12 && std::memcmp(bytes + 8, "WEBP", 4) == 0) return "WebP";
     return netpbm_format(bytes, size);
-}
-
-const char* file_signature_format(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    std::uint8_t bytes[PICTURE_SIGNATURE_BYTES];
-    const std::size_t size = std::fread(bytes, 1, sizeof bytes, file);
-    std::fclose(file);
-    return picture_signature_format(bytes, size);
 }

@@ -20,8 +20,4 @@ constexpr std::size_t PICTURE_SIGNATURE_BYTES = 18;
 // when they carry none of these.
 const char* picture_signature_format(const std::uint8_t* bytes, std::size_t size);
 
-// The same for the first bytes of the file at `path`; null also when it cannot
-// be read.
-const char* file_signature_format(const char* path);
-
 #endif

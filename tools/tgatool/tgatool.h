@@ -46,9 +46,11 @@ int run_convert(const Arguments& arguments);
 // EXIT_USAGE.
 int command_usage_error(const char* command, const std::string& message);
 
-// Decodes `path` (any TGA file); when the decoder refuses it, says why (the
-// record's reason) and returns null.
-TgaImage* decode_or_report(const char* path);
+// Decodes `path` (any TGA file; a pipe gives what a file of its bytes gives),
+// reading it once; when the decoder refuses it, says why and returns null.
+// `declared_type`, when not null, receives the image type the file declares (the
+// record holds the result's).
+TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type = nullptr);
 
 // Runs `write`, which writes a whole file at the path it is given and returns a
 // status code, for `path`; when it fails, says why, naming the file `shown`.
@@ -67,7 +69,7 @@ int write_made_from(const char* in, const char* out, std::int16_t width, std::in
 void report(const char* file, const std::string& reason);
 
 // What every command says of a picture of another format (`format` as
-// file_signature_format names it): scripts/run shows it, converting it, and the
+// picture_signature_format names it): scripts/run shows it, converting it, and the
 // README's commands make a texture of it.
 std::string not_tga_sentence(const char* file, const char* format);
 

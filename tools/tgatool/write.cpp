@@ -1,5 +1,6 @@
 // tgatool grey, copy and sample: the commands that write a file.
 
+#include "file_bytes.h"
 #include "picture_signature.h"
 #include "sample_picture.h"
 #include "texturen/tga.h"
@@ -70,15 +71,18 @@ int write_over(const char* in, const char* out, const std::function<int(const ch
     return EXIT_OK;
 }
 
-TgaImage* decode_or_report(const char* path) {
-    TgaImage* image = tga_decode(path);
+TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
+    // Read once, so that a pipe gives what a file of its bytes gives: the decoder,
+    // the other formats' signatures and the declared type all look at these bytes.
+    const FileBytes bytes(path);
+    TgaImage* image = bytes.readable() ? tga_decode_memory(bytes.data(), bytes.size()) : tga_decode(path);
     if (!image) {
         report(path, tga_status_text(TGA_ERR_MEMORY));
         return nullptr;
     }
     if (image->status != TGA_OK) {
         // Read as TGA, a PNG is some header of a nonsense type: its signature says more.
-        const char* format = file_signature_format(path);
+        const char* format = picture_signature_format(bytes.data(), bytes.size());
         if (format) {
             std::fprintf(stderr, "tgatool: %s\n", not_tga_sentence(path, format).c_str());
         } else {
@@ -87,6 +91,7 @@ TgaImage* decode_or_report(const char* path) {
         tga_free(image);
         return nullptr;
     }
+    if (declared_type) *declared_type = bytes.size() > 2 ? bytes.data()[2] : 0;  // header byte 2
     return image;
 }
 
@@ -127,13 +132,12 @@ void keep_grey(TgaImage* image) {
 
 int run_grey(const Arguments& arguments) {
     const char* in = arguments.files[0];
-    TgaImage* image = decode_or_report(in);
+    std::uint8_t declared_type = 0;
+    TgaImage* image = decode_or_report(in, &declared_type);
     if (!image) return EXIT_REFUSED;
     // The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the colour ones and
     // leaves 8-bit grey-scale as it is.
-    TgaInfo declared{};
-    tga_info(in, &declared);
-    if ((declared.image_type == 3 || declared.image_type == 11) && image->bits_per_pixel == 32) {
+    if ((declared_type == 3 || declared_type == 11) && image->bits_per_pixel == 32) {
         keep_grey(image);
     } else {
         tga_to_grey(image);
