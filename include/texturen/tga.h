@@ -1,39 +1,39 @@
 // tga.h - TGA files to and from a plain in-memory record.
 //
-//     TgaImage* image = tga_load("textur.tga");  // or tga_decode: any TGA file
+//     TgaImage* image = tga_decode("picture.tga");  // any TGA file (tga_load: uncompressed ones)
 //     if (image && image->status == TGA_OK)
 //         show(image->pixels, image->width, image->height, image->bits_per_pixel);
-//     tga_free(image);                        // also fine when image is null
-//     tga_write("out.tga", w, h, 24, pixels); // takes over pixels (malloc'd)
+//     else if (image) printf("refused: %s\n", image->reason);
+//     tga_free(image);  // also fine when image is null
 //
-// tga_load reads true-colour (type 2) and grey-scale (type 3) files of any depth
-// and refuses colour-mapped (type 1) and run-length encoded (types 9, 10, 11) ones;
-// tga_decode reads all of them and turns them into the forms tga_load gives.
-// tga_write writes types 2 and 3; tga_write_as and tga_encode (to memory) write
-// all six, top row first or not, with an ID field and a TGA 2.0 footer.
-// Nothing is printed: every outcome is a status code.
+// What it does: tga_load reads uncompressed true-colour (type 2) and grey-scale
+// (type 3) files; tga_decode and tga_decode_memory read every TGA file (types 1,
+// 2, 3, 9, 10, 11) into the forms tga_load gives; tga_info and tga_info_memory say
+// what a file declares without reading its pixels. tga_write writes types 2 and 3;
+// tga_write_as and tga_encode (to memory) write all six, top row first or not, with
+// an ID field and a TGA 2.0 footer. tga_to_grey converts to grey-scale and
+// tga_screenshot saves the OpenGL frame buffer. Nothing is printed: every outcome
+// is a status code, and a reader's refusal is also a sentence in its record.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order
 // in which OpenGL takes texture data and returns pixels read back), no padding.
 // A pixel of 3 or 4 bytes is R, G, B (then A); the file holds B, G, R (then A).
 // Pixels of 1 or 2 bytes are kept exactly as the file holds them.
 //
-// Memory: beside its input and its result, no operation holds more than 392 KiB of
-// scratch (the reader's stream and skip buffers, 8 KiB on the stack; the writer's
-// staging buffer for one 112 KiB piece of the file, 116 KiB; the decoder: for a
-// file of up to 96 KiB one buffer of the file's size, which it reads whole, and
-// from memory none; for a larger file a 4 KiB stream buffer and a 132 KiB input
-// buffer; and, for colour-mapped files and large 15- and 16-bit ones, a table of
-// up to 65536 result pixels, 256 KiB: 392 KiB at most), except the writer of
-// every form: tga_write_as stages a 112 KiB piece and one encoded row (246 KiB
-// for rows of 32767 pixels, 148 KiB for 8192), and both it and tga_encode keep,
-// when run-length encoding, 8 bytes for every pixel of a row (256 KiB at most)
-// and, with a colour map, 73 KiB for the map and one byte for every pixel of a
-// row: at most 620 KiB, about 300 KiB for 8192-pixel rows.
-// Pixel buffers come from aligned_alloc (on a 64-byte boundary; after tga_to_grey,
-// from realloc): free releases them. A run-length encoded picture's buffer from
-// tga_decode holds 64 bytes more than its pixels, which the short packets' stores
-// may have written (see image/tga_packets.h).
+// Ownership: a record from a reader is the caller's and tga_free releases it with
+// its pixels. Pixel buffers come from aligned_alloc (after tga_to_grey, from
+// realloc), so free releases them too; tga_write takes over the buffer it is
+// handed. tga_write_as, tga_encode and the queries only read what they are given,
+// and no operation keeps a pointer to its input once it returns.
+//
+// Limits and guarantees: sides of at most 32767 pixels (the header's fields are
+// signed 16-bit numbers for the record); any input, however malformed, gives a
+// status code, and no operation reads outside its input; a file that claims more
+// pixels than its size can hold is refused before its pixel buffer is reserved.
+// Beside its input and its result each operation's scratch memory is bounded, a
+// few hundred KiB whatever the picture's size (docs/performance.md gives the
+// figures, and the speed). Operations keep no state between calls but
+// snapshot_counter (see tga_write_numbered).
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H
@@ -141,11 +141,10 @@ TGA_API TgaImage* tga_load(const char* path);
 //                     at least one packet of a count byte and a pixel for every
 //                     128 pixels, so a tiny file cannot claim gigabytes
 //   TGA_ERR_MEMORY    the pixel buffer or the decoder's scratch cannot be had
-// An uncompressed 8-bit grey, 24- or 32-bit file stored left to right costs what
-// tga_load costs: it is read the same way. A regular file of up to 96 KiB is read
-// whole, with one read, and decoded as tga_decode_memory decodes its bytes: a
-// small file costs little more than opening, reading and closing it. A larger one
-// is asked its size once, on opening, and read in large pieces.
+// A pipe or another input that is not a regular file is read to its end first:
+// every input gives what a regular file of the same bytes gives, the TGA 2.0
+// footer included. An uncompressed 8-bit grey, 24- or 32-bit file stored left to
+// right costs what tga_load costs.
 TGA_API TgaImage* tga_decode(const char* path);
 
 // Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
@@ -263,7 +262,7 @@ TGA_API int tga_info_memory(const void* data, size_t size, TgaInfo* info);
 //                   not a whole number of bytes (15, say: its header would not
 //                   describe its pixels), or no buffer for a non-empty image;
 //                   refused before the file is created or emptied
-//   TGA_ERR_MEMORY  the writer's staging buffer (see Memory above) cannot be had
+//   TGA_ERR_MEMORY  the writer's staging buffer cannot be had
 //   TGA_ERR_OPEN    null path, or the file cannot be created
 //   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
 TGA_API int tga_write(const char* path, int16_t width, int16_t height, uint8_t bits, uint8_t* pixels);
