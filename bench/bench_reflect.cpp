@@ -38,8 +38,8 @@ void fail(const char* what, const std::string& detail) {
 }
 
 std::string bench_dir() {
-    const char* base =
-        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* tmpdir = std::getenv("TMPDIR");
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmpdir ? tmpdir : "/tmp";
     std::string pattern = std::string(base) + "/texturen-reflect-bench-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -67,7 +67,7 @@ void write_picture(const std::string& path, int width, int height) {
     }
 }
 
-Vector one_colour(const MirrorView&, const void*) { return {128, 128, 128}; }
+Vector one_colour(const MirrorView& /*view*/, const void* /*context*/) { return {128, 128, 128}; }
 
 // What tgatool reflect does after reading its command line.
 double reflect_file(const std::string& in, const std::string& out, bool panorama) {
@@ -137,15 +137,14 @@ int main(int argc, char** argv) {
     rmdir(dir.c_str());
 
     bench_print_medians(cases);
-    const std::string limit = "limit: the mapping alone, one colour";
-    const std::vector<BenchGoal> goals = {
-        {group, "reflect --panorama 4096x2048", "default texture (make_sample_picture)", 1.5, true},
+    const BenchCase &texture = cases[0], &reflected_panorama = cases[1], &reflected_photo = cases[2];
+    const BenchCase& mapping_alone = cases[3];
+    const std::vector<BenchRatio> goals = {{&reflected_panorama, &texture, 1.5, true}};
+    const std::vector<BenchRatio> notes = {
+        {&reflected_panorama, &mapping_alone, 0, true},
+        {&texture, &mapping_alone, 0, true},
+        {&reflected_photo, &texture, 0, true},
     };
-    const std::vector<BenchGoal> notes = {
-        {group, "reflect --panorama 4096x2048", limit, 0, true},
-        {group, "default texture (make_sample_picture)", limit, 0, true},
-        {group, "reflect photo 4000x3000", "default texture (make_sample_picture)", 0, true},
-    };
-    bench_print_ratios(cases, goals, notes);
+    bench_print_ratios(goals, notes);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 double bench_now() {
     timespec now;
@@ -71,17 +72,18 @@ std::string file_text(const char* path) {
 
 }  // namespace
 
-const BenchCase* bench_find(const std::vector<BenchCase>& cases, const std::string& group, const std::string& name) {
-    for (const BenchCase& c : cases) {
-        if (c.group == group && c.name == name) return &c;
+void bench_print_machine() {
+    // The kernel lists a feature only when it also saves its registers.
+    std::istringstream flags(first_line_with("/proc/cpuinfo", "flags"));
+    bool avx2 = false, fma = false;
+    for (std::string flag; flags >> flag;) {
+        avx2 = avx2 || flag == "avx2";
+        fma = fma || flag == "fma";
     }
-    return nullptr;
-}
-
-void bench_print_machine(bool avx2) {
     std::printf("machine: %s, %ld cores; transparent huge pages: %s; AVX2 forms: %s\n",
                 first_line_with("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-                file_text("/sys/kernel/mm/transparent_hugepage/enabled").c_str(), avx2 ? "used" : "not available");
+                file_text("/sys/kernel/mm/transparent_hugepage/enabled").c_str(),
+                avx2 && fma ? "used" : "not available");
 }
 
 void bench_print_medians(const std::vector<BenchCase>& cases) {
@@ -98,32 +100,30 @@ void bench_print_medians(const std::vector<BenchCase>& cases) {
     }
 }
 
-int bench_print_ratios(const std::vector<BenchCase>& cases, const std::vector<BenchGoal>& goals,
-                       const std::vector<BenchGoal>& notes) {
+int bench_print_ratios(const std::vector<BenchRatio>& goals, const std::vector<BenchRatio>& notes) {
     int missed = 0, unmeasured = 0;
-    auto print = [&](const BenchGoal& g) {
-        const BenchCase* numerator = bench_find(cases, g.group, g.numerator);
-        const bool elsewhere = !g.denominator_group.empty();
-        const BenchCase* denominator = bench_find(cases, elsewhere ? g.denominator_group : g.group, g.denominator);
-        if (!numerator || !denominator) {
-            if (g.limit > 0) ++unmeasured;
+    auto print = [&](const BenchRatio& r) {
+        if (!r.numerator || !r.denominator) {
+            if (r.limit > 0) ++unmeasured;
             return;
         }
-        const double ratio = bench_median(*numerator) / bench_median(*denominator);
-        const std::string below = elsewhere ? g.denominator + " of " + g.denominator_group : g.denominator;
-        std::printf("  %-17s %-31s / %-38s %5.2f", g.group.c_str(), g.numerator.c_str(), below.c_str(), ratio);
-        if (g.limit > 0) {
-            const bool holds = g.at_most ? ratio <= g.limit : ratio >= g.limit;
+        const double ratio = bench_median(*r.numerator) / bench_median(*r.denominator);
+        const std::string& group = r.numerator->group;
+        const std::string below =
+            r.denominator->group == group ? r.denominator->name : r.denominator->name + " of " + r.denominator->group;
+        std::printf("  %-17s %-31s / %-38s %5.2f", group.c_str(), r.numerator->name.c_str(), below.c_str(), ratio);
+        if (r.limit > 0) {
+            const bool holds = r.at_most ? ratio <= r.limit : ratio >= r.limit;
             if (!holds) ++missed;
-            std::printf("  goal %s %.2f: %s", g.at_most ? "<=" : ">=", g.limit, holds ? "holds" : "MISSED");
+            std::printf("  goal %s %.2f: %s", r.at_most ? "<=" : ">=", r.limit, holds ? "holds" : "MISSED");
         }
         std::printf("\n");
     };
     std::printf("\ngoals, as ratios of medians\n");
-    for (const BenchGoal& g : goals) print(g);
+    for (const BenchRatio& r : goals) print(r);
     if (!notes.empty()) {
         std::printf("\nfurther ratios\n");
-        for (const BenchGoal& g : notes) print(g);
+        for (const BenchRatio& r : notes) print(r);
     }
     const int measured = static_cast<int>(goals.size()) - unmeasured;
     std::printf("\n%d of %d goals hold", measured - missed, measured);

@@ -21,15 +21,13 @@ struct BenchCase {
 };
 
 // A ratio of two medians, numerator / denominator, held to `limit` (at most or at
-// least); a limit of 0 only reports the ratio. Both cases are of `group`, unless
-// `denominator_group` names another for the denominator.
-struct BenchGoal {
-    std::string group;
-    std::string numerator;
-    std::string denominator;
+// least); a limit of 0 only reports the ratio. A null case: not measured in this
+// run.
+struct BenchRatio {
+    const BenchCase* numerator;
+    const BenchCase* denominator;
     double limit;
     bool at_most;
-    std::string denominator_group = {};
 };
 
 // Seconds on a monotonic clock.
@@ -40,16 +38,14 @@ double bench_now();
 // round (the same shuffles in every run).
 void bench_run(std::vector<BenchCase>& cases, int rounds);
 
-// The case of `group` named `name`, or null.
-const BenchCase* bench_find(const std::vector<BenchCase>& cases, const std::string& group, const std::string& name);
-
-void bench_print_machine(bool avx2);
+// The processor, its cores, the huge-page setting, and whether the module's AVX2
+// forms run: they do where the processor has AVX2 and FMA.
+void bench_print_machine();
 void bench_print_medians(const std::vector<BenchCase>& cases);
 double bench_median(const BenchCase& c);
 
 // Prints the goals with "holds" or "MISSED", then the notes; returns the number
 // of goals missed.
-int bench_print_ratios(const std::vector<BenchCase>& cases, const std::vector<BenchGoal>& goals,
-                       const std::vector<BenchGoal>& notes);
+int bench_print_ratios(const std::vector<BenchRatio>& goals, const std::vector<BenchRatio>& notes);
 
 #endif

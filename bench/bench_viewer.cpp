@@ -117,7 +117,7 @@ Times run_once(const Program& program, const std::string& dir, Display* display,
 std::string texture_dir() {
     char name[] = "/tmp/texturen-viewer-bench-XXXXXX";
     if (!mkdtemp(name)) fail("cannot make a directory");
-    const std::string dir = name;
+    std::string dir = name;
     if (symlink(TEXTURE_PATH, (dir + "/textur.tga").c_str()) != 0) fail("cannot link the texture");
     return dir;
 }
@@ -168,10 +168,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
 
     bench_print_medians(cases);
-    const std::vector<BenchGoal> goals = {
-        {group, "texturen: start to first frame", "reference: start to first frame", 1.05, true},
-        {group, "texturen: time per frame", "reference: time per frame", 1.05, true},
-    };
-    bench_print_ratios(cases, goals, {});
+    const BenchCase &start = cases[0], &frame = cases[1], &reference_start = cases[2], &reference_frame = cases[3];
+    bench_print_ratios({{&start, &reference_start, 1.05, true}, {&frame, &reference_frame, 1.05, true}}, {});
     return 0;
 }
