@@ -2,10 +2,10 @@
 // the one place that knows about pages. Internal to the module.
 //
 // Three of them: bytes placed at the offset within a page that they have in the
-// file (tga_page_offset: the readers' input buffer, the writers' staging), and a
+// file (tga_page_offset: the decoder's input buffer, the writers' staging), and a
 // fresh buffer's pages faulted in ahead of the writing (tga_pages_fresh and
-// tga_prefault: the decoder's result, a piece of rows at a time, in
-// decode/placement.cpp; tga_encode's file in memory, whole). Asking the system is
+// tga_prefault: the readers' result, a piece of rows at a time, all through
+// decode/placement.h; tga_encode's file in memory, whole). Asking the system is
 // Linux only; elsewhere a buffer is taken as fresh and the hint does nothing, and
 // the pages simply fault in as they are written.
 
