@@ -113,8 +113,7 @@ int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Ta
     return TGA_OK;
 }
 
-bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from,
-                 std::int64_t count) {
+bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
     switch (form.conversion) {
         case Conversion::copy: std::memcpy(to, from, static_cast<std::size_t>(count)); return true;
         case Conversion::swap: tga_swap_red_blue(to, from, count * form.out_bytes, form.out_bytes); return true;

@@ -30,7 +30,6 @@ int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Ta
 // Turns `count` pixels of the file at `from` into the result's form at `to`,
 // writing exactly their bytes. False, before writing anything, when an index lies
 // outside the colour map.
-bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from,
-                 std::int64_t count);
+bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
 
 #endif

@@ -21,8 +21,7 @@ namespace {
 
 // `count` pixels of the file, in file order, converted into the result. False
 // when an index lies outside the colour map.
-bool place_pixels(const Form& form, const Table& table, Placement& out, const std::uint8_t* from,
-                  std::int64_t count) {
+bool place_pixels(const Form& form, const Table& table, Placement& out, const std::uint8_t* from, std::int64_t count) {
     while (count > 0) {
         const std::int64_t n = count < out.width - out.column ? count : out.width - out.column;
         if (!tga_convert(form, table, out.row + out.column * form.out_bytes, from, n)) return false;
