@@ -7,18 +7,23 @@
 // the file can hold. What decoded is then written with tga_write and must load
 // back, through tga_load and tga_decode alike, as the same picture. Every input
 // is also decoded from memory, straight from libFuzzer's buffer of exactly its
-// size, and from the file through the decoder's stream (which a file this small
-// would otherwise not take), and each must give the record that the file gave.
+// size, from the file through the decoder's stream (which a file this small
+// would otherwise not take), and through a pipe, and each must give the record
+// that the file gave.
 
 #include "fuzz_file.h"
 #include "fuzz_record.h"
 #include "testing/switches.h"
 #include "texturen/tga.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -247,6 +252,25 @@ void check_decode(const TgaImage* image, const std::uint8_t* data, std::size_t s
     FUZZ_CHECK(fuzz_pixels_of(image) == expected.pixels);
 }
 
+// tga_decode of the input through a pipe, or null when the pipe cannot hold it
+// all at once: written whole before the decoder reads (no thread to feed it),
+// then closed, so that the decoder finds its end.
+TgaImage* decode_through_pipe(const std::uint8_t* data, std::size_t size) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+    bool whole =
+        fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(size, 1 << 20))) >= static_cast<int>(size);
+    for (std::size_t done = 0; whole && done < size;) {
+        const ssize_t n = write(ends[1], data + done, size - done);
+        whole = n > 0;
+        done += whole ? static_cast<std::size_t>(n) : 0;
+    }
+    close(ends[1]);
+    TgaImage* image = whole ? tga_decode(("/proc/self/fd/" + std::to_string(ends[0])).c_str()) : nullptr;
+    close(ends[0]);
+    return image;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -261,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(largest_allocation <= allocation_bound(size));
     check_decode(image, data, size);
 
-    // The same record from memory and through the stream.
+    // The same record from memory, through the stream and through a pipe.
     auto check_same = [&](TgaImage* other) {
         FUZZ_CHECK(largest_allocation <= allocation_bound(size));
         FUZZ_CHECK(other != nullptr);
@@ -286,6 +310,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counting = false;
     tga_set_whole_file_limit(-1);
     check_same(streamed);
+    largest_allocation = 0;
+    counting = true;
+    TgaImage* piped = decode_through_pipe(data, size);
+    counting = false;
+    if (piped) check_same(piped);
 
     // Written by tga_write, the picture loads back the same through both readers.
     if (image->status == TGA_OK) fuzz_check_written_back(image, out, {tga_load, tga_decode});

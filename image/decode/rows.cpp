@@ -1,46 +1,15 @@
-// Reading the header and the uncompressed pixel block, for tga_load and tga_decode.
+// The reader's path: the pixel block into its buffer, a piece of rows at a time.
 
 #include "decode/rows.h"
 
+#include "decode/placement.h"
 #include "format/layout.h"
-#include "platform/pages.h"
 #include "record/pixels.h"
 #include "simd/swap.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-TgaFileHeader tga_read_file_header(std::FILE* file, TgaImage* image) {
-    std::uint8_t bytes[TGA_HEADER_SIZE];
-    const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-    const TgaFileHeader header = tga_parse_header(bytes, got);
-    tga_header_to_record(header, image);
-    return header;
-}
-
-bool tga_skip_bytes(std::FILE* file, std::int64_t count) {
-    std::uint8_t scratch[4096];
-    while (count > 0) {
-        const std::size_t want =
-            count < static_cast<std::int64_t>(sizeof scratch) ? static_cast<std::size_t>(count) : sizeof scratch;
-        if (std::fread(scratch, 1, want, file) != want) return false;
-        count -= static_cast<std::int64_t>(want);
-    }
-    return true;
-}
-
-std::int64_t tga_bytes_left(std::FILE* file) {
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    const long position = std::ftell(file);
-    if (position < 0) return -1;
-    return static_cast<std::int64_t>(info.st_size) - position;
-}
 
 namespace {
 
@@ -62,49 +31,62 @@ void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t row
     }
 }
 
-}  // namespace
+// Copies pixels into the result, red and blue exchanged on the way for 3 or more
+// bytes a pixel.
+void copy_pixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t bytes, int bytes_per_pixel) {
+    if (bytes_per_pixel > 2) {
+        tga_swap_red_blue(to, from, bytes, bytes_per_pixel);
+    } else {
+        tga_copy_bytes(to, from, bytes);  // no slow case at any distance between the two
+    }
+}
 
-// Reads the pixel block straight into its buffer, a piece of whole rows at a time,
-// and finishes each piece while it is still in the cache: red and blue exchanged,
-// and for a file that stores its top row first, the piece read into the place its
-// rows take in the bottom-first order and its rows reversed there. One pass over
-// memory in all, as for a plain read. The pages of a fresh buffer are faulted in a
-// piece at a time just before the read fills them, while the zeroed pages are
-// still in the cache.
-bool tga_read_rows(std::FILE* file, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows,
-                   int bytes_per_pixel, bool top_first) {
+// The rows a piece at a time, each piece finished while it is still in the
+// cache. A stream reads a piece straight into the place its rows take in the
+// bottom-first order, then exchanges red and blue and, for a file that stores its
+// top row first, reverses the rows there: one pass over memory in all, as for a
+// plain read. Bytes in memory are copied to their places, exchanged on the way.
+// False when the input ends early or a read fails; the buffer then holds part of
+// the picture.
+bool read_rows(Source& in, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows, int bytes_per_pixel,
+               bool top_first) {
     if (row_bytes == 0) return true;
-    const std::int64_t piece_rows = TGA_READ_PIECE_BYTES / row_bytes > 0 ? TGA_READ_PIECE_BYTES / row_bytes : 1;
-    const bool fresh = tga_pages_fresh(pixels, row_bytes * rows);
-    for (std::int64_t row = 0; row < rows;) {
-        const std::int64_t count = rows - row < piece_rows ? rows - row : piece_rows;
-        std::uint8_t* piece = pixels + (top_first ? rows - row - count : row) * row_bytes;
-        const auto bytes = static_cast<std::size_t>(count * row_bytes);
-        if (fresh) tga_prefault(piece, count * row_bytes);
-        if (std::fread(piece, 1, bytes, file) != bytes) return false;
-        if (bytes_per_pixel > 2) tga_swap_red_blue(piece, piece, count * row_bytes, bytes_per_pixel);
-        if (top_first) reverse_rows(piece, row_bytes, count);
-        row += count;
+    const Pieces pieces = tga_pieces(pixels, row_bytes, rows, top_first);
+    for (std::int64_t file_row = 0; file_row < rows;) {
+        const std::int64_t count = rows - file_row < pieces.piece_rows ? rows - file_row : pieces.piece_rows;
+        const std::int64_t bytes = count * row_bytes;
+        std::uint8_t* piece = tga_ready_rows(pieces, file_row, count);
+        const std::uint8_t* from = tga_take(in, piece, bytes);
+        if (!from) return false;
+        if (from == piece) {
+            if (bytes_per_pixel > 2) tga_swap_red_blue(piece, piece, bytes, bytes_per_pixel);
+            if (top_first) reverse_rows(piece, row_bytes, count);
+        } else if (!top_first) {
+            copy_pixels(piece, from, bytes, bytes_per_pixel);
+        } else {
+            for (std::int64_t k = 0; k < count; ++k) {
+                copy_pixels(piece + (count - 1 - k) * row_bytes, from + k * row_bytes, row_bytes, bytes_per_pixel);
+            }
+        }
+        file_row += count;
     }
     return true;
 }
 
-TgaImage* tga_read_file(const char* path, int (*read_from)(std::FILE* file, TgaImage* image, TgaRefusal* refusal),
-                        TgaRefusal* refusal) {
-    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-    if (!image) return nullptr;
-    std::FILE* file = path ? std::fopen(path, "rbe") : nullptr;  // e: close-on-exec
-    if (!file) {
-        image->status = TGA_ERR_OPEN;
-        refusal->error = path ? errno : 0;
-        return image;
+}  // namespace
+
+int tga_read_pixel_block(Source& in, const TgaFileHeader& header, int bytes_per_pixel, std::uint8_t** pixels) {
+    if (!tga_skip(in, tga_bytes_before_pixels(header) - TGA_HEADER_SIZE)) return TGA_ERR_READ;
+    const std::int64_t size = tga_uncompressed_bytes(header, bytes_per_pixel);
+    if (size > tga_bytes_left(in)) return TGA_ERR_READ;
+    std::uint8_t* block = tga_alloc_pixels(size);
+    if (!block) return TGA_ERR_MEMORY;
+    const std::int64_t row_bytes = static_cast<std::int64_t>(header.width) * bytes_per_pixel;
+    const bool top_first = (header.descriptor & TGA_DESCRIPTOR_TOP_FIRST) != 0;
+    if (!read_rows(in, block, row_bytes, header.height, bytes_per_pixel, top_first)) {
+        std::free(block);  // partly filled: never handed out
+        return TGA_ERR_READ;
     }
-    // Its size fixed here, not left to the file system; on a cache line, like the
-    // pixels, so that copying out of it never meets the slow case that
-    // tga_alloc_pixels describes.
-    alignas(64) char stream_buffer[4096];
-    std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
-    image->status = read_from(file, image, refusal);
-    std::fclose(file);
-    return image;
+    *pixels = block;
+    return TGA_OK;
 }

@@ -19,10 +19,10 @@ namespace {
 constexpr int MOST_PIXELS = 16;
 
 // The loop that both forms share: a packet is taken when it fits (see the header);
-// `put_run` and `put_raw` write it.
+// `write_run` and `write_raw` write it.
 template <int B, typename Run, typename Raw>
 inline std::size_t packets_with(const std::uint8_t* in, std::size_t in_size, std::uint8_t* to, std::int64_t pixels_left,
-                                std::int64_t write_room, std::int64_t* pixels_done, Run put_run, Raw put_raw) {
+                                std::int64_t write_room, std::int64_t* pixels_done, Run write_run, Raw write_raw) {
     std::size_t at = 0;
     std::int64_t done = 0;
     // Room for the last packet's reads and writes: both shrink as packets go.
@@ -31,10 +31,10 @@ inline std::size_t packets_with(const std::uint8_t* in, std::size_t in_size, std
         const int count = (packet & 0x7f) + 1;
         if (count > MOST_PIXELS || count > pixels_left) break;
         if (packet & 0x80) {
-            put_run(to, in + at + 1);
+            write_run(to, in + at + 1);
             at += 1 + B;
         } else {
-            put_raw(to, in + at + 1, count);
+            write_raw(to, in + at + 1, count);
             at += 1 + static_cast<std::size_t>(count) * B;
         }
         to += static_cast<std::ptrdiff_t>(count) * B;

@@ -187,7 +187,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
         if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged))
             return false;
         position += staged;
-        piece = staging + position % TGA_PAGE_BYTES;
+        piece = staging + tga_page_offset(position);
         staged = 0;
         return true;
     };

@@ -1,18 +1,28 @@
-// The page-fault tricks that make large pixel buffers cheap to fill: the one
-// place that asks the system about pages. Internal to the module.
+// The page tricks that make large buffers cheap to fill and files cheap to copy:
+// the one place that knows about pages. Internal to the module.
 //
-// Linux only; elsewhere a buffer is taken as fresh and the hint does nothing,
-// and the pages simply fault in as they are written.
+// Three of them: bytes placed at the offset within a page that they have in the
+// file (tga_page_offset: the decoder's input buffer, the writers' staging), and a
+// fresh buffer's pages faulted in ahead of the writing (tga_pages_fresh and
+// tga_prefault: the readers' result, a piece of rows at a time, all through
+// decode/placement.h; tga_encode's file in memory, whole). Asking the system is
+// Linux only; elsewhere a buffer is taken as fresh and the hint does nothing, and
+// the pages simply fault in as they are written.
 
 #ifndef TEXTUREN_IMAGE_PLATFORM_PAGES_H
 #define TEXTUREN_IMAGE_PLATFORM_PAGES_H
 
+#include <cstddef>
 #include <cstdint>
 
 // The page size the module lays buffers out by: the kernel copies a file's bytes
 // fastest into memory at the same offset within a 4096-byte page, and writes whole
 // pages of a file best from page-aligned memory.
 constexpr std::int64_t TGA_PAGE_BYTES = 4096;
+
+// Where in a buffer that starts on a page the byte at file offset `offset` goes,
+// so that it keeps the offset within the page that it has in the file.
+inline std::size_t tga_page_offset(std::int64_t offset) { return static_cast<std::size_t>(offset % TGA_PAGE_BYTES); }
 
 // Whether the pages of a pixel buffer of `size` bytes from tga_alloc_pixels are
 // still to come from the system, and worth faulting in with tga_prefault. A buffer

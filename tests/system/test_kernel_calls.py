@@ -4,13 +4,16 @@ strace: a small file (up to 96 KiB) is opened, asked its size once, read whole
 with one read and closed; a larger one is asked its size once too, read in large
 pieces, and only a 32-bit picture's footer is read apart (pread). Nothing asks
 again for what opening the file told (no second fstat, no lseek for a position
-the decoder knows). A pipe gives the same pixels as the file.
+the decoder knows). A pipe, which cannot be asked its size, is read to its end
+and nothing else, and gives what the file gives, the extension area's word on
+alpha included.
 
     test_kernel_calls.py DECODE_ONCE [unittest arguments]
 """
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -34,6 +37,17 @@ def picture(width, height, mode):
     if mode == "RGBA":
         image.putalpha(Image.new("L", (width, height), 200))
     return image.convert(mode)
+
+
+def without_alpha(path):
+    """The file with Pillow's footer replaced by an extension area whose
+    attributes type says there is no alpha (0), and a footer that points at it."""
+    with open(path, "rb") as f:
+        data = f.read()[:-26]
+    area = bytearray(495)
+    area[0:2] = struct.pack("<H", 495)
+    with open(path, "wb") as f:
+        f.write(data + bytes(area) + struct.pack("<II", len(data), 0) + b"TRUEVISION-XFILE.\0")
 
 
 def calls_on_the_file(path, log):
@@ -110,14 +124,17 @@ class KernelCalls(unittest.TestCase):
                 self.assertEqual(set(middle) - {"read", "pread"}, set(), calls)
                 self.assertGreater(middle.count("read"), 1, calls)
 
-    def test_pipe_gives_the_files_pixels(self):
-        for name, image, options in [
-            ("rle32.tga", picture(401, 303, "RGBA"), {"compression": "tga_rle"}),
-            ("plain24.tga", picture(401, 303, "RGB"), {}),
-            ("mapped.tga", picture(61, 47, "RGB").quantize(200), {}),
+    def test_pipe_is_read_to_its_end_and_gives_the_files_pixels(self):
+        for name, image, options, bits in [
+            ("rle32.tga", picture(401, 303, "RGBA"), {"compression": "tga_rle"}, 32),
+            ("no-alpha32.tga", picture(401, 303, "RGBA"), {}, 24),
+            ("plain24.tga", picture(401, 303, "RGB"), {}, 24),
+            ("mapped.tga", picture(61, 47, "RGB").quantize(200), {}, 24),
         ]:
             with self.subTest(name):
                 path = self.save(name, image, **options)
+                if name.startswith("no-alpha"):
+                    without_alpha(path)
                 pipe = os.path.join(self.directory.name, name + ".pipe")
                 os.mkfifo(pipe)
 
@@ -131,7 +148,7 @@ class KernelCalls(unittest.TestCase):
                 feeder = threading.Thread(target=feed, daemon=True)
                 feeder.start()
                 try:
-                    through_pipe = subprocess.run([DECODE_ONCE, pipe], capture_output=True, text=True).stdout
+                    through_pipe, calls = self.decode(pipe)
                 finally:
                     # A decoder that never opened the pipe leaves the feeder waiting
                     # for a reader: this one lets it go.
@@ -140,7 +157,13 @@ class KernelCalls(unittest.TestCase):
                     feeder.join()
                 from_file = subprocess.run([DECODE_ONCE, path], capture_output=True, text=True, check=True).stdout
                 self.assertTrue(from_file.startswith("status 0 "), from_file)
+                self.assertIn(" bits %d " % bits, from_file)
                 self.assertEqual(through_pipe, from_file)
+                # Asked its kind once, then only read (to its end: the footer
+                # counted above), and closed.
+                self.assertEqual(calls[:2], ["open", "fstat"], calls)
+                self.assertEqual(calls[-1], "close", calls)
+                self.assertEqual(set(calls[2:-1]), {"read"}, calls)
 
 
 if __name__ == "__main__":

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <cstdint>
 
 namespace {
 
@@ -50,6 +53,32 @@ void expect_same_from_memory(const TgaImage* from_file, const Bytes& bytes) {
     Loaded from_memory{tga_decode_memory(copy, bytes.size())};
     std::free(copy);
     expect_same_record(from_file, from_memory.image);
+}
+
+// tga_decode of `bytes` through a real pipe, opened by its name (/dev/fd/N) as a
+// user's `cat file | tgatool copy /dev/stdin ...` opens it, a thread writing the
+// bytes in. A decoder that stops reading early makes the writer's next write fail
+// (EPIPE, the signal ignored meanwhile) rather than wait.
+TgaImage* decode_through_pipe(const Bytes& bytes) {
+    int ends[2];
+    if (pipe(ends) != 0) return nullptr;
+    struct sigaction ignore = {};
+    struct sigaction before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(ends[1]);
+    });
+    TgaImage* image = tga_decode(("/dev/fd/" + std::to_string(ends[0])).c_str());
+    close(ends[0]);
+    writer.join();
+    sigaction(SIGPIPE, &before, nullptr);
+    return image;
 }
 
 using Pixels = std::vector<Bytes>;  // one entry a pixel, bottom row first, left to right
@@ -264,8 +293,9 @@ protected:
     std::string path = dir + "/in.tga";
 
     // tga_decode of a file of these bytes; every call also checks that
-    // tga_decode_memory gives the same record from the bytes themselves, and
-    // tga_decode the same through its stream, which a small file otherwise skips.
+    // tga_decode_memory gives the same record from the bytes themselves,
+    // tga_decode the same through its stream, which a small file otherwise skips,
+    // and through a pipe.
     TgaImage* decode(const Bytes& bytes) {
         write_file(path, bytes);
         TgaImage* image = tga_decode(path.c_str());
@@ -274,6 +304,8 @@ protected:
         Loaded streamed{tga_decode(path.c_str())};
         tga_set_whole_file_limit(-1);
         expect_same_record(image, streamed.image);
+        Loaded piped{decode_through_pipe(bytes)};
+        expect_same_record(image, piped.image);
         return image;
     }
 
@@ -354,6 +386,45 @@ TEST_F(Decoder, ExtensionAreaCanDeclareTheAlphaUseless) {
     // An opaque file stays as it is, whatever the extension area says.
     const Form rgb = true_colour(24, 0);
     expect_picture(with_extension(file_of(rgb, 0, false), 0), rgb.result, 24);
+}
+
+// A pipe cannot be asked its size nor read at its end, yet it gives what a file of
+// the same bytes gives: the extension area's word on alpha counts (a 32-bit
+// picture whose area says "no alpha" is 24-bit either way), in small files and in
+// ones larger than the pipe's buffer and the size read whole; and a refused file
+// is refused alike, without the decoder reading on to the end of the bytes.
+TEST_F(Decoder, PipeGivesWhatTheFileGives) {
+    const Form rgba = true_colour(32, 8);
+    TgaHeader large_header = header(2, 301, 203, 32);
+    large_header.descriptor = 8;
+    const Bytes large = tga_bytes(large_header, noise(4 * 301 * 203, 3));
+    TgaHeader refused_header = header(0, 301, 203, 32);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int bits;  // of the result, which the file gives too
+    } cases[] = {
+        {"32-bit, extension area says no alpha", with_extension(file_of(rgba, 0, false), 0), 24},
+        {"32-bit run-length, no alpha", with_extension(file_of(rgba, TOP_FIRST, true), 0), 24},
+        {"32-bit, alpha kept", with_extension(file_of(rgba, 0, false), 3), 32},
+        {"24-bit run-length", file_of(true_colour(24, 0), RIGHT_TO_LEFT, true), 24},
+        {"colour-mapped, 32-bit map, no alpha", with_extension(file_of(mapped(8, 32, 0, 16, 8), 0, false), 1), 24},
+        {"colour-mapped run-length", file_of(mapped(16, 24, 250, 300, 0), 0, true), 24},
+        {"large 32-bit, no alpha", with_extension(large, 0), 24},
+        {"large 32-bit", large, 32},
+        {"type 0 before many bytes", tga_bytes(refused_header, Bytes(300000, 7)), 0},
+        {"cut short", Bytes(large.begin(), large.end() - 1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.bytes);
+        Loaded from_file{tga_decode(path.c_str())};
+        Loaded piped{decode_through_pipe(c.bytes)};
+        ASSERT_NE(piped.image, nullptr);
+        expect_same_record(from_file.image, piped.image);
+        EXPECT_EQ(piped.image->bits_per_pixel, c.bits == 0 ? 32 : c.bits);
+        EXPECT_EQ(piped.image->status == TGA_OK, c.bits != 0);
+    }
 }
 
 // A picture written without a footer whose last pixel bytes spell one, pointing

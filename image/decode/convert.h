@@ -1,0 +1,35 @@
+// Pixel conversion: a span of the file's pixels into the result's form, and the
+// table that colour-mapped files and large 15- and 16-bit ones look up. Internal
+// to the module.
+
+#ifndef TEXTUREN_IMAGE_DECODE_CONVERT_H
+#define TEXTUREN_IMAGE_DECODE_CONVERT_H
+
+#include "decode/form.h"
+#include "decode/sources.h"
+#include "format/parse.h"
+
+#include <cstdint>
+
+// A table of result pixels, 4 bytes each (R, G, B, A; a 3-byte result takes the
+// first three, and has 0 for A), for colour-mapped files and large 15- and 16-bit
+// ones. Value v of the file is entry v - first; entries from `length` on do not
+// exist.
+struct Table {
+    std::uint8_t* entries;  // malloc'd; null when the form needs no table
+    std::uint32_t first;
+    std::uint32_t length;
+};
+
+// The table the form needs, if any: from the colour map that `in` stands at, for
+// a colour-mapped file (whose map the form has checked), read up to its end; or
+// with every 15- or 16-bit value. Returns the status; free the entries in every
+// case.
+int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Table* table);
+
+// Turns `count` pixels of the file at `from` into the result's form at `to`,
+// writing exactly their bytes. False, before writing anything, when an index lies
+// outside the colour map.
+bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
+
+#endif

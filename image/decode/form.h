@@ -1,0 +1,56 @@
+// The form of a file's pixels and of the decoded result, chosen from the header
+// and, for the alpha, the TGA 2.0 extension area. Internal to the module.
+
+#ifndef TEXTUREN_IMAGE_DECODE_FORM_H
+#define TEXTUREN_IMAGE_DECODE_FORM_H
+
+#include "decode/sources.h"
+#include "format/parse.h"
+
+// How one pixel of the file becomes one of the result.
+enum class Conversion {
+    copy,        // 8-bit grey to 8-bit grey
+    swap,        // B, G, R (A) to R, G, B (A)
+    drop_alpha,  // B, G, R, A to R, G, B
+    grey_alpha,  // grey, alpha to R, G, B, A with R = G = B = grey
+    grey_only,   // grey, alpha to grey
+    widen_16,    // a 15- or 16-bit pixel to R, G, B (A), worked out pixel by pixel
+    table_8,     // an 8-bit index into the table
+    table_16,    // a 16-bit index, or a 15- or 16-bit pixel, into the table
+};
+
+// What the file holds and what the result is.
+struct Form {
+    bool run_length;  // types 9, 10, 11
+    bool mapped;      // types 1 and 9: the pixels are indices into the colour map
+    int in_bytes;     // bytes of one pixel (or index) in the file
+    int out_bytes;    // 1, 3 or 4
+    Conversion conversion;
+    bool alpha;  // the file's pixels carry an alpha the result keeps
+    bool top_first;
+    bool right_to_left;
+};
+
+// The form from the header alone: TGA_OK, or the status that refuses the file
+// (TGA_ERR_TYPE, TGA_ERR_COLORMAP, or TGA_ERR_READ for a header cut short).
+int tga_form_from_header(const TgaFileHeader& header, Form* form);
+
+// Drops the alpha that the file carries when its TGA 2.0 extension area declares
+// it useless: attributes type 0 (no alpha), 1 (undefined, to be ignored) or 2
+// (undefined, to be kept). The source must know its size (tga_read_to_end).
+void tga_heed_extension_area(const Source& in, const TgaFileHeader& header, Form* form);
+
+// Whether the file's pixels are the result's but for red and blue, in rows stored
+// left to right: the reader's path (decode/rows.h) takes them, as tga_load does.
+inline bool tga_rows_as_they_lie(const Form& form) {
+    return !form.run_length && !form.right_to_left &&
+           (form.conversion == Conversion::copy || form.conversion == Conversion::swap);
+}
+
+// Whether runs of short packets take tga_short_packets: pixels the result keeps
+// as they are but for red and blue.
+inline bool tga_short_packets_apply(const Form& form) {
+    return form.run_length && (form.conversion == Conversion::copy || form.conversion == Conversion::swap);
+}
+
+#endif
