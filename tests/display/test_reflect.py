@@ -18,8 +18,8 @@ import unittest
 
 from PIL import Image
 
-import test_program
-from test_program import is_ground, is_sky, show_texture, tga_file
+import program_driver
+from program_driver import is_ground, is_sky, show_texture, tga_file
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TGATOOL = ""
@@ -291,5 +291,5 @@ class ReflectTool(Scratch):
 
 
 if __name__ == "__main__":
-    test_program.TEXTUREN, TGATOOL = (os.path.abspath(path) for path in sys.argv[1:3])
+    program_driver.TEXTUREN, TGATOOL = (os.path.abspath(path) for path in sys.argv[1:3])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

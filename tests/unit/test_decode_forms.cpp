@@ -1,0 +1,140 @@
+// The decoder: every form of TGA file it reads (true colour, grey and
+// colour-mapped, every depth) in every origin, uncompressed and run-length
+// encoded; what an extension area says of the alpha, and a footer that is none;
+// a packet that runs past the last pixel.
+
+#include "decode_fixture.h"
+#include "decode_forms.h"
+#include "texturen/tga.h"
+#include "tga_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<Form> every_form() {
+    std::vector<Form> forms;
+    auto add = [&](const char* name, Form f) {
+        f.name = name;
+        forms.push_back(f);
+    };
+    add("24-bit", true_colour(24, 0));
+    add("32-bit", true_colour(32, 8));
+    add("32-bit, no alpha bits declared: alpha still kept", true_colour(32, 0));
+    add("15-bit", true_colour(15, 0));
+    add("16-bit, no alpha bit declared: opaque", true_colour(16, 0));
+    add("16-bit with its alpha bit", true_colour(16, 1));
+    add("8-bit grey", grey(8));
+    add("16-bit grey and alpha", grey(16));
+    add("8-bit indices, 24-bit map from entry 3", mapped(8, 24, 3, 20, 0));
+    add("8-bit indices, 32-bit map", mapped(8, 32, 0, 16, 8));
+    add("8-bit indices, 15-bit map", mapped(8, 15, 1, 18, 0));
+    add("8-bit indices, 16-bit map, no alpha bit", mapped(8, 16, 0, 16, 0));
+    add("8-bit indices, 16-bit map with alpha bit", mapped(8, 16, 2, 16, 1));
+    add("16-bit indices, 24-bit map from entry 250", mapped(16, 24, 250, 300, 0));
+    add("16-bit indices, 32-bit map", mapped(16, 32, 0, 260, 8));
+    return forms;
+}
+
+TEST_F(Decoder, EveryFormInEveryOriginUncompressedAndRunLengthEncoded) {
+    for (const Form& form : every_form()) {
+        for (std::uint8_t origin : ORIGINS) {
+            for (bool rle : {false, true}) {
+                SCOPED_TRACE(std::string(form.name) + ", descriptor " + std::to_string(origin) +
+                             (rle ? ", run-length encoded" : ", uncompressed"));
+                expect_picture(file_of(form, origin, rle), form.result, form.result_bits);
+            }
+        }
+    }
+}
+
+// What the result is without the alpha: R, G, B, or the grey alone.
+Pixels opaque(const Pixels& pixels, bool grey) {
+    Pixels out;
+    for (const Bytes& p : pixels) out.push_back(grey ? Bytes{p[0]} : Bytes(p.begin(), p.begin() + 3));
+    return out;
+}
+
+TEST_F(Decoder, ExtensionAreaCanDeclareTheAlphaUseless) {
+    struct Case {
+        const char* name;
+        Form form;
+        bool grey;
+    } cases[] = {
+        {"32-bit", true_colour(32, 8), false},
+        {"16-bit with alpha bit", true_colour(16, 1), false},
+        {"grey and alpha", grey(16), true},
+        {"32-bit map", mapped(8, 32, 0, 16, 8), false},
+    };
+    for (const Case& c : cases) {
+        for (bool rle : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rle ? ", run-length encoded" : ""));
+            const Bytes file = file_of(c.form, 0, rle);
+            for (std::uint8_t attributes : {0, 1, 2}) {
+                SCOPED_TRACE(int(attributes));
+                expect_picture(with_extension(file, attributes), opaque(c.form.result, c.grey), c.grey ? 8 : 24);
+            }
+            // Useful alpha (3), pre-multiplied alpha (4), and a footer that points
+            // past the file's end: the alpha stays.
+            expect_picture(with_extension(file, 3), c.form.result, 32);
+            expect_picture(with_extension(file, 4), c.form.result, 32);
+            expect_picture(with_extension(file, 0, 1000), c.form.result, 32);
+        }
+    }
+    // An opaque file stays as it is, whatever the extension area says.
+    const Form rgb = true_colour(24, 0);
+    expect_picture(with_extension(file_of(rgb, 0, false), 0), rgb.result, 24);
+}
+
+// A picture written without a footer whose last pixel bytes spell one, pointing
+// back into the pixels at an "extension area" that says no alpha: the image data
+// has not ended there, so those bytes are pixels, and the alpha stays.
+TEST_F(Decoder, FooterInsideThePixelsIsNoFooter) {
+    const int width = 201;  // 804 pixel bytes at offsets 18 to 821
+    Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(width), 0, 1, 0, 32, 8};
+    for (int i = 0; i < 4 * width; ++i) file.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+    file[18 + 494] = 0;  // the attributes type of an area at 18: no alpha
+    Bytes footer = {18, 0, 0, 0, 0, 0, 0, 0};
+    const char signature[] = "TRUEVISION-XFILE.";
+    footer.insert(footer.end(), signature, signature + sizeof signature);
+    std::copy(footer.begin(), footer.end(), file.end() - static_cast<std::ptrdiff_t>(footer.size()));
+    TgaImage* image = tga_decode_memory(file.data(), file.size());
+    ASSERT_EQ(image->status, TGA_OK);
+    EXPECT_EQ(image->bits_per_pixel, 32);
+    const std::size_t last = 4 * (width - 1);  // the last pixel, B, G, R, A in the file
+    EXPECT_EQ(image->pixels[last + 3], file[18 + last + 3]);
+    tga_free(image);
+}
+
+// A packet that runs past the last pixel gives what the picture needs; the rest
+// is never read, so a file that ends inside it is whole.
+TEST_F(Decoder, PacketPastTheLastPixelIsCutThere) {
+    const Form f = grey(8);
+    const Bytes last_row = {1, 2, 3, 4, 5};
+    Bytes stored;
+    for (const Bytes& p : f.stored) stored.push_back(p[0]);
+    TgaHeader h = header(11, W, H, 8);
+    // Two rows raw, then a run of 128 for the last five pixels.
+    Bytes packets = {9};
+    packets.insert(packets.end(), stored.begin(), stored.begin() + 10);
+    packets.insert(packets.end(), {0xff, 42});
+    Pixels expected(f.result.begin(), f.result.begin() + 10);
+    expected.insert(expected.end(), 5, Bytes{42});
+    expect_picture(tga_bytes(h, packets), expected, 8);
+
+    // Raw packet of 20 for the last five pixels, the file ending after them.
+    packets.resize(11);
+    packets.push_back(19);
+    packets.insert(packets.end(), last_row.begin(), last_row.end());
+    expected.resize(10);
+    for (std::uint8_t v : last_row) expected.push_back({v});
+    expect_picture(tga_bytes(h, packets), expected, 8);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// tga_encode's run-length packets: the fewest bytes for every row, by a plain
+// search over every packet, never more than a greedy encoder's, and never across
+// the end of a row.
+
+#include "texturen/tga.h"
+#include "tga_fixture.h"
+#include "write_as_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where the pixel data lies in one of our files.
+std::size_t pixels_start(const Bytes& file) {
+    return 18 + file[0] + static_cast<std::size_t>(file[1] == 1 ? (file[5] | file[6] << 8) * (file[7] / 8) : 0);
+}
+
+// The packets of one row, checked to end exactly at its end; returns the bytes
+// they take.
+std::size_t row_packets(const Bytes& file, std::size_t at, int width, int bpp, std::size_t* bytes_read) {
+    int pixels = 0;
+    std::size_t start = at;
+    while (pixels < width) {
+        const int count = (file.at(at) & 127) + 1;
+        at += 1 + static_cast<std::size_t>((file[at] & 0x80) ? bpp : count * bpp);
+        pixels += count;
+    }
+    EXPECT_EQ(pixels, width) << "a packet crosses the end of a row";
+    *bytes_read = at - start;
+    return at;
+}
+
+// The fewest bytes for one row, by plain search over every packet.
+std::size_t fewest_bytes(const std::uint8_t* row, int count, int bpp) {
+    std::vector<std::size_t> best(static_cast<std::size_t>(count) + 1, SIZE_MAX);
+    best[0] = 0;
+    for (int i = 0; i < count; ++i) {
+        for (int n = 1; n <= 128 && i + n <= count; ++n) {
+            bool same = true;
+            for (int k = 1; k < n && same; ++k)
+                same = std::memcmp(row + (i + k) * bpp, row + i * bpp, static_cast<std::size_t>(bpp)) == 0;
+            if (!same) break;  // no longer run from i
+            best[i + n] = std::min(best[i + n], best[i] + 1 + static_cast<std::size_t>(bpp));
+        }
+        for (int n = 1; n <= 128 && i + n <= count; ++n)
+            best[i + n] = std::min(best[i + n], best[i] + 1 + static_cast<std::size_t>(n * bpp));
+    }
+    return best[static_cast<std::size_t>(count)];
+}
+
+// Greedy choices lose bytes on exactly these rows; the encoder must not.
+TEST_F(WriteAs, RunLengthPacketsAreTheFewestBytesAndStayInTheirRows) {
+    std::vector<Picture> pictures;
+    for (int bits : {8, 24, 32}) {
+        pictures.push_back(mixed_picture(301, 7, bits, 11 + bits));
+        // Pairs and runs of 129, 130, 256 and 257: where a count byte can be saved.
+        Picture p{300, 4, bits, {}};
+        const int bpp = bits / 8;
+        const int lengths[] = {2, 1, 2, 1, 1, 2, 129, 1, 130, 3, 1, 2};
+        int colour = 0;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 300; ++colour) {
+                const int length = lengths[(colour + y) % 12];
+                for (int k = 0; k < length && x < 300; ++k, ++x)
+                    for (int c = 0; c < bpp; ++c) p.pixels.push_back(static_cast<std::uint8_t>(colour * 37 + c));
+            }
+        }
+        pictures.push_back(p);
+        Picture solid{257, 3, bits, Bytes(static_cast<std::size_t>(257 * 3 * bpp), 9)};
+        pictures.push_back(solid);
+        // Long stretches of singles and long runs (the encoder fills those in bulk),
+        // of random lengths, next to short ones.
+        std::uint32_t seed = 77u + static_cast<std::uint32_t>(bits);
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        Picture long_ones{2011, 9, bits, {}};
+        for (int y = 0; y < long_ones.height; ++y) {
+            for (int x = 0; x < long_ones.width;) {
+                const int choice = static_cast<int>(next() >> 29);
+                const int length = choice < 3 ? 1 + static_cast<int>(next() >> 23) % 700 : 1 + choice;
+                const bool run = (next() >> 31) != 0;
+                const std::uint32_t colour = next();
+                for (int k = 0; k < length && x < long_ones.width; ++k, ++x) {
+                    const std::uint32_t v = run ? colour : next();
+                    for (int c = 0; c < bpp; ++c) long_ones.pixels.push_back(static_cast<std::uint8_t>(v >> (8 * c)));
+                }
+            }
+        }
+        pictures.push_back(long_ones);
+    }
+    TgaWriteOptions rle{};
+    rle.run_length = true;
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(std::to_string(picture.width) + " " + std::to_string(picture.bits));
+        const Bytes file = encode(picture, &rle);
+        const int bpp = picture.bits / 8;
+        const Bytes ordered = swapped(picture.pixels, bpp);
+        std::size_t at = pixels_start(file);
+        for (int row = 0; row < picture.height; ++row) {
+            std::size_t used = 0;
+            at = row_packets(file, at, picture.width, bpp, &used);
+            const std::uint8_t* pixels = ordered.data() + static_cast<std::size_t>(row) * picture.width * bpp;
+            EXPECT_EQ(used, fewest_bytes(pixels, picture.width, bpp)) << "row " << row;
+            EXPECT_LE(used, static_cast<std::size_t>(picture.width * bpp + (picture.width + 127) / 128));
+            // Never more than a greedy encoder of the same row.
+            EXPECT_LE(used, rle_packets(Bytes(pixels, pixels + picture.width * bpp), bpp).size());
+        }
+        EXPECT_EQ(at, file.size());
+        expect_same_picture(decode(dir, file), picture);
+    }
+}
+
+}  // namespace
