@@ -2,9 +2,11 @@
 
 #include "texturen/tga.h"
 #include "tgatool.h"
+#include "turn.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,8 +16,20 @@ bool is(const CommandOption& option, const char* name) { return std::strcmp(opti
 
 int run_convert(const Arguments& arguments) {
     TgaWriteOptions options{};
+    std::vector<Turn> turns;  // in the order given, as ImageMagick applies them
     for (const CommandOption& option : arguments.options) {
-        if (is(option, "--rle")) {
+        if (is(option, "--flip")) {
+            turns.push_back(Turn::flip);
+        } else if (is(option, "--flop")) {
+            turns.push_back(Turn::flop);
+        } else if (is(option, "--rotate")) {
+            Turn rotation{};
+            if (!rotation_named(option.value, &rotation))
+                return command_usage_error("convert", std::string("convert: --rotate takes 90, 180 or 270 (degrees "
+                                                                  "clockwise), not '") +
+                                                          option.value + "'");
+            turns.push_back(rotation);
+        } else if (is(option, "--rle")) {
             options.run_length = true;
         } else if (is(option, "--top-left")) {
             options.top_first = true;
@@ -34,6 +48,14 @@ int run_convert(const Arguments& arguments) {
     const char* out = arguments.files[1];
     TgaImage* image = decode_or_report(in);
     if (!image) return EXIT_REFUSED;
+    for (const Turn turn : turns) {
+        const int status = turn_picture(image, turn);
+        if (status != TGA_OK) {
+            report(in, tga_status_text(status));
+            tga_free(image);
+            return EXIT_REFUSED;
+        }
+    }
     // The decoder gives exactly the forms tga_write_as takes; the picture stays
     // ours, so that a write beside the input can still fail cleanly.
     const int exit_status =

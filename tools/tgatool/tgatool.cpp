@@ -98,6 +98,14 @@ const Command COMMANDS[] = {
      "  --tga2        a TGA 2.0 extension area and footer: software \"texturen\" and\n"
      "                its version, attributes type 3 (alpha) for 32 bits, else 0;\n"
      "                no time stamp, so the same picture gives the same bytes\n"
+     "  --flip        the picture turned top to bottom (mends a file written upside\n"
+     "                down)\n"
+     "  --flop        the picture turned left to right\n"
+     "  --rotate DEG  the picture rotated clockwise by DEG degrees: 90, 180 or 270\n"
+     "                (90 and 270 swap width and height)\n"
+     "\n"
+     "--flip, --flop and --rotate turn the picture as it is seen (top row at the top,\n"
+     "whatever the file's origin), one after another in the order given.\n"
      "\n"
      "A write that fails leaves no OUT behind; when OUT is IN, IN is replaced only\n"
      "once the new file is complete.\n"
@@ -154,6 +162,7 @@ struct OwnOption {
 const OwnOption COMMAND_OPTIONS[] = {
     {"convert", "--rle", false},       {"convert", "--top-left", false}, {"convert", "--colour-map", false},
     {"convert", "--color-map", false}, {"convert", "--id", true},        {"convert", "--tga2", false},
+    {"convert", "--flip", false},      {"convert", "--flop", false},     {"convert", "--rotate", true},
     {"reflect", "--panorama", false},  {"reflect", "--size", true},
 };
 

@@ -4,8 +4,9 @@
 // reports on files (file_facts.cpp words what a file declares and whether the
 // viewer takes it, extension_area.cpp a TGA 2.0 extension area's fields),
 // write.cpp makes new ones, reflect.cpp makes sphere maps of photos and
-// panoramas, and convert.cpp writes a file in another form. tgatool uses the
-// module through its public header alone, as any program does.
+// panoramas, and convert.cpp writes a file in another form (turn.cpp flips and
+// rotates its picture). tgatool uses the module through its public header
+// alone, as any program does.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
 #define TEXTUREN_TOOLS_TGATOOL_H
