@@ -67,8 +67,7 @@ Seen seen_in(const std::string& path, int bytes_per_pixel) {
         seen.assign(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '?'));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint8_t* pixel =
-                    image->pixels + (static_cast<std::size_t>(y) * width + x) * bytes_per_pixel;
+                const std::uint8_t* pixel = image->pixels + (static_cast<std::size_t>(y) * width + x) * bytes_per_pixel;
                 const char letter = static_cast<char>(pixel[0]);
                 if (Bytes(pixel, pixel + bytes_per_pixel) == pixel_of(letter, bytes_per_pixel))
                     seen[static_cast<std::size_t>(height - 1 - y)][static_cast<std::size_t>(x)] = letter;
@@ -205,20 +204,21 @@ TEST_F(Turning, TurnsGoWithEveryOtherForm) {
 // Pictures larger than the pieces the turns work in (tiles of a quarter turn,
 // the buffer a flip exchanges rows through) and not a whole number of them,
 // against where each pixel goes: seen (x, y), y counted from the top, goes to
-// the place the table names in a picture of the width it names.
+// the place the table names in the turned picture, whose sides a quarter turn
+// swaps.
 TEST_F(Turning, LargePicturesTurnPixelByPixel) {
     enum Kind { FLIP, FLOP, ROTATE_90, ROTATE_180, ROTATE_270 };
     const struct {
         std::vector<std::string> options;
         Kind kind;
     } turns[] = {
-        {{"--flip"}, FLIP},           {{"--flop"}, FLOP},
-        {{"--rotate", "90"}, ROTATE_90}, {{"--rotate", "180"}, ROTATE_180},
+        {{"--flip"}, FLIP},
+        {{"--flop"}, FLOP},
+        {{"--rotate", "90"}, ROTATE_90},
+        {{"--rotate", "180"}, ROTATE_180},
         {{"--rotate", "270"}, ROTATE_270},
     };
-    const struct {
-        int width, height;
-    } sizes[] = {{77, 45}, {1501, 3}, {3, 1501}};
+    const struct { int width, height; } sizes[] = {{77, 45}, {1501, 3}, {3, 1501}};
     for (const auto& size : sizes) {
         for (const int bytes_per_pixel : {1, 3, 4}) {
             const int w = size.width, h = size.height;
@@ -303,9 +303,9 @@ TEST_F(Turning, RefusesARotationOtherThanAQuarterHalfOrThreeQuarterTurn) {
         SCOPED_TRACE(std::string("'") + degrees + "'");
         const Outcome outcome = tool({"convert", "--flip", "--rotate", degrees, "in.tga", "out.tga"});
         EXPECT_EQ(outcome.exit_status, 2);
-        EXPECT_EQ(outcome.err, std::string("tgatool: convert: --rotate takes 90, 180 or 270 (degrees clockwise), not '") +
-                                   degrees +
-                                   "'\nUsage: tgatool convert [OPTIONS] IN OUT ('tgatool convert --help' tells more)\n");
+        EXPECT_EQ(outcome.err,
+                  std::string("tgatool: convert: --rotate takes 90, 180 or 270 (degrees clockwise), not '") + degrees +
+                      "'\nUsage: tgatool convert [OPTIONS] IN OUT ('tgatool convert --help' tells more)\n");
         EXPECT_EQ(outcome.out, "");
         EXPECT_FALSE(exists(dir + "/out.tga"));
     }

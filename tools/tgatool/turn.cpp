@@ -73,66 +73,66 @@ void quarter_turn(const std::uint8_t* from, std::uint8_t* to, std::size_t width,
     }
 }
 
+// `image` turned a quarter, into a new buffer.
+template <std::size_t N>
+int turn_quarter(TgaImage* image, bool clockwise) {
+    const auto width = static_cast<std::size_t>(image->width);
+    const auto height = static_cast<std::size_t>(image->height);
+    const std::size_t bytes = (width * height * N + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
+    auto* turned = static_cast<std::uint8_t*>(std::aligned_alloc(LINE_BYTES, bytes));
+    if (!turned) return TGA_ERR_MEMORY;
+    if (clockwise) {
+        quarter_turn<N, true>(image->pixels, turned, width, height);
+    } else {
+        quarter_turn<N, false>(image->pixels, turned, width, height);
+    }
+    std::free(image->pixels);
+    image->pixels = turned;
+    std::swap(image->width, image->height);
+    return TGA_OK;
+}
+
 template <std::size_t N>
 int turn_pixels(TgaImage* image, Turn turn) {
     const auto width = static_cast<std::size_t>(image->width);
     const auto height = static_cast<std::size_t>(image->height);
     std::uint8_t* pixels = image->pixels;
+    const bool quarter = turn == Turn::rotate_90 || turn == Turn::rotate_270;
     if (width == 0 || height == 0 || !pixels) {
-        if (turn == Turn::rotate_90 || turn == Turn::rotate_270) std::swap(image->width, image->height);
+        if (quarter) std::swap(image->width, image->height);
         return TGA_OK;
     }
-    switch (turn) {
-        case Turn::flip:
-            flip_rows(pixels, width * N, height);
-            return TGA_OK;
-        case Turn::flop:
-            for (std::size_t y = 0; y < height; ++y) reverse_pixels<N>(pixels + y * width * N, width);
-            return TGA_OK;
-        case Turn::rotate_180:
-            reverse_pixels<N>(pixels, width * height);
-            return TGA_OK;
-        case Turn::rotate_90:
-        case Turn::rotate_270:
-            break;
-    }
-    const std::size_t bytes = (width * height * N + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
-    auto* turned = static_cast<std::uint8_t*>(std::aligned_alloc(LINE_BYTES, bytes));
-    if (!turned) return TGA_ERR_MEMORY;
-    if (turn == Turn::rotate_90) {
-        quarter_turn<N, true>(pixels, turned, width, height);
+    if (quarter) return turn_quarter<N>(image, turn == Turn::rotate_90);
+    if (turn == Turn::flip) {
+        flip_rows(pixels, width * N, height);
+    } else if (turn == Turn::flop) {
+        for (std::size_t y = 0; y < height; ++y) reverse_pixels<N>(pixels + y * width * N, width);
     } else {
-        quarter_turn<N, false>(pixels, turned, width, height);
+        reverse_pixels<N>(pixels, width * height);
     }
-    std::free(pixels);
-    image->pixels = turned;
-    std::swap(image->width, image->height);
     return TGA_OK;
 }
 
 }  // namespace
 
 bool rotation_named(const char* degrees, Turn* turn) {
-    const std::pair<const char*, Turn> rotations[] = {
-        {"90", Turn::rotate_90}, {"180", Turn::rotate_180}, {"270", Turn::rotate_270}};
-    for (const auto& rotation : rotations) {
-        if (std::strcmp(degrees, rotation.first) == 0) {
-            *turn = rotation.second;
-            return true;
-        }
+    if (std::strcmp(degrees, "90") == 0) {
+        *turn = Turn::rotate_90;
+    } else if (std::strcmp(degrees, "180") == 0) {
+        *turn = Turn::rotate_180;
+    } else if (std::strcmp(degrees, "270") == 0) {
+        *turn = Turn::rotate_270;
+    } else {
+        return false;
     }
-    return false;
+    return true;
 }
 
 int turn_picture(TgaImage* image, Turn turn) {
     switch (image->bits_per_pixel) {
-        case 8:
-            return turn_pixels<1>(image, turn);
-        case 24:
-            return turn_pixels<3>(image, turn);
-        case 32:
-            return turn_pixels<4>(image, turn);
-        default:
-            return TGA_ERR_TYPE;
+        case 8: return turn_pixels<1>(image, turn);
+        case 24: return turn_pixels<3>(image, turn);
+        case 32: return turn_pixels<4>(image, turn);
+        default: return TGA_ERR_TYPE;
     }
 }
