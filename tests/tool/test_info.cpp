@@ -17,9 +17,8 @@ namespace {
 
 // The keys that say what the file declares, and what the decoder made of it.
 constexpr const char* JSON_DECLARED = R"(
-import json, os, sys
-for line in open(sys.argv[1], encoding='utf-8'):
-    o = json.loads(line)
+import os
+for o in objects:
     print(os.path.basename(o['file']), o['colour_map_type'], o['colour_map_length'], o['colour_map_entry_bits'],
           o['colour_map_first'], o['origin'], o['alpha_bits'], o['attributes_type'], o['decode_status'])
 )";

@@ -62,20 +62,17 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
     EXPECT_EQ(json.exit_status, 1);
     EXPECT_EQ(json.err, err);
     const std::string json_path = make("info.json", Bytes(json.out.begin(), json.out.end()));
-    const Outcome python = run("/usr/bin/python3",
-                               {"-c",
-                                "import json, sys\n"
-                                "header = ['image_type', 'bits_per_pixel', 'width', 'height', 'bytes_per_pixel',\n"
-                                "          'row_order', 'colour_map_type', 'colour_map_length',\n"
-                                "          'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',\n"
-                                "          'attributes_type']\n"
-                                "for line in open(sys.argv[1], encoding='utf-8'):\n"
-                                "    o = json.loads(line)\n"
-                                "    known = [k for k in header if o[k] is not None]\n"
-                                "    print(o['file'], o['format'], o['viewer_accepts'], o['remedy'], len(known),\n"
-                                "          o['reason'] and o['reason'].split(':')[0])\n",
-                                json_path},
-                               dir, dir);
+    const std::string script = std::string(JSON_OBJECTS) +
+                               "header = ['image_type', 'bits_per_pixel', 'width', 'height', 'bytes_per_pixel',\n"
+                               "          'row_order', 'colour_map_type', 'colour_map_length',\n"
+                               "          'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',\n"
+                               "          'attributes_type']\n"
+                               "for o in objects:\n"
+                               "    known = [k for k in header if o[k] is not None]\n"
+                               "    print(o['file'], o['format'], o['viewer_accepts'], o['remedy'], len(known),\n"
+                               "          o['reason'] and o['reason'].split(':')[0])\n";
+    const Outcome python =
+        run("/usr/bin/python3", {"-c", script, json_path, std::to_string(files.size() - 2)}, dir, dir);
     std::string expected;
     for (const auto& [name, format] : pictures)
         expected += name + " " + format + " False None 0 " + name + " is a " + format + " picture, not a TGA file\n";

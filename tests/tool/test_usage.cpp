@@ -45,7 +45,7 @@ TEST_F(Tgatool, CommandLineMistakesAreUsageErrors) {
     }
     EXPECT_EQ(tool({"info", "-"}).err,
               "tgatool: -: standard input and output are not supported: name a file (./- for a file called '-')\n"
-              "Usage: tgatool info [--json] FILE... ('tgatool info --help' tells more)\n");
+              "Usage: tgatool info [--short|--json] FILE... ('tgatool info --help' tells more)\n");
 
     // The ways around: "./-" is a file like any other, and "--" ends the options.
     EXPECT_EQ(tool({"copy", "f24.tga", "./-"}).exit_status, 0);
@@ -57,7 +57,7 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
     const Outcome help = tool({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* synopsis : {"info [--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT"})
+    for (const char* synopsis : {"info [--short|--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT"})
         EXPECT_NE(help.out.find(std::string("\n  ") + synopsis), std::string::npos) << synopsis;
 
     const std::vector<std::string> cases[] = {

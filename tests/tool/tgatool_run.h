@@ -58,17 +58,26 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
 }
 
+// Reads `info --json`'s output (sys.argv[1]) as `objects`: one object for one
+// file, an array of them for several (sys.argv[2] files). json.load refuses
+// anything that is not exactly one JSON value.
+constexpr const char* JSON_OBJECTS = R"(
+import json, sys
+files = int(sys.argv[2])
+document = json.load(open(sys.argv[1], encoding='utf-8'))
+objects = document if files > 1 else [document]
+assert isinstance(document, list) == (files > 1) and len(objects) == files, document
+)";
+
 // Prints one line per JSON object: the fields that matter, in a fixed order, the
-// file's directory left out of the remedy. json.loads refuses anything that is not
-// exactly one JSON value per line.
+// file's directory left out of the remedy.
 constexpr const char* JSON_SUMMARY = R"(
-import json, os, sys
+import os
 keys = ['file', 'status', 'status_name', 'status_text', 'viewer_accepts', 'reason', 'image_type',
         'bits_per_pixel', 'width', 'height', 'bytes_per_pixel', 'row_order', 'colour_map_type',
         'colour_map_length', 'colour_map_entry_bits', 'colour_map_first', 'origin', 'alpha_bits',
         'attributes_type', 'id', 'id_length', 'extension_area', 'decode_status', 'remedy', 'format']
-for line in open(sys.argv[1], encoding='utf-8'):
-    o = json.loads(line)
+for o in objects:
     assert sorted(o) == sorted(keys), sorted(o)
     remedy = o['remedy'] and o['remedy'].replace(os.path.dirname(o['file']) + '/', '')
     print(os.path.basename(o['file']), o['status'], o['status_name'], o['viewer_accepts'],
@@ -90,7 +99,7 @@ protected:
     Outcome tool(const std::vector<std::string>& arguments) { return run(TGATOOL_PATH, arguments, dir, dir); }
 
     // Runs `info --json` on `files` and returns the `script`'s summary of its
-    // output (JSON_SUMMARY by default) and, in `err`, what it said on stderr.
+    // objects (JSON_SUMMARY by default) and, in `err`, what it said on stderr.
     std::string json_summary(const std::vector<std::string>& files, int* exit_status, std::string* err,
                              const char* script = JSON_SUMMARY) {
         std::vector<std::string> arguments = {"info", "--json"};
@@ -99,7 +108,9 @@ protected:
         *exit_status = info.exit_status;
         *err = info.err;
         const std::string json_path = make("info.json", Bytes(info.out.begin(), info.out.end()));
-        const Outcome python = run("/usr/bin/python3", {"-c", script, json_path}, dir, dir);
+        const Outcome python =
+            run("/usr/bin/python3", {"-c", std::string(JSON_OBJECTS) + script, json_path, std::to_string(files.size())},
+                dir, dir);
         EXPECT_EQ(python.exit_status, 0) << python.err;
         return python.out;
     }

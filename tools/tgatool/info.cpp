@@ -3,11 +3,13 @@
 // Each file is opened once and its bytes had in memory (file_bytes.h): the
 // module's query (tga_info_memory) says what they declare and what tga_load, the
 // viewer's reader, would make of them, and tga_decode_memory what the decoder
-// makes of them.
+// makes of them. --short prints one line a file (info_short.cpp), --json one
+// object a file, an array of them for several.
 
 #include "extension_area.h"
 #include "file_bytes.h"
 #include "file_facts.h"
+#include "info_short.h"
 #include "picture_signature.h"
 #include "texture.h"
 #include "texturen/tga.h"
@@ -16,7 +18,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -189,7 +193,7 @@ std::string json_extension_area(const TgaInfo& e) {
     return out + "}";
 }
 
-void print_json(const Report& report) {
+std::string json_object(const Report& report) {
     const TgaInfo& info = report.info;
     const bool known = report.header_complete && !report.format;
     const std::string id = id_of(info);
@@ -218,7 +222,7 @@ void print_json(const Report& report) {
     line += ",\"decode_status\":" + std::to_string(report.decoded->status);
     line += ",\"remedy\":" + json_string_or_null(!report.remedy.empty(), report.remedy);
     line += ",\"format\":" + json_string_or_null(report.format != nullptr, report.format ? report.format : "");
-    std::printf("%s}\n", line.c_str());
+    return line + "}";
 }
 
 // A file the viewer refuses: either tgatool copy makes one it takes, or the
@@ -231,9 +235,31 @@ void explain_refusal(Report* report) {
     }
 }
 
+// A picture the decoder reads is described; a refused file, or one of another
+// format, gets its reason instead.
+ShortLine short_line(const Report& report) {
+    if (report.format) return reason_line(report.file, std::string("a ") + report.format + " picture, not a TGA file");
+    if (!report.refusal.empty() && report.remedy.empty()) return reason_line(report.file, report.refusal);
+    return picture_line(report.file, report.info, report.refusal.empty());
+}
+
+bool wants_short(const Arguments& arguments) {
+    return std::any_of(arguments.options.begin(), arguments.options.end(), [](const CommandOption& option) {
+        return std::strcmp(option.name, "--short") == 0 || std::strcmp(option.name, "-s") == 0;
+    });
+}
+
 }  // namespace
 
 int run_info(const Arguments& arguments) {
+    const bool short_lines = wants_short(arguments);
+    if (short_lines && arguments.json)
+        return command_usage_error("info", "info: --short and --json are two forms of the report: choose one");
+    // Several files in JSON make one array, an object a line, so that a line
+    // still tells one file.
+    const bool json_array = arguments.json && arguments.files.size() > 1;
+    if (json_array) std::printf("[\n");
+    std::vector<ShortLine> lines;
     int exit_status = EXIT_OK;
     for (std::size_t i = 0; i < arguments.files.size(); ++i) {
         const char* file = arguments.files[i];
@@ -266,13 +292,19 @@ int run_info(const Arguments& arguments) {
             explain_refusal(&report);
             ::report(file, report.remedy.empty() ? report.refusal : report.refusal + ": " + report.remedy);
         }
-        if (arguments.json) {
-            print_json(report);
+        if (short_lines) {
+            lines.push_back(short_line(report));
+        } else if (arguments.json) {
+            const bool more = json_array && i + 1 < arguments.files.size();
+            std::printf("%s%s\n", json_object(report).c_str(), more ? "," : "");
         } else {
             if (i > 0) std::printf("\n");
             print_text(report);
         }
         tga_free(decoded);
     }
+    if (json_array) std::printf("]\n");
+    // The columns' widths are known only once every file has been read.
+    print_short_lines(lines);
     return exit_status;
 }

@@ -1,6 +1,6 @@
 // tgatool: the image module on the command line.
 //
-//     tgatool info [--json] FILE...   what each file holds; would the viewer take it
+//     tgatool info [--short|--json] FILE...  what each file holds; would the viewer take it
 //     tgatool grey IN OUT             any TGA file IN as an 8-bit grey-scale file
 //     tgatool copy IN OUT             any TGA file IN as one the viewer takes
 //     tgatool convert [OPTIONS] IN OUT  any TGA file IN in the form OPTIONS ask for
@@ -34,7 +34,7 @@ struct Command {
 };
 
 const Command COMMANDS[] = {
-    {"info", "info [--json] FILE...", "what each file holds, and whether the viewer takes it",
+    {"info", "info [--short|--json] FILE...", "what each file holds, and whether the viewer takes it",
      "For each FILE: the viewer's reader's status code, its name and a sentence saying\n"
      "why the file is refused, the image type, depth, colour map (entries, entry size,\n"
      "first index), width, height, bytes per pixel, origin (the corner the first pixel\n"
@@ -48,15 +48,24 @@ const Command COMMANDS[] = {
      "A PNG, JPEG, GIF, BMP, netpbm or WebP picture is told by its signature, with\n"
      "the way to show it, and no header fields.\n"
      "\n"
-     "  --json  one JSON object per line and file, with the keys file, status,\n"
-     "          status_name, status_text, viewer_accepts, reason, image_type,\n"
-     "          bits_per_pixel, width, height, bytes_per_pixel, row_order,\n"
-     "          colour_map_type, colour_map_length, colour_map_entry_bits,\n"
-     "          colour_map_first, origin, alpha_bits, attributes_type (null without\n"
-     "          an extension area), decode_status, remedy (null when there is\n"
-     "          none) and format (PNG, JPEG, GIF, BMP, PBM, PGM, PPM, PAM or WebP\n"
-     "          for a picture of another format, else null); the header's keys are\n"
-     "          null when the file holds no complete header, or is such a picture\n"
+     "  -s, --short  one line a file, in columns: name, width x height, kind (grey,\n"
+     "               colour or colour-mapped, with alpha or not), depth, origin,\n"
+     "               run-length or uncompressed, size in bytes and whether the\n"
+     "               viewer takes it; for a file it refuses that 'tgatool copy'\n"
+     "               cannot mend, or a picture of another format, the reason\n"
+     "               instead\n"
+     "  --json       one JSON object for one FILE, for several an array of them,\n"
+     "               one a line, with the keys file, status, status_name,\n"
+     "               status_text, viewer_accepts, reason, image_type,\n"
+     "               bits_per_pixel, width, height, bytes_per_pixel, row_order,\n"
+     "               colour_map_type, colour_map_length, colour_map_entry_bits,\n"
+     "               colour_map_first, origin, alpha_bits, attributes_type (null\n"
+     "               without an extension area), decode_status, remedy (null when\n"
+     "               there is none) and format (PNG, JPEG, GIF, BMP, PBM, PGM, PPM,\n"
+     "               PAM or WebP for a picture of another format, else null); the\n"
+     "               header's keys are null when the file holds no complete\n"
+     "               header, or is such a picture\n"
+     "--short and --json are two forms of the report: given both, info refuses.\n"
      "\n"
      "Exit status: 0 when the viewer takes every FILE, 1 when it refuses one, 2 a\n"
      "usage error.\n",
@@ -160,10 +169,19 @@ struct OwnOption {
 };
 
 const OwnOption COMMAND_OPTIONS[] = {
-    {"convert", "--rle", false},       {"convert", "--top-left", false}, {"convert", "--colour-map", false},
-    {"convert", "--color-map", false}, {"convert", "--id", true},        {"convert", "--tga2", false},
-    {"convert", "--flip", false},      {"convert", "--flop", false},     {"convert", "--rotate", true},
-    {"reflect", "--panorama", false},  {"reflect", "--size", true},
+    {"convert", "--rle", false},
+    {"convert", "--top-left", false},
+    {"convert", "--colour-map", false},
+    {"convert", "--color-map", false},
+    {"convert", "--id", true},
+    {"convert", "--tga2", false},
+    {"convert", "--flip", false},
+    {"convert", "--flop", false},
+    {"convert", "--rotate", true},
+    {"reflect", "--panorama", false},
+    {"reflect", "--size", true},
+    {"info", "--short", false},
+    {"info", "-s", false},
 };
 
 // The option `argument` names for `command`: "--name", or "--name=VALUE" for one
