@@ -37,7 +37,9 @@ int run_convert(const Arguments& arguments) {
     // The decoder gives exactly the forms tga_write_as takes; the picture stays
     // ours, so that a write beside the input can still fail cleanly.
     const int exit_status =
-        write_over(in, out, [image, &options](const char* path) { return tga_write_as(path, image, &options); });
+        is_standard_stream(out)
+            ? write_standard_output(*image, options)
+            : write_over(in, out, [image, &options](const char* path) { return tga_write_as(path, image, &options); });
     tga_free(image);
     return exit_status;
 }

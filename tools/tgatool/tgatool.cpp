@@ -11,10 +11,11 @@
 //
 // This file reads the command line: the command, its options (--help anywhere,
 // --json for info, those in COMMAND_OPTIONS for the command to judge, "--" to
-// end them) and its files. "-" is refused: the module opens files by name, and a
-// picture on a pipe is one "convert ... file.tga" away.
+// end them) and its files, "-" among them for standard input or output.
 
 #include "tgatool.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -178,8 +179,9 @@ constexpr const char* TOOL_DETAILS =
     "'tgatool COMMAND --help' tells more about a command; 'tgatool --version' prints\n"
     "the version of texturen it belongs to.\n"
     "\n"
-    "Files are named on the command line; '-' is not standard input or output and is\n"
-    "refused (write ./- for a file of that name). '--' ends the options.\n"
+    "Files are named on the command line; '-' is standard input as IN (or info's\n"
+    "FILE) and standard output as OUT, never a terminal (write ./- for a file of\n"
+    "that name): 'tgatool convert --rle - - <a.tga >b.tga'. '--' ends the options.\n"
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 
@@ -240,10 +242,6 @@ int run_command(const Command& command, int argc, char** argv) {
                 const std::string message = std::string(command.name) + ": " + option->name + " needs a value";
                 return usage_error(&command, message.c_str());
             }
-        } else if (std::strcmp(argument, "-") == 0) {
-            return usage_error(&command,
-                               "-: standard input and output are not supported: name a file "
-                               "(./- for a file called '-')");
         } else if (!options_done && argument[0] == '-' && argument[1] != '\0') {
             const std::string message = std::string(command.name) + ": unknown option '" + argument + "'";
             return usage_error(&command, message.c_str());
@@ -259,6 +257,11 @@ int run_command(const Command& command, int argc, char** argv) {
                                                               : std::to_string(command.max_files) + " files") +
                                     ", not " + std::to_string(count);
         return usage_error(&command, message.c_str());
+    }
+    // Every command but info writes its last file.
+    if (std::strcmp(command.name, "info") != 0 && is_standard_stream(arguments.files.back()) && isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "tgatool: will not write a picture to a terminal: redirect the output or name a file\n");
+        return EXIT_USAGE;
     }
     return command.run(arguments);
 }

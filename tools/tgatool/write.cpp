@@ -20,12 +20,49 @@
 namespace {
 
 bool same_file(const char* a, const char* b) {
+    if (is_standard_stream(a) || is_standard_stream(b)) return false;
     struct stat first, second;
     return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
 
+// Why the writer refused: tga_write_as's one refusal of a picture that tga_decode
+// gives has a sentence of its own, as the status's own text speaks of reading.
+std::string write_refusal(int status) {
+    return status == TGA_ERR_COLORMAP ? "the picture has more than 256 colours: a colour map holds 256"
+                                      : tga_status_text(status);
+}
+
 }  // namespace
+
+bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
+
+int write_standard_output(const TgaImage& image, const TgaWriteOptions& options) {
+    std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    const int status = tga_encode(&image, &options, &bytes, &size);
+    if (status != TGA_OK) {
+        report(STANDARD_OUTPUT, write_refusal(status));
+        return EXIT_REFUSED;
+    }
+    std::size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    std::free(bytes);
+    if (done < size) {
+        report(STANDARD_OUTPUT, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(error));
+        return EXIT_REFUSED;
+    }
+    return EXIT_OK;
+}
 
 int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write) {
     // The writer's failures come from the C library's file calls, which leave
@@ -34,10 +71,7 @@ int write_or_report(const char* path, const char* shown, const std::function<int
     const int status = write(path);
     const int error = errno;
     if (status == TGA_OK) return EXIT_OK;
-    // tga_write_as's one refusal of a picture that tga_decode gives; the status's
-    // own text speaks of reading.
-    std::string reason = status == TGA_ERR_COLORMAP ? "the picture has more than 256 colours: a colour map holds 256"
-                                                    : tga_status_text(status);
+    std::string reason = write_refusal(status);
     if (error != 0) reason += std::string(": ") + std::strerror(error);
     report(shown, reason);
     return EXIT_REFUSED;
@@ -97,6 +131,17 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
 
 int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
                     std::uint8_t* pixels) {
+    if (is_standard_stream(out)) {
+        TgaImage image{};
+        image.image_type = bits == 8 ? 3 : 2;  // as tga_write stores them
+        image.bits_per_pixel = bits;
+        image.width = width;
+        image.height = height;
+        image.pixels = pixels;
+        const int exit_status = write_standard_output(image, TgaWriteOptions{});
+        std::free(pixels);
+        return exit_status;
+    }
     bool written = false;  // tga_write, once called, frees the pixels itself
     const int exit_status = write_over(in, out, [&](const char* path) {
         written = true;
@@ -161,6 +206,7 @@ int run_sample(const Arguments& arguments) {
         report(out, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;
     }
+    if (is_standard_stream(out)) return write_made_from(out, out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
     return write_or_report(out, out, [pixels](const char* path) {
         return tga_write(path, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
     });
