@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -153,9 +154,24 @@ struct OwnOption {
 };
 
 const OwnOption COMMAND_OPTIONS[] = {
-    {"convert", "--rle", false},       {"convert", "--top-left", false}, {"convert", "--colour-map", false},
-    {"convert", "--color-map", false}, {"convert", "--id", true},        {"convert", "--tga2", false},
-    {"reflect", "--panorama", false},  {"reflect", "--size", true},
+    {"convert", "--rle", false},
+    {"convert", "--top-left", false},
+    {"convert", "--colour-map", false},
+    {"convert", "--color-map", false},
+    {"convert", "--id", true},
+    {"convert", "--tga2", false},
+    {"reflect", "--panorama", false},
+    {"reflect", "--size", true},
+    // Many files at once (batch.cpp).
+    {"grey", "--to", true},
+    {"grey", "--in-place", false},
+    {"grey", "-j", true},
+    {"copy", "--to", true},
+    {"copy", "--in-place", false},
+    {"copy", "-j", true},
+    {"convert", "--to", true},
+    {"convert", "--in-place", false},
+    {"convert", "-j", true},
 };
 
 // The option `argument` names for `command`: "--name", or "--name=VALUE" for one
@@ -194,8 +210,21 @@ void print_tool_help() {
 
 void print_version() { std::printf("tgatool (texturen) %s\n", TEXTUREN_VERSION); }
 
+// What grey, copy and convert (the commands that take --to) say of many files.
+constexpr const char* BATCH_DETAILS =
+    "\n"
+    "Many files at once: 'tgatool %s [OPTIONS] FILE... --to DIR' writes each FILE\n"
+    "into the directory DIR under its own name; '--in-place' replaces each FILE,\n"
+    "once its new file is complete. The files are done side by side on every core:\n"
+    "  -j N  N files at once (1 to 1024)\n"
+    "On a terminal a progress line shows the files and bytes done, the rate and the\n"
+    "time left. The end says how many files were written and repeats the reason of\n"
+    "each refused FILE, which stays as it was; the exit status is then 1.\n";
+
 void print_command_help(const Command& command) {
     std::printf("Usage: tgatool %s\n\n%s", command.synopsis, command.details);
+    const char* joined = nullptr;
+    if (find_own_option(command, "--to", &joined)) std::printf(BATCH_DETAILS, command.name);
 }
 
 // Says what is wrong with the command line; the caller returns EXIT_USAGE.
@@ -249,17 +278,23 @@ int run_command(const Command& command, int argc, char** argv) {
             arguments.files.push_back(argument);
         }
     }
+    // With --to DIR or --in-place, grey, copy and convert take any number of files.
+    const bool batch = std::any_of(arguments.options.begin(), arguments.options.end(), [](const CommandOption& o) {
+        return std::strcmp(o.name, "--to") == 0 || std::strcmp(o.name, "--in-place") == 0;
+    });
+    const std::size_t min_files = batch ? 1 : command.min_files, max_files = batch ? 0 : command.max_files;
     const std::size_t count = arguments.files.size();
-    if (count < command.min_files || (command.max_files != 0 && count > command.max_files)) {
+    if (count < min_files || (max_files != 0 && count > max_files)) {
         const std::string message = std::string(command.name) + " takes " +
-                                    (command.max_files == 0   ? "at least one file"
-                                     : command.max_files == 1 ? "one file"
-                                                              : std::to_string(command.max_files) + " files") +
+                                    (max_files == 0   ? "at least one file"
+                                     : max_files == 1 ? "one file"
+                                                      : std::to_string(max_files) + " files") +
                                     ", not " + std::to_string(count);
         return usage_error(&command, message.c_str());
     }
     // Every command but info writes its last file.
-    if (std::strcmp(command.name, "info") != 0 && is_standard_stream(arguments.files.back()) && isatty(STDOUT_FILENO)) {
+    if (!batch && std::strcmp(command.name, "info") != 0 && is_standard_stream(arguments.files.back()) &&
+        isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "tgatool: will not write a picture to a terminal: redirect the output or name a file\n");
         return EXIT_USAGE;
     }
@@ -272,9 +307,24 @@ int command_usage_error(const char* command, const std::string& message) {
     return usage_error(find_command(command), message.c_str());
 }
 
-void report(const char* file, const std::string& reason) {
-    std::fprintf(stderr, "tgatool: %s: %s\n", file, reason.c_str());
+namespace {
+
+// Where this thread's messages go instead of stderr, while a batch holds them.
+thread_local std::string* captured_reports = nullptr;
+
+}  // namespace
+
+void capture_reports(std::string* into) { captured_reports = into; }
+
+void say(const std::string& message) {
+    if (captured_reports) {
+        *captured_reports += "tgatool: " + message + "\n";
+    } else {
+        std::fprintf(stderr, "tgatool: %s\n", message.c_str());
+    }
 }
+
+void report(const char* file, const std::string& reason) { say(std::string(file) + ": " + reason); }
 
 std::string not_tga_sentence(const char* file, const char* format) {
     return std::string(file) + " is a " + format + " picture, not a TGA file: scripts/run " + file +

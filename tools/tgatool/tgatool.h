@@ -79,6 +79,13 @@ int write_made_from(const char* in, const char* out, std::int16_t width, std::in
 // Prints "tgatool: FILE: reason" on stderr.
 void report(const char* file, const std::string& reason);
 
+// Prints "tgatool: message" on stderr.
+void say(const std::string& message);
+
+// From now on, keeps this thread's messages (report's and say's), as their lines,
+// in `into` instead of printing them; null prints them again.
+void capture_reports(std::string* into);
+
 // What every command says of a picture of another format (`format` as
 // picture_signature_format names it): scripts/run shows it, converting it, and the
 // README's commands make a texture of it.

@@ -1,5 +1,6 @@
 // tgatool grey, copy and sample: the commands that write a file.
 
+#include "batch.h"
 #include "file_bytes.h"
 #include "picture_signature.h"
 #include "sample_picture.h"
@@ -118,7 +119,7 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
         // Read as TGA, a PNG is some header of a nonsense type: its signature says more.
         const char* format = picture_signature_format(bytes.data(), bytes.size());
         if (format) {
-            std::fprintf(stderr, "tgatool: %s\n", not_tga_sentence(path, format).c_str());
+            say(not_tga_sentence(path, format));
         } else {
             report(path, image->reason);
         }
@@ -173,10 +174,8 @@ void keep_grey(TgaImage* image) {
     image->bits_per_pixel = 8;
 }
 
-}  // namespace
-
-int run_grey(const Arguments& arguments) {
-    const char* in = arguments.files[0];
+// grey IN OUT for one file.
+int grey_file(const char* in, const char* out) {
     std::uint8_t declared_type = 0;
     TgaImage* image = decode_or_report(in, &declared_type);
     if (!image) return EXIT_REFUSED;
@@ -187,17 +186,32 @@ int run_grey(const Arguments& arguments) {
     } else {
         tga_to_grey(image);
     }
-    return write_image(in, arguments.files[1], image);
+    return write_image(in, out, image);
 }
 
-int run_copy(const Arguments& arguments) {
-    const char* in = arguments.files[0];
+// copy IN OUT for one file.
+int copy_file(const char* in, const char* out) {
     TgaImage* image = decode_or_report(in);
     if (!image) return EXIT_REFUSED;
     // The decoder's forms are exactly those the writer stores under the same
     // image type, so the copy is the same picture in the module's own layout.
-    return write_image(in, arguments.files[1], image);
+    return write_image(in, out, image);
 }
+
+// One file or, with --to or --in-place, many.
+int run_one_or_batch(const char* command, const char* done, const Arguments& arguments,
+                     int (*one)(const char* in, const char* out)) {
+    Batch batch{};
+    if (read_batch(command, arguments, &batch) != EXIT_OK) return EXIT_USAGE;
+    if (batch.wanted) return run_batch(batch, arguments.files, done, one);
+    return one(arguments.files[0], arguments.files[1]);
+}
+
+}  // namespace
+
+int run_grey(const Arguments& arguments) { return run_one_or_batch("grey", "turned grey", arguments, grey_file); }
+
+int run_copy(const Arguments& arguments) { return run_one_or_batch("copy", "copied", arguments, copy_file); }
 
 int run_sample(const Arguments& arguments) {
     const char* out = arguments.files[0];
