@@ -70,9 +70,8 @@ constexpr const char* SUMMARY_TAIL =
     "tgatool: short.tga: the file ends inside its run-length encoded pixels";
 
 TEST_F(Batch, ToADirectoryEachFileUnderItsOwnName) {
-    const std::vector<std::string> commands[] = {{"convert", "--rle"}, {"convert", "--colour-map", "--top-left"},
-                                                 {"copy"},
-                                                 {"grey"}};
+    const std::vector<std::string> commands[] = {
+        {"convert", "--rle"}, {"convert", "--colour-map", "--top-left"}, {"copy"}, {"grey"}};
     const char* done[] = {"converted", "converted", "copied", "turned grey"};
     for (int c = 0; c < 4; ++c) {
         SCOPED_TRACE(commands[c][0] + " " + (commands[c].size() > 1 ? commands[c][1] : ""));
@@ -100,8 +99,7 @@ TEST_F(Batch, InPlaceReplacesEachFileAndLeavesTheRefusedAsTheyWere) {
 
     const Outcome outcome = tool(with({"convert", "--in-place", "--rle", "--tga2", "-j", "3"}, all));
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.err.rfind(std::string("tgatool: 5 of 7 files converted") + SUMMARY_TAIL, 0), 0u)
-        << outcome.err;
+    EXPECT_EQ(outcome.err.rfind(std::string("tgatool: 5 of 7 files converted") + SUMMARY_TAIL, 0), 0u) << outcome.err;
     for (std::size_t i = 0; i < good.size(); ++i) EXPECT_EQ(read_file(dir + "/" + good[i]), expected[i]) << good[i];
     EXPECT_EQ(read_file(dir + "/short.tga"), short_file);
     struct stat facts;

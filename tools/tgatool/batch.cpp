@@ -1,13 +1,19 @@
 // Many files at once, side by side.
 
 #include "batch.h"
+#include "progress.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -61,7 +67,8 @@ int read_batch(const char* command, const Arguments& arguments, Batch* batch) {
         } else if (is(option, "--in-place")) {
             in_place = true;
         } else if (is(option, "-j") && (batch->jobs = parse_jobs(option.value)) == 0) {
-            return command_usage_error(command, std::string(command) + ": -j takes a number of files at once from 1 to " +
+            return command_usage_error(command, std::string(command) +
+                                                    ": -j takes a number of files at once from 1 to " +
                                                     std::to_string(MAX_JOBS) + ", not '" + option.value + "'");
         }
     }
@@ -103,25 +110,55 @@ int run_batch(const Batch& batch, const std::vector<const char*>& files, const c
         }
     }
 
-    std::atomic<std::size_t> next{0};
+    // The progress counts the bytes of the input files, as the work grows with them.
+    std::vector<std::uint64_t> sizes(files.size(), 0);
+    Progress progress{0, files.size(), 0, 0, 0};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        struct stat facts;
+        if (stat(files[i], &facts) == 0 && S_ISREG(facts.st_mode)) sizes[i] = static_cast<std::uint64_t>(facts.st_size);
+        progress.bytes += sizes[i];
+    }
+
+    std::atomic<std::size_t> next{0}, files_done{0};
+    std::atomic<std::uint64_t> bytes_done{0};
+    std::mutex mutex;
+    std::condition_variable all_done;
     const auto work = [&]() {
         for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-            if (outs[i].empty()) continue;
-            capture_reports(&outcomes[i].messages);
-            outcomes[i].exit_status = job(files[i], outs[i].c_str());
-            capture_reports(nullptr);
+            if (!outs[i].empty()) {
+                capture_reports(&outcomes[i].messages);
+                outcomes[i].exit_status = job(files[i], outs[i].c_str());
+                capture_reports(nullptr);
+            }
+            bytes_done += sizes[i];
+            if (files_done.fetch_add(1) + 1 == files.size()) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                all_done.notify_all();
+            }
         }
     };
     std::vector<std::thread> workers;
     const std::size_t count = std::min<std::size_t>(batch.jobs, files.size());
-    for (std::size_t t = 1; t < count; ++t) {
+    for (std::size_t t = 0; t < count; ++t) {
         try {
             workers.emplace_back(work);
         } catch (const std::system_error&) {
             break;  // no more threads to be had: those there are do the rest
         }
     }
-    work();
+    if (workers.empty()) work();
+    if (isatty(STDERR_FILENO)) {
+        // Redrawn at most ten times a second; the workers never wait for it.
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(mutex);
+        do {
+            progress.files_done = files_done;
+            progress.bytes_done = bytes_done;
+            progress.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::fprintf(stderr, "\r%s\033[K", progress_line(progress).c_str());
+        } while (!all_done.wait_for(lock, std::chrono::milliseconds(100), [&] { return files_done == files.size(); }));
+        std::fprintf(stderr, "\r\033[K");  // the summary takes the line
+    }
     for (std::thread& worker : workers) worker.join();
 
     std::size_t written = 0;

@@ -4,7 +4,8 @@
 // reports on files (file_facts.cpp words what a file declares and whether the
 // viewer takes it, extension_area.cpp a TGA 2.0 extension area's fields),
 // write.cpp makes new ones, reflect.cpp makes sphere maps of photos and
-// panoramas, and convert.cpp writes a file in another form. tgatool uses the
+// panoramas, and convert.cpp writes a file in another form; batch.cpp does many
+// files at once, progress.cpp words its progress line. tgatool uses the
 // module through its public header alone, as any program does.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
