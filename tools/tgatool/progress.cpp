@@ -37,8 +37,8 @@ std::string progress_line(const Progress& progress) {
     const Unit unit = unit_for(progress.bytes);
     char text[96];
     std::snprintf(text, sizeof text, "%zu/%zu files, %.1f of %.1f %s", progress.files_done, progress.files,
-                  static_cast<double>(progress.bytes_done) / unit.bytes, static_cast<double>(progress.bytes) / unit.bytes,
-                  unit.name);
+                  static_cast<double>(progress.bytes_done) / unit.bytes,
+                  static_cast<double>(progress.bytes) / unit.bytes, unit.name);
     std::string line = text;
     if (progress.bytes_done == 0 || progress.seconds <= 0) return line;
     const double rate = static_cast<double>(progress.bytes_done) / progress.seconds;  // bytes a second
