@@ -3,8 +3,8 @@
 // ThreadSanitizer too (-DTEXTUREN_TSAN=ON, scripts/test), which reports any two
 // threads touching the same memory without order.
 
-#include "tga_fixture.h"
 #include "texturen/tga.h"
+#include "tga_fixture.h"
 
 #include <gtest/gtest.h>
 
