@@ -40,7 +40,9 @@ TEST_F(Tgatool, TheProgressLineShowsOnATerminalOnly) {
     // the summary.
     const Outcome terminal = tool_on_terminal(std::string(TGATOOL_PATH) + " convert --rle --in-place a.tga b.tga");
     EXPECT_EQ(terminal.exit_status, 0);
-    EXPECT_EQ(terminal.out.rfind("\r0/2 files, 0.", 0), 0u) << terminal.out;
+    // The first line is drawn as the threads begin: none, one or both files done.
+    EXPECT_EQ(terminal.out.rfind("\r", 0), 0u) << terminal.out;
+    EXPECT_EQ(terminal.out.find("/2 files, "), 2u) << terminal.out;
     const std::string end = "\r\033[Ktgatool: 2 files converted\r\n";
     ASSERT_GE(terminal.out.size(), end.size());
     EXPECT_EQ(terminal.out.substr(terminal.out.size() - end.size()), end) << terminal.out;
