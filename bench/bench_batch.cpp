@@ -37,13 +37,9 @@ void fail(const char* what, const std::string& detail) {
 }
 
 std::string bench_dir() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmpdir ? tmpdir : "/tmp";
-    std::string pattern = std::string(base) + "/texturen-batch-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) fail("cannot make a directory under", base);
-    return std::string(name.data());
+    std::string dir = bench_make_dir("batch-bench");
+    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
+    return dir;
 }
 
 // A texture as a folder holds them: flat areas, which run-length encoding packs,
