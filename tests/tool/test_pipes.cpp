@@ -2,6 +2,7 @@
 // gives through a pipe the bytes it gives from and to named files, and refuses to
 // write a picture to a terminal.
 
+#include "texturen/tga.h"
 #include "tgatool_files.h"
 #include "tgatool_run.h"
 
@@ -87,6 +88,18 @@ TEST_F(Tgatool, APipeRefusesAsAFileOfItsBytes) {
     const Outcome nothing = piped({"copy", "-", "out.tga"}, {});
     EXPECT_EQ(nothing.exit_status, 1);
     EXPECT_FALSE(exists(dir + "/out.tga"));
+}
+
+TEST_F(Tgatool, AFailedWriteToStandardOutputIsToldAsAFailedWrite) {
+    make("f24.tga", f_file(3, false, false));
+    for (const char* command : {"copy f24.tga -", "convert --rle f24.tga -", "sample -"}) {
+        SCOPED_TRACE(command);
+        const Outcome full =
+            run("/bin/sh", {"-c", std::string(TGATOOL_PATH) + " " + command + " >/dev/full"}, dir, dir);
+        EXPECT_EQ(full.exit_status, 1);
+        EXPECT_EQ(full.err, std::string("tgatool: standard output: ") + tga_status_text(TGA_ERR_WRITE) +
+                                ": No space left on device\n");
+    }
 }
 
 TEST_F(Tgatool, NoPictureIsWrittenToATerminal) {
