@@ -1,6 +1,7 @@
 // tga_bench's pictures and their files on tmpfs, where reads come from the page
 // cache and writes meet no disk; and the checks of what the module gives back.
 
+#include "bench_report.h"
 #include "tga_bench.h"
 
 #include <unistd.h>
@@ -64,13 +65,9 @@ void check_stb_loaded(const Picture& picture, const std::uint8_t* pixels) {
 namespace {
 
 std::string bench_dir() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmpdir ? tmpdir : "/tmp";
-    std::string pattern = std::string(base) + "/texturen-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) fail("cannot make a directory under", base);
-    return std::string(name.data());
+    std::string dir = bench_make_dir("bench");
+    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
+    return dir;
 }
 
 // A picture of `label` whose files are in_NAME.tga and out_NAME.tga, its pixels

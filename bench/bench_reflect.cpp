@@ -38,13 +38,9 @@ void fail(const char* what, const std::string& detail) {
 }
 
 std::string bench_dir() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmpdir ? tmpdir : "/tmp";
-    std::string pattern = std::string(base) + "/texturen-reflect-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) fail("cannot make a directory under", base);
-    return std::string(name.data());
+    std::string dir = bench_make_dir("reflect-bench");
+    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
+    return dir;
 }
 
 // A picture with detail everywhere, so that no look-up is cheaper than another:

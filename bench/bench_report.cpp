@@ -7,14 +7,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 double bench_now() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+std::string bench_make_dir(const char* name) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmpdir ? tmpdir : "/tmp";
+    std::string pattern = std::string(base) + "/texturen-" + name + "-XXXXXX";
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    return mkdtemp(made.data()) ? std::string(made.data()) : std::string();
 }
 
 void bench_run(std::vector<BenchCase>& cases, int rounds) {

@@ -33,6 +33,11 @@ struct BenchRatio {
 // Seconds on a monotonic clock.
 double bench_now();
 
+// A new directory for a benchmark's files, named "texturen-`name`-XXXXXX": on
+// tmpfs (/dev/shm) where it can be written, so that the disk is not timed, else
+// under $TMPDIR or /tmp. Empty when it cannot be made.
+std::string bench_make_dir(const char* name);
+
 // One round to warm up (page cache, allocator, lazy set-up), then `rounds` rounds
 // in which every case runs `repeat` times in turn, the cases shuffled anew each
 // round (the same shuffles in every run).

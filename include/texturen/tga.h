@@ -34,6 +34,14 @@
 // few hundred KiB whatever the picture's size (docs/performance.md gives the
 // figures, and the speed). Operations keep no state between calls but
 // snapshot_counter (see tga_write_numbered).
+//
+// Threads: several threads may use the module at once, each with pictures of its
+// own (records, pixel buffers, byte buffers and files), as a batch converter does;
+// a test under ThreadSanitizer shows it. What is not safe so: tga_write_numbered
+// and tga_screenshot share snapshot_counter, so no two of them may run at once,
+// nor while a thread reads or sets the counter; tga_screenshot also needs the
+// thread that owns the current OpenGL context (the GLUT thread); and one record
+// must not be changed by one thread (tga_to_grey, tga_free) while another reads it.
 
 #ifndef TEXTUREN_IMAGE_TGA_H
 #define TEXTUREN_IMAGE_TGA_H

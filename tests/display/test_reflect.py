@@ -270,7 +270,6 @@ class ReflectTool(Scratch):
             "unknown option": ["--mirror", source, out],
             "one file": [source],
             "three files": [source, out, out],
-            "standard output": [source, "-"],
         }
         for name, arguments in cases.items():
             with self.subTest(name):

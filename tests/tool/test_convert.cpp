@@ -155,7 +155,6 @@ TEST_F(Tgatool, ConvertRefusesAsCopyDoes) {
         {"convert", "--frob", "f24.tga", "out.tga"},
         {"convert", "--json", "f24.tga", "out.tga"},
         {"copy", "--rle", "f24.tga", "out.tga"},
-        {"convert", "f24.tga", "-"},
     };
     for (const std::vector<std::string>& arguments : usage) {
         SCOPED_TRACE(arguments[1]);

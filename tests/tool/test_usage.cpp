@@ -24,12 +24,6 @@ TEST_F(Tgatool, CommandLineMistakesAreUsageErrors) {
         {"copy", "f24.tga", "out.tga", "more.tga"},
         {"sample"},
         {"sample", "out.tga", "more.tga"},
-        // "-" is no stream: refused wherever a file goes, and nothing named "-" appears.
-        {"info", "-"},
-        {"info", "f24.tga", "-"},
-        {"grey", "-", "out.tga"},
-        {"copy", "f24.tga", "-"},
-        {"sample", "-"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         std::string line;
@@ -40,14 +34,9 @@ TEST_F(Tgatool, CommandLineMistakesAreUsageErrors) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind("tgatool: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find("\nUsage: tgatool "), std::string::npos) << outcome.err;
-        EXPECT_FALSE(exists(dir + "/-"));
         EXPECT_FALSE(exists(dir + "/out.tga"));
     }
-    EXPECT_EQ(tool({"info", "-"}).err,
-              "tgatool: -: standard input and output are not supported: name a file (./- for a file called '-')\n"
-              "Usage: tgatool info [--short|--json] FILE... ('tgatool info --help' tells more)\n");
-
-    // The ways around: "./-" is a file like any other, and "--" ends the options.
+    // "./-" is a file like any other ("-" alone is a stream), and "--" ends the options.
     EXPECT_EQ(tool({"copy", "f24.tga", "./-"}).exit_status, 0);
     EXPECT_EQ(tool({"copy", "--", "./-", "-x.tga"}).exit_status, 0);
     EXPECT_EQ(read_file(dir + "/-x.tga"), f_file(3, false, false));

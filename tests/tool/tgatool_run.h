@@ -69,6 +69,44 @@ objects = document if files > 1 else [document]
 assert isinstance(document, list) == (files > 1) and len(objects) == files, document
 )";
 
+// Runs `program` as run does, but with `input` on a pipe as its stdin; its
+// stdout is caught byte for byte.
+inline Outcome run_piped(const std::string& program, const std::vector<std::string>& arguments, const std::string& cwd,
+                         const std::string& scratch, const std::string& input) {
+    const std::string out_path = scratch + "/.stdout", err_path = scratch + "/.stderr";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return {-1, "", "no pipe"};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(pipe_ends[0], 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(cwd.c_str()) != 0)
+            _exit(127);
+        close(pipe_ends[1]);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipe_ends[0]);
+    // stdout and stderr go to files, so the child never waits on us while we feed it;
+    // a child that stops reading early ends the feeding with EPIPE.
+    std::size_t done = 0;
+    while (pid > 0 && done < input.size()) {
+        const ssize_t n = write(pipe_ends[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(pipe_ends[1]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return {-1, "", "could not run " + program};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
+}
+
 // Prints one line per JSON object: the fields that matter, in a fixed order, the
 // file's directory left out of the remedy.
 constexpr const char* JSON_SUMMARY = R"(
@@ -97,6 +135,17 @@ protected:
     }
 
     Outcome tool(const std::vector<std::string>& arguments) { return run(TGATOOL_PATH, arguments, dir, dir); }
+
+    // The shell command `line` run by util-linux's script on a terminal of its own
+    // (stdin, stdout and stderr), whose output comes back in `out`.
+    Outcome tool_on_terminal(const std::string& line) {
+        return run("/usr/bin/script", {"-qec", line, "/dev/null"}, dir, dir);
+    }
+
+    // The tool with `input` on a pipe as its stdin.
+    Outcome piped(const std::vector<std::string>& arguments, const Bytes& input) {
+        return run_piped(TGATOOL_PATH, arguments, dir, dir, std::string(input.begin(), input.end()));
+    }
 
     // Runs `info --json` on `files` and returns the `script`'s summary of its
     // objects (JSON_SUMMARY by default) and, in `err`, what it said on stderr.

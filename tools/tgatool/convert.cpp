@@ -1,5 +1,6 @@
 // tgatool convert: any TGA file written again in the form the options ask for.
 
+#include "batch.h"
 #include "texturen/tga.h"
 #include "tgatool.h"
 #include "turn.h"
@@ -12,12 +13,35 @@ namespace {
 
 bool is(const CommandOption& option, const char* name) { return std::strcmp(option.name, name) == 0; }
 
+// convert IN OUT for one file: decoded, turned, written.
+int convert_file(const char* in, const char* out, const TgaWriteOptions& options, const std::vector<Turn>& turns) {
+    TgaImage* image = decode_or_report(in);
+    if (!image) return EXIT_REFUSED;
+    for (const Turn turn : turns) {
+        const int status = turn_picture(image, turn);
+        if (status != TGA_OK) {
+            report(in, tga_status_text(status));
+            tga_free(image);
+            return EXIT_REFUSED;
+        }
+    }
+    // The decoder gives exactly the forms tga_write_as takes; the picture stays
+    // ours, so that a write beside the input can still fail cleanly.
+    const int exit_status =
+        is_standard_stream(out)
+            ? write_standard_output(*image, options)
+            : write_over(in, out, [image, &options](const char* path) { return tga_write_as(path, image, &options); });
+    tga_free(image);
+    return exit_status;
+}
+
 }  // namespace
 
 int run_convert(const Arguments& arguments) {
     TgaWriteOptions options{};
     std::vector<Turn> turns;  // in the order given, as ImageMagick applies them
     for (const CommandOption& option : arguments.options) {
+        if (is_batch_option(option)) continue;  // read_batch's
         if (is(option, "--flip")) {
             turns.push_back(Turn::flip);
         } else if (is(option, "--flop")) {
@@ -44,22 +68,11 @@ int run_convert(const Arguments& arguments) {
             options.id = option.value;
         }
     }
-    const char* in = arguments.files[0];
-    const char* out = arguments.files[1];
-    TgaImage* image = decode_or_report(in);
-    if (!image) return EXIT_REFUSED;
-    for (const Turn turn : turns) {
-        const int status = turn_picture(image, turn);
-        if (status != TGA_OK) {
-            report(in, tga_status_text(status));
-            tga_free(image);
-            return EXIT_REFUSED;
-        }
-    }
-    // The decoder gives exactly the forms tga_write_as takes; the picture stays
-    // ours, so that a write beside the input can still fail cleanly.
-    const int exit_status =
-        write_over(in, out, [image, &options](const char* path) { return tga_write_as(path, image, &options); });
-    tga_free(image);
-    return exit_status;
+    Batch batch{};
+    if (read_batch("convert", arguments, &batch) != EXIT_OK) return EXIT_USAGE;
+    const auto one = [&options, &turns](const char* in, const char* out) {
+        return convert_file(in, out, options, turns);
+    };
+    if (batch.wanted) return run_batch(batch, arguments.files, "converted", one);
+    return one(arguments.files[0], arguments.files[1]);
 }

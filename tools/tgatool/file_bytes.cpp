@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -29,7 +30,8 @@ bool read_to_end(int descriptor, std::vector<std::uint8_t>* bytes) {
 }  // namespace
 
 FileBytes::FileBytes(const char* path) {
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    const bool standard_input = std::strcmp(path, "-") == 0;
+    const int descriptor = standard_input ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return;
     // Read, not mapped: a mapped file that another program shortens meanwhile would
     // end the tool with SIGBUS instead of a message.
@@ -39,7 +41,7 @@ FileBytes::FileBytes(const char* path) {
     }
     readable_ = read_to_end(descriptor, &read_);
     size_ = read_.size();
-    close(descriptor);
+    if (!standard_input) close(descriptor);
 }
 
 const std::uint8_t* FileBytes::data() const {

@@ -10,7 +10,8 @@
 
 class FileBytes {
 public:
-    // Opens and reads the file at `path`; readable() says whether that worked.
+    // Opens and reads the file at `path` ("-": standard input); readable() says
+    // whether that worked.
     explicit FileBytes(const char* path);
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;

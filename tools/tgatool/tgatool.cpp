@@ -11,11 +11,13 @@
 //
 // This file reads the command line: the command, its options (--help anywhere,
 // --json for info, those in COMMAND_OPTIONS for the command to judge, "--" to
-// end them) and its files. "-" is refused: the module opens files by name, and a
-// picture on a pipe is one "convert ... file.tga" away.
+// end them) and its files, "-" among them for standard input or output.
 
 #include "tgatool.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -182,6 +184,16 @@ const OwnOption COMMAND_OPTIONS[] = {
     {"reflect", "--size", true},
     {"info", "--short", false},
     {"info", "-s", false},
+    // Many files at once (batch.cpp).
+    {"grey", "--to", true},
+    {"grey", "--in-place", false},
+    {"grey", "-j", true},
+    {"copy", "--to", true},
+    {"copy", "--in-place", false},
+    {"copy", "-j", true},
+    {"convert", "--to", true},
+    {"convert", "--in-place", false},
+    {"convert", "-j", true},
 };
 
 // The option `argument` names for `command`: "--name", or "--name=VALUE" for one
@@ -205,8 +217,9 @@ constexpr const char* TOOL_DETAILS =
     "'tgatool COMMAND --help' tells more about a command; 'tgatool --version' prints\n"
     "the version of texturen it belongs to.\n"
     "\n"
-    "Files are named on the command line; '-' is not standard input or output and is\n"
-    "refused (write ./- for a file of that name). '--' ends the options.\n"
+    "Files are named on the command line; '-' is standard input as IN (or info's\n"
+    "FILE) and standard output as OUT, never a terminal (write ./- for a file of\n"
+    "that name): 'tgatool convert --rle - - <a.tga >b.tga'. '--' ends the options.\n"
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 
@@ -219,8 +232,21 @@ void print_tool_help() {
 
 void print_version() { std::printf("tgatool (texturen) %s\n", TEXTUREN_VERSION); }
 
+// What grey, copy and convert (the commands that take --to) say of many files.
+constexpr const char* BATCH_DETAILS =
+    "\n"
+    "Many files at once: 'tgatool %s [OPTIONS] FILE... --to DIR' writes each FILE\n"
+    "into the directory DIR under its own name; '--in-place' replaces each FILE,\n"
+    "once its new file is complete. The files are done side by side on every core:\n"
+    "  -j N  N files at once (1 to 1024)\n"
+    "On a terminal a progress line shows the files and bytes done, the rate and the\n"
+    "time left. The end says how many files were written and repeats the reason of\n"
+    "each refused FILE, which stays as it was; the exit status is then 1.\n";
+
 void print_command_help(const Command& command) {
     std::printf("Usage: tgatool %s\n\n%s", command.synopsis, command.details);
+    const char* joined = nullptr;
+    if (find_own_option(command, "--to", &joined)) std::printf(BATCH_DETAILS, command.name);
 }
 
 // Says what is wrong with the command line; the caller returns EXIT_USAGE.
@@ -267,10 +293,6 @@ int run_command(const Command& command, int argc, char** argv) {
                 const std::string message = std::string(command.name) + ": " + option->name + " needs a value";
                 return usage_error(&command, message.c_str());
             }
-        } else if (std::strcmp(argument, "-") == 0) {
-            return usage_error(&command,
-                               "-: standard input and output are not supported: name a file "
-                               "(./- for a file called '-')");
         } else if (!options_done && argument[0] == '-' && argument[1] != '\0') {
             const std::string message = std::string(command.name) + ": unknown option '" + argument + "'";
             return usage_error(&command, message.c_str());
@@ -278,14 +300,25 @@ int run_command(const Command& command, int argc, char** argv) {
             arguments.files.push_back(argument);
         }
     }
+    // With --to DIR or --in-place, grey, copy and convert take any number of files.
+    const bool batch = std::any_of(arguments.options.begin(), arguments.options.end(), [](const CommandOption& o) {
+        return std::strcmp(o.name, "--to") == 0 || std::strcmp(o.name, "--in-place") == 0;
+    });
+    const std::size_t min_files = batch ? 1 : command.min_files, max_files = batch ? 0 : command.max_files;
     const std::size_t count = arguments.files.size();
-    if (count < command.min_files || (command.max_files != 0 && count > command.max_files)) {
+    if (count < min_files || (max_files != 0 && count > max_files)) {
         const std::string message = std::string(command.name) + " takes " +
-                                    (command.max_files == 0   ? "at least one file"
-                                     : command.max_files == 1 ? "one file"
-                                                              : std::to_string(command.max_files) + " files") +
+                                    (max_files == 0   ? "at least one file"
+                                     : max_files == 1 ? "one file"
+                                                      : std::to_string(max_files) + " files") +
                                     ", not " + std::to_string(count);
         return usage_error(&command, message.c_str());
+    }
+    // Every command but info writes its last file.
+    if (!batch && std::strcmp(command.name, "info") != 0 && is_standard_stream(arguments.files.back()) &&
+        isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "tgatool: will not write a picture to a terminal: redirect the output or name a file\n");
+        return EXIT_USAGE;
     }
     return command.run(arguments);
 }
@@ -296,9 +329,24 @@ int command_usage_error(const char* command, const std::string& message) {
     return usage_error(find_command(command), message.c_str());
 }
 
-void report(const char* file, const std::string& reason) {
-    std::fprintf(stderr, "tgatool: %s: %s\n", file, reason.c_str());
+namespace {
+
+// Where this thread's messages go instead of stderr, while a batch holds them.
+thread_local std::string* captured_reports = nullptr;
+
+}  // namespace
+
+void capture_reports(std::string* into) { captured_reports = into; }
+
+void say(const std::string& message) {
+    if (captured_reports) {
+        *captured_reports += "tgatool: " + message + "\n";
+    } else {
+        std::fprintf(stderr, "tgatool: %s\n", message.c_str());
+    }
 }
+
+void report(const char* file, const std::string& reason) { say(std::string(file) + ": " + reason); }
 
 std::string not_tga_sentence(const char* file, const char* format) {
     return std::string(file) + " is a " + format + " picture, not a TGA file: scripts/run " + file +

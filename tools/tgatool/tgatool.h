@@ -5,8 +5,9 @@
 // viewer takes it, extension_area.cpp a TGA 2.0 extension area's fields),
 // write.cpp makes new ones, reflect.cpp makes sphere maps of photos and
 // panoramas, and convert.cpp writes a file in another form (turn.cpp flips and
-// rotates its picture). tgatool uses the module through its public header
-// alone, as any program does.
+// rotates its picture); batch.cpp does many files at once, progress.cpp words its
+// progress line. tgatool uses the module through its public header alone, as any
+// program does.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
 #define TEXTUREN_TOOLS_TGATOOL_H
@@ -53,21 +54,39 @@ int command_usage_error(const char* command, const std::string& message);
 // record holds the result's).
 TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type = nullptr);
 
+// Whether `path` is "-", which stands for standard input or output ("./-" names
+// a file of that name).
+bool is_standard_stream(const char* path);
+
+// How messages name "-" as an output.
+constexpr const char* STANDARD_OUTPUT = "standard output";
+
+// Writes `image` with `options` to standard output as tga_write_as writes a file;
+// when that fails, says why.
+int write_standard_output(const TgaImage& image, const TgaWriteOptions& options);
+
 // Runs `write`, which writes a whole file at the path it is given and returns a
 // status code, for `path`; when it fails, says why, naming the file `shown`.
 int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write);
 
-// Writes `out` through `write`. When `out` is the input `in` itself, the new file
+// Writes `out` through `write`. When `out` is the input `in` itself (never "-"), the new file
 // is written beside it and renamed over it only once complete.
 int write_over(const char* in, const char* out, const std::function<int(const char*)>& write);
 
 // Writes `pixels` (taken over, as by tga_write) with tga_write as `out`, made
-// from the file `in`, through write_over.
+// from the file `in`, through write_over; to standard output when `out` is "-".
 int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
                     std::uint8_t* pixels);
 
 // Prints "tgatool: FILE: reason" on stderr.
 void report(const char* file, const std::string& reason);
+
+// Prints "tgatool: message" on stderr.
+void say(const std::string& message);
+
+// From now on, keeps this thread's messages (report's and say's), as their lines,
+// in `into` instead of printing them; null prints them again.
+void capture_reports(std::string* into);
 
 // What every command says of a picture of another format (`format` as
 // picture_signature_format names it): scripts/run shows it, converting it, and the

@@ -1,5 +1,6 @@
 // tgatool grey, copy and sample: the commands that write a file.
 
+#include "batch.h"
 #include "file_bytes.h"
 #include "picture_signature.h"
 #include "sample_picture.h"
@@ -20,12 +21,49 @@
 namespace {
 
 bool same_file(const char* a, const char* b) {
+    if (is_standard_stream(a) || is_standard_stream(b)) return false;
     struct stat first, second;
     return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
 
+// Why the writer refused: tga_write_as's one refusal of a picture that tga_decode
+// gives has a sentence of its own, as the status's own text speaks of reading.
+std::string write_refusal(int status) {
+    return status == TGA_ERR_COLORMAP ? "the picture has more than 256 colours: a colour map holds 256"
+                                      : tga_status_text(status);
+}
+
 }  // namespace
+
+bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
+
+int write_standard_output(const TgaImage& image, const TgaWriteOptions& options) {
+    std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    const int status = tga_encode(&image, &options, &bytes, &size);
+    if (status != TGA_OK) {
+        report(STANDARD_OUTPUT, write_refusal(status));
+        return EXIT_REFUSED;
+    }
+    std::size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    std::free(bytes);
+    if (done < size) {
+        report(STANDARD_OUTPUT, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(error));
+        return EXIT_REFUSED;
+    }
+    return EXIT_OK;
+}
 
 int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write) {
     // The writer's failures come from the C library's file calls, which leave
@@ -34,10 +72,7 @@ int write_or_report(const char* path, const char* shown, const std::function<int
     const int status = write(path);
     const int error = errno;
     if (status == TGA_OK) return EXIT_OK;
-    // tga_write_as's one refusal of a picture that tga_decode gives; the status's
-    // own text speaks of reading.
-    std::string reason = status == TGA_ERR_COLORMAP ? "the picture has more than 256 colours: a colour map holds 256"
-                                                    : tga_status_text(status);
+    std::string reason = write_refusal(status);
     if (error != 0) reason += std::string(": ") + std::strerror(error);
     report(shown, reason);
     return EXIT_REFUSED;
@@ -84,7 +119,7 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
         // Read as TGA, a PNG is some header of a nonsense type: its signature says more.
         const char* format = picture_signature_format(bytes.data(), bytes.size());
         if (format) {
-            std::fprintf(stderr, "tgatool: %s\n", not_tga_sentence(path, format).c_str());
+            say(not_tga_sentence(path, format));
         } else {
             report(path, image->reason);
         }
@@ -97,6 +132,17 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
 
 int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
                     std::uint8_t* pixels) {
+    if (is_standard_stream(out)) {
+        TgaImage image{};
+        image.image_type = bits == 8 ? 3 : 2;  // as tga_write stores them
+        image.bits_per_pixel = bits;
+        image.width = width;
+        image.height = height;
+        image.pixels = pixels;
+        const int exit_status = write_standard_output(image, TgaWriteOptions{});
+        std::free(pixels);
+        return exit_status;
+    }
     bool written = false;  // tga_write, once called, frees the pixels itself
     const int exit_status = write_over(in, out, [&](const char* path) {
         written = true;
@@ -128,10 +174,8 @@ void keep_grey(TgaImage* image) {
     image->bits_per_pixel = 8;
 }
 
-}  // namespace
-
-int run_grey(const Arguments& arguments) {
-    const char* in = arguments.files[0];
+// grey IN OUT for one file.
+int grey_file(const char* in, const char* out) {
     std::uint8_t declared_type = 0;
     TgaImage* image = decode_or_report(in, &declared_type);
     if (!image) return EXIT_REFUSED;
@@ -142,17 +186,32 @@ int run_grey(const Arguments& arguments) {
     } else {
         tga_to_grey(image);
     }
-    return write_image(in, arguments.files[1], image);
+    return write_image(in, out, image);
 }
 
-int run_copy(const Arguments& arguments) {
-    const char* in = arguments.files[0];
+// copy IN OUT for one file.
+int copy_file(const char* in, const char* out) {
     TgaImage* image = decode_or_report(in);
     if (!image) return EXIT_REFUSED;
     // The decoder's forms are exactly those the writer stores under the same
     // image type, so the copy is the same picture in the module's own layout.
-    return write_image(in, arguments.files[1], image);
+    return write_image(in, out, image);
 }
+
+// One file or, with --to or --in-place, many.
+int run_one_or_batch(const char* command, const char* done, const Arguments& arguments,
+                     int (*one)(const char* in, const char* out)) {
+    Batch batch{};
+    if (read_batch(command, arguments, &batch) != EXIT_OK) return EXIT_USAGE;
+    if (batch.wanted) return run_batch(batch, arguments.files, done, one);
+    return one(arguments.files[0], arguments.files[1]);
+}
+
+}  // namespace
+
+int run_grey(const Arguments& arguments) { return run_one_or_batch("grey", "turned grey", arguments, grey_file); }
+
+int run_copy(const Arguments& arguments) { return run_one_or_batch("copy", "copied", arguments, copy_file); }
 
 int run_sample(const Arguments& arguments) {
     const char* out = arguments.files[0];
@@ -161,6 +220,7 @@ int run_sample(const Arguments& arguments) {
         report(out, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;
     }
+    if (is_standard_stream(out)) return write_made_from(out, out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
     return write_or_report(out, out, [pixels](const char* path) {
         return tga_write(path, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
     });
