@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -94,7 +96,12 @@ inline Outcome run_piped(const std::string& program, const std::vector<std::stri
     }
     close(pipe_ends[0]);
     // stdout and stderr go to files, so the child never waits on us while we feed it;
-    // a child that stops reading early ends the feeding with EPIPE.
+    // a child that stops reading early (or never starts) ends the feeding with EPIPE,
+    // not with the signal that would end the test itself.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
     std::size_t done = 0;
     while (pid > 0 && done < input.size()) {
         const ssize_t n = write(pipe_ends[1], input.data() + done, input.size() - done);
@@ -102,6 +109,7 @@ inline Outcome run_piped(const std::string& program, const std::vector<std::stri
         done += static_cast<std::size_t>(n);
     }
     close(pipe_ends[1]);
+    sigaction(SIGPIPE, &before, nullptr);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return {-1, "", "could not run " + program};
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
