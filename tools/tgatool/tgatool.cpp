@@ -125,7 +125,7 @@ const Command COMMANDS[] = {
      "failed, 2 a usage error.\n",
      2, 2, false, run_convert},
     {"sample", "sample OUT", "writes the default environment picture to OUT",
-     "Writes the picture the viewer shows by default, a 256 x 256, 24-bit sky over\n"
+     "Writes the picture the viewer shows by default, a 512 x 512, 24-bit sky over\n"
      "a chequered plain, to OUT.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when the write failed, 2 a usage error.\n",
