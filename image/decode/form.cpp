@@ -25,17 +25,16 @@ void drop_alpha(int base_type, Form* form) {
 }
 
 // Whether the extension area says the alpha holds nothing useful (see
-// tga_heed_extension_area). A file without a footer, or whose footer points
-// outside the file or before `data_end`, where the image data cannot have ended
-// yet, has no say: there the "footer" is pixel bytes that happen to spell one (a
-// picture written without a footer whose last pixels read so).
-bool extension_says_no_alpha(const Source& in, std::int64_t data_end) {
+// tga_heed_extension_area). Only an area the footer points at as
+// tga_extension_area_taken takes one has a say: one before the least image data
+// end is pixel bytes that happen to spell a footer.
+bool extension_says_no_alpha(const Source& in, const TgaFileHeader& header) {
     const std::int64_t size = in.size;
     if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return false;
     std::uint8_t last[TGA_FOOTER_SIZE];
     if (!tga_read_at(in, size - TGA_FOOTER_SIZE, last, sizeof last)) return false;
     const TgaFooter footer = tga_parse_footer(last, size);
-    if (!footer.extension_fits || footer.extension_offset < data_end) return false;
+    if (!tga_extension_area_taken(header, footer)) return false;
     std::uint8_t attributes = 0;
     if (!tga_read_at(in, std::int64_t{footer.extension_offset} + TGA_EXT_ATTRIBUTES_TYPE_OFFSET, &attributes, 1)) {
         return false;
@@ -93,7 +92,7 @@ int tga_form_from_header(const TgaFileHeader& header, Form* form) {
 }
 
 void tga_heed_extension_area(const Source& in, const TgaFileHeader& header, Form* form) {
-    if (form->alpha && extension_says_no_alpha(in, tga_least_data_end(header, form->in_bytes))) {
+    if (form->alpha && extension_says_no_alpha(in, header)) {
         drop_alpha(header.image_type & 7, form);
     }
 }

@@ -1,55 +1,31 @@
 // The query: what a file declares, read without its pixels (tga_info,
 // tga_info_memory).
 //
-// A file on disk is read where its parts lie (the header and ID field, the
-// footer, the extension area), with pread; bytes in memory are looked at in
-// place; a pipe is read to its end into memory first, since its footer is only
-// known there. All three then go through the same description.
+// The bytes come through the readers' own source (decode/sources.h): bytes in
+// memory and a small file read whole are looked at where they lie, a larger file
+// is read where its parts lie (the header and ID field, the footer, the extension
+// area), and a pipe is read to its end first, since its footer is only known
+// there.
 
+#include "decode/sources.h"
 #include "format/layout.h"
 #include "format/parse.h"
 #include "format/reasons.h"
 #include "texturen/tga.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Where the bytes come from: memory, or a regular file's descriptor.
-struct Source {
-    const std::uint8_t* bytes;  // the input, or null to read `descriptor`
-    int descriptor;
-    std::int64_t size;
-    int error;  // errno of the first read that failed
-};
-
-// Reads up to `count` bytes at `offset` into `into`; returns how many there were.
-std::size_t read_at(Source* source, std::int64_t offset, std::uint8_t* into, std::size_t count) {
-    if (offset >= source->size) return 0;
-    const std::int64_t left = source->size - offset;
+// Up to `count` bytes at `offset` into `into`, as many as the input holds there;
+// returns how many.
+std::size_t read_at(const Source& source, std::int64_t offset, std::uint8_t* into, std::size_t count) {
+    if (offset >= source.size) return 0;
+    const std::int64_t left = source.size - offset;
     if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
-    if (source->bytes) {
-        std::memcpy(into, source->bytes + offset, count);
-        return count;
-    }
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n = pread(source->descriptor, into + got, count - got,
-                                static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && source->error == 0) source->error = errno;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
+    return tga_read_at(source, offset, into, count) ? count : 0;
 }
 
 void copy_header(const TgaFileHeader& header, TgaInfo* info) {
@@ -68,11 +44,11 @@ void copy_header(const TgaFileHeader& header, TgaInfo* info) {
 }
 
 // The footer and, when it points at one that counts, the extension area.
-void describe_footer(Source* source, const TgaFileHeader& header, TgaInfo* info) {
-    if (source->size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return;
+void describe_footer(const Source& source, const TgaFileHeader& header, TgaInfo* info) {
+    if (source.size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return;
     std::uint8_t last[TGA_FOOTER_SIZE];
-    if (read_at(source, source->size - TGA_FOOTER_SIZE, last, sizeof last) != sizeof last) return;
-    const TgaFooter footer = tga_parse_footer(last, source->size);
+    if (read_at(source, source.size - TGA_FOOTER_SIZE, last, sizeof last) != sizeof last) return;
+    const TgaFooter footer = tga_parse_footer(last, source.size);
     if (!footer.present) return;
     info->has_footer = true;
     info->extension_offset = footer.extension_offset;
@@ -85,12 +61,12 @@ void describe_footer(Source* source, const TgaFileHeader& header, TgaInfo* info)
 }
 
 // Fills `info` from `source`; returns the query's status.
-int describe(Source* source, TgaInfo* info) {
+int describe(const Source& source, TgaInfo* info) {
     std::uint8_t first[TGA_HEADER_SIZE + TGA_ID_MAX_BYTES];
     const std::size_t got = read_at(source, 0, first, sizeof first);
     const TgaFileHeader header = tga_parse_header(first, got);
     copy_header(header, info);
-    info->file_size = source->size;
+    info->file_size = source.size;
     if (header.complete) {
         const std::size_t id_bytes =
             got - TGA_HEADER_SIZE < header.id_length ? got - TGA_HEADER_SIZE : header.id_length;
@@ -98,17 +74,9 @@ int describe(Source* source, TgaInfo* info) {
         std::memcpy(info->id, first + TGA_HEADER_SIZE, id_bytes);
         describe_footer(source, header, info);
     }
-    TgaRefusal refusal{};
-    refusal.header = header;
-    refusal.input_size = source->error ? -1 : source->size;
-    refusal.error = source->error;
-    refusal.load = true;
-    info->load_status = source->error ? TGA_ERR_READ : tga_load_status(header, source->size);
+    TgaRefusal refusal = tga_refusal_of(source, header, true);
+    info->load_status = tga_load_status(header, source.size);
     tga_reason(info->load_status, refusal, info->load_reason);
-    if (source->error) {
-        info->file_size = -1;
-        return TGA_ERR_READ;
-    }
     return header.complete ? TGA_OK : TGA_ERR_READ;
 }
 
@@ -120,35 +88,19 @@ int refuse(int status, const TgaRefusal& refusal, TgaInfo* info) {
     return status;
 }
 
-// Reads the stream at `descriptor` to its end, into a buffer from malloc (at
-// *bytes, *size of them). Returns the status.
-int read_to_end(int descriptor, std::uint8_t** bytes, std::int64_t* size, int* error) {
-    std::size_t capacity = std::size_t{64} * 1024, got = 0;
-    auto* buffer = static_cast<std::uint8_t*>(std::malloc(capacity));
-    if (!buffer) return TGA_ERR_MEMORY;
-    for (;;) {
-        if (got == capacity) {
-            auto* larger = static_cast<std::uint8_t*>(std::realloc(buffer, 2 * capacity));
-            if (!larger) {
-                std::free(buffer);
-                return TGA_ERR_MEMORY;
-            }
-            buffer = larger;
-            capacity *= 2;
-        }
-        const ssize_t n = read(descriptor, buffer + got, capacity - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *error = errno;
-            std::free(buffer);
-            return TGA_ERR_READ;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+// The query over an opened source, which it closes.
+int describe_source(Source* source, int opened, TgaInfo* info) {
+    // A pipe's bytes to its end, for its size and footer.
+    const int status = opened == TGA_OK ? tga_read_to_end(*source) : opened;
+    if (status != TGA_OK) {
+        TgaRefusal refusal{};
+        refusal.error = source->error;
+        tga_close_source(source);
+        return refuse(status, refusal, info);
     }
-    *bytes = buffer;
-    *size = static_cast<std::int64_t>(got);
-    return TGA_OK;
+    const int described = describe(*source, info);
+    tga_close_source(source);
+    return described;
 }
 
 }  // namespace
@@ -161,33 +113,15 @@ int tga_info_memory(const void* data, size_t size, TgaInfo* info) {
         refusal.memory = true;
         return refuse(TGA_ERR_OPEN, refusal, info);
     }
-    Source source{static_cast<const std::uint8_t*>(data), -1, static_cast<std::int64_t>(size), 0};
-    return describe(&source, info);
+    Source source;
+    tga_memory_source(static_cast<const std::uint8_t*>(data), size, &source);
+    return describe_source(&source, TGA_OK, info);
 }
 
 int tga_info(const char* path, TgaInfo* info) {
     if (!info) return TGA_ERR_TYPE;
     std::memset(info, 0, sizeof *info);
-    TgaRefusal refusal{};
-    const int descriptor = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
-    if (descriptor < 0) {
-        refusal.error = path ? errno : 0;
-        return refuse(TGA_ERR_OPEN, refusal, info);
-    }
-    struct stat facts;
-    if (fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode)) {
-        Source source{nullptr, descriptor, static_cast<std::int64_t>(facts.st_size), 0};
-        const int status = describe(&source, info);
-        close(descriptor);
-        return status;
-    }
-    std::uint8_t* bytes = nullptr;
-    std::int64_t size = 0;
-    const int read = read_to_end(descriptor, &bytes, &size, &refusal.error);
-    close(descriptor);
-    if (read != TGA_OK) return refuse(read, refusal, info);
-    Source source{bytes, -1, size, 0};
-    const int status = describe(&source, info);
-    std::free(bytes);
-    return status;
+    Source source;
+    const int opened = tga_open_source(path, &source);
+    return describe_source(&source, opened, info);
 }

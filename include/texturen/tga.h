@@ -237,11 +237,12 @@ typedef struct TgaInfo {
     char load_reason[TGA_REASON_SIZE];
 } TgaInfo;
 
-// Fills `info` with what the file at `path` declares. Reads the header and the ID
-// field, and, when the file holds a footer, the footer and the extension area: at
-// most three reads, never the pixels. A pipe or another file that is not a regular
-// one is read to its end first, into memory, so that it gives what a file of the
-// same bytes gives. Keeps nothing: `info` is the caller's, wholly overwritten, its
+// Fills `info` with what the file at `path` declares, without decoding its pixels.
+// A file larger than a small one (96 KiB) is read only where its parts lie: the
+// header and the ID field, and, when the file holds a footer, the footer and the
+// extension area; a smaller one is read whole, with one read, as the readers read
+// it. A pipe or another file that is not a regular one is read to its end first,
+// into memory, so that it gives what a file of the same bytes gives. Keeps nothing: `info` is the caller's, wholly overwritten, its
 // padding too, so that two records compare with memcmp.
 // Returns the query's own status (load_status is tga_load's):
 //   TGA_OK          the file holds the whole header (the fields above are set)
