@@ -36,8 +36,13 @@ GdkPixbufModulePattern signature[] = {
 // program may ask for by name.
 gchar* mime_types[] = {const_cast<gchar*>("image/x-tga"), const_cast<gchar*>("image/x-targa"),
                        const_cast<gchar*>("image/tga"), const_cast<gchar*>("image/targa"), nullptr};
-gchar* extensions[] = {const_cast<gchar*>("tga"), const_cast<gchar*>("targa"), const_cast<gchar*>("icb"),
-                       const_cast<gchar*>("vda"),  const_cast<gchar*>("vst"),   const_cast<gchar*>("tpic"), nullptr};
+gchar* extensions[] = {const_cast<gchar*>("tga"),
+                       const_cast<gchar*>("targa"),
+                       const_cast<gchar*>("icb"),
+                       const_cast<gchar*>("vda"),
+                       const_cast<gchar*>("vst"),
+                       const_cast<gchar*>("tpic"),
+                       nullptr};
 
 }  // namespace
 

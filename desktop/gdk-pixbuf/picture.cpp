@@ -17,9 +17,10 @@ namespace {
 void free_pixels(guchar* pixels, gpointer /*unused*/) { std::free(pixels); }
 
 void set_refusal(GError** error, const TgaImage* image) {
-    const int code = image->status == TGA_ERR_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
-                                                     : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
-    g_set_error_literal(error, GDK_PIXBUF_ERROR, code, image->reason[0] ? image->reason : tga_status_text(image->status));
+    const int code =
+        image->status == TGA_ERR_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
+    g_set_error_literal(error, GDK_PIXBUF_ERROR, code,
+                        image->reason[0] ? image->reason : tga_status_text(image->status));
 }
 
 // Row i and row height - 1 - i trade places, through one row of scratch.

@@ -37,7 +37,8 @@ static int same_pixels(GdkPixbuf* pixbuf, const TgaImage* image) {
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
     for (int y = 0; y < image->height; ++y) {
         const guchar* row = out + (size_t)y * (size_t)stride;
-        const uint8_t* in = image->pixels + (size_t)(image->height - 1 - y) * (size_t)image->width * (size_t)in_channels;
+        const uint8_t* in =
+            image->pixels + (size_t)(image->height - 1 - y) * (size_t)image->width * (size_t)in_channels;
         for (int x = 0; x < image->width; ++x)
             for (int c = 0; c < out_channels; ++c)
                 if (row[x * out_channels + c] != in[x * in_channels + (in_channels == 1 ? 0 : c)]) return 0;
@@ -48,11 +49,14 @@ static int same_pixels(GdkPixbuf* pixbuf, const TgaImage* image) {
 /* What a reader gave, against the record. */
 static void judge(const char* how, GdkPixbuf* pixbuf, GError* error, const TgaImage* image, int reason_expected) {
     if (image->status == TGA_OK && image->width > 0 && image->height > 0) {
-        if (!pixbuf) fault(how, error ? error->message : "no pixbuf and no error");
-        else if (!same_pixels(pixbuf, image)) fault(how, "pixels differ from tga_decode's");
+        if (!pixbuf)
+            fault(how, error ? error->message : "no pixbuf and no error");
+        else if (!same_pixels(pixbuf, image))
+            fault(how, "pixels differ from tga_decode's");
     } else {
         if (pixbuf) fault(how, "a pixbuf of a file the decoder refuses");
-        if (!error) fault(how, "no error for a file the decoder refuses");
+        if (!error)
+            fault(how, "no error for a file the decoder refuses");
         else if (reason_expected && image->status != TGA_OK && strcmp(error->message, image->reason) != 0)
             fault(how, error->message);
     }

@@ -2,7 +2,7 @@
 """The gdk-pixbuf loader module in gdk-pixbuf's own clients, with a loaders cache
 made here that holds the built module alone (GDK_PIXBUF_MODULE_FILE).
 
-    test_gdk_pixbuf.py --module MODULE --query-loaders TOOL --run PROGRAM DIR...
+    test_gdk_pixbuf.py --module MODULE --query-loaders TOOL [--preload ASAN] --run PROGRAM DIR...
         runs PROGRAM (tests/probes/pixbuf_feed.c) over every file under the DIRs
     test_gdk_pixbuf.py --module MODULE --query-loaders TOOL --memory-decode PROBE DIR...
         GdkPixbuf from Python: every file under the DIRs by file, by a loader fed
@@ -33,8 +33,11 @@ def files_under(dirs):
 
 def make_cache():
     cache = os.path.join(WORK, "loaders.cache")
+    env = dict(os.environ)
+    if ARGS.preload:
+        env.update(LD_PRELOAD=ARGS.preload, ASAN_OPTIONS="detect_leaks=0")
     with open(cache, "w") as out:
-        subprocess.run([ARGS.query_loaders, os.path.abspath(ARGS.module)], stdout=out, check=True)
+        subprocess.run([ARGS.query_loaders, os.path.abspath(ARGS.module)], stdout=out, check=True, env=env)
     os.environ["GDK_PIXBUF_MODULE_FILE"] = cache
     return cache
 
@@ -276,6 +279,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--module", required=True)
     parser.add_argument("--query-loaders", required=True)
+    parser.add_argument("--preload", help="the sanitizer's runtime, for a module built with it")
     parser.add_argument("--run")
     parser.add_argument("--memory-decode")
     parser.add_argument("dirs", nargs="+")

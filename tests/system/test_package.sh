@@ -124,3 +124,9 @@ grep -E '^[EWIPX]:' "$work/lintian" | sed 's/^/lintian: /' || true
 [ $lintian_status -eq 0 ] || fail "lintian reports an error: $(cat "$work/lintian")"
 # The licence as Debian reads it: not even a warning about the copyright file.
 ! grep -E '^[EW]:.*copyright' "$work/lintian" || fail "lintian warns about the copyright file"
+
+# The packages built beside this one, each with its test.
+loader_deb=$(dirname "$deb")/texturen-gdk-pixbuf-loader_${version}_$(field Architecture).deb
+if [ -e "$loader_deb" ]; then
+  "$(dirname "$0")/test_package_gdk_pixbuf.sh" "$deb" "$loader_deb"
+fi
