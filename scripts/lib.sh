@@ -13,6 +13,7 @@ TEXTUREN_PACKAGES=(
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev clang-format clang-tidy
   dpkg-dev file lintian man-db strace
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 
