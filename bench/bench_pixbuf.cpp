@@ -73,7 +73,8 @@ int child(const char* small, const char* large) {
     const double start = bench_now();
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(large, &error);
     const double seconds = bench_now() - start;
-    if (!pixbuf || gdk_pixbuf_get_width(pixbuf) != SIDE) fail("gdk_pixbuf_new_from_file", error ? error->message : large);
+    if (!pixbuf || gdk_pixbuf_get_width(pixbuf) != SIDE)
+        fail("gdk_pixbuf_new_from_file", error ? error->message : large);
     g_object_unref(pixbuf);
     std::printf("%.9f\n", seconds);
     return 0;
@@ -151,10 +152,20 @@ int main(int argc, char** argv) {
              return seconds;
          },
          {}},
-        {group, "gdk_pixbuf_new_from_file, texturen's module", bytes, "GB/s", 1,
-         [&] { return run_child(argv[0], ours, small, large); }, {}},
-        {group, "gdk_pixbuf_new_from_file, the stock module", bytes, "GB/s", 1,
-         [&] { return run_child(argv[0], theirs, small, large); }, {}},
+        {group,
+         "gdk_pixbuf_new_from_file, texturen's module",
+         bytes,
+         "GB/s",
+         1,
+         [&] { return run_child(argv[0], ours, small, large); },
+         {}},
+        {group,
+         "gdk_pixbuf_new_from_file, the stock module",
+         bytes,
+         "GB/s",
+         1,
+         [&] { return run_child(argv[0], theirs, small, large); },
+         {}},
     };
     std::printf("pixbuf_bench: %d rounds after one to warm up, files in %s\n", rounds, dir.c_str());
     std::fflush(stdout);
