@@ -82,7 +82,7 @@ int child(const char* small, const char* large) {
 
 // A loaders cache in `dir` that holds the module at `module` alone.
 std::string make_cache(const std::string& dir, const char* name, const std::string& module) {
-    const std::string cache = dir + "/" + name + ".cache";
+    std::string cache = dir + "/" + name + ".cache";
     const std::string command = std::string("'") + QUERY_LOADERS + "' '" + module + "' >'" + cache + "'";
     if (std::system(command.c_str()) != 0) fail("cannot make a loaders cache for", module);
     return cache;
@@ -175,8 +175,9 @@ int main(int argc, char** argv) {
     rmdir(dir.c_str());
 
     bench_print_medians(cases);
-    const std::vector<BenchRatio> goals = {{&cases[1], &cases[0], 1.3, true}};
-    const std::vector<BenchRatio> notes = {{&cases[2], &cases[0], 0, true}};
+    const BenchCase& decode = cases[0];
+    const std::vector<BenchRatio> goals = {{&cases[1], &decode, 1.3, true}};
+    const std::vector<BenchRatio> notes = {{&cases[2], &decode, 0, true}};
     bench_print_ratios(goals, notes);
     return 0;
 }

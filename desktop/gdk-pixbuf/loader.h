@@ -31,8 +31,8 @@ gboolean texturen_is_save_option_supported(const gchar* option_key);
 // The incremental reader and the whole-file one (incremental.cpp, whole_file.cpp).
 gpointer texturen_begin_load(GdkPixbufModuleSizeFunc size_func, GdkPixbufModulePreparedFunc prepared_func,
                              GdkPixbufModuleUpdatedFunc updated_func, gpointer user_data, GError** error);
-gboolean texturen_load_increment(gpointer context, const guchar* buf, guint size, GError** error);
-gboolean texturen_stop_load(gpointer context, GError** error);
+gboolean texturen_load_increment(gpointer data, const guchar* buf, guint size, GError** error);
+gboolean texturen_stop_load(gpointer data, GError** error);
 GdkPixbuf* texturen_load(FILE* file, GError** error);
 
 #endif

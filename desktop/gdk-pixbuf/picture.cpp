@@ -50,7 +50,7 @@ GdkPixbuf* grey_pixbuf(const TgaImage* image) {
         const std::uint8_t* grey =
             image->pixels + static_cast<std::size_t>(image->height - 1 - y) * static_cast<std::size_t>(image->width);
         guchar* row = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        for (int x = 0; x < image->width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey[x];
+        for (int x = 0; x < image->width; ++x, row += 3) row[0] = row[1] = row[2] = grey[x];
     }
     return pixbuf;
 }

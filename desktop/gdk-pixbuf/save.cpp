@@ -14,6 +14,8 @@
 
 namespace {
 
+const char* const OPTION_NAMES[] = {"compression", "origin", "id"};
+
 bool bad_option(GError** error, const char* key, const char* value, const char* allowed) {
     g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_BAD_OPTION, "TGA option \"%s\" cannot be \"%s\": %s", key,
                 value, allowed);
@@ -113,6 +115,7 @@ gboolean texturen_save(FILE* file, GdkPixbuf* pixbuf, gchar** keys, gchar** valu
 }
 
 gboolean texturen_is_save_option_supported(const gchar* option_key) {
-    return std::strcmp(option_key, "compression") == 0 || std::strcmp(option_key, "origin") == 0 ||
-           std::strcmp(option_key, "id") == 0;
+    for (const char* name : OPTION_NAMES)
+        if (std::strcmp(option_key, name) == 0) return TRUE;
+    return FALSE;
 }

@@ -210,10 +210,10 @@ class Python(unittest.TestCase):
 
     def test_saving_writes_what_reads_back(self):
         source = self.GdkPixbuf.Pixbuf.new_from_file(self.file("type-10-32-bottom-right.tga"))
-        opaque = source.add_alpha(False, 0, 0, 0).copy()
-        rgb = self.GdkPixbuf.Pixbuf.new(self.GdkPixbuf.Colorspace.RGB, False, 8, 5, 3)  # padded rows
+        opaque = self.GdkPixbuf.Pixbuf.new_from_file(self.file("type-2-24.tga"))
+        # 5 x 3 without alpha: rows of 15 bytes at a rowstride of 16.
+        rgb = self.GdkPixbuf.Pixbuf.new(self.GdkPixbuf.Colorspace.RGB, False, 8, 5, 3)
         rgb.fill(0)
-        rgb.copy_area(0, 0, 5, 3, rgb, 0, 0)
         source.composite(rgb, 0, 0, min(5, source.get_width()), min(3, source.get_height()), 0, 0, 1, 1,
                          self.GdkPixbuf.InterpType.NEAREST, 255)
         cases = [
