@@ -123,9 +123,13 @@ expect "the stock module, moved aside" "$stock_sum" "$(md5sum <"$module.texturen
 cmp -s "$module" "$root$module" || fail "the installed module is not the package's"
 expect "TGA modules in the loaders cache" "\"$module\"" "$(grep -B1 '^"tga" ' "$cache" | head -n 1)"
 grep -q '"TGA (texturen)"' "$cache" || fail "the loaders cache does not name texturen's module"
+# the_system_readers: which_readers with the system's loaders cache.
+the_system_readers() {
+  env -u GDK_PIXBUF_MODULE_FILE -u GDK_PIXBUF_MODULEDIR bash -c "$(declare -f which_readers); picture=$picture work=$work which_readers"
+}
 expect "readers installed" "TGA (texturen)
 TGA (texturen) 512 512
-thumbnail 256 x 256" "$(env -u GDK_PIXBUF_MODULE_FILE -u GDK_PIXBUF_MODULEDIR bash -c "$(declare -f which_readers); picture=$picture work=$work which_readers")"
+thumbnail 256 x 256" "$(the_system_readers)"
 
 dpkg_run --purge $package texturen
 installed=""
@@ -134,4 +138,7 @@ expect "diversions of $module" "" "$(dpkg-divert --listpackage "$module")"
 expect "the stock module, back" "$stock_sum" "$(md5sum <"$module")"
 grep -q '"Targa"' "$cache" || fail "the loaders cache does not name the stock TGA module again"
 ! grep -q 'texturen' "$cache" || fail "the loaders cache still names texturen's module"
+expect "readers after removal" "Targa
+Targa 512 512
+thumbnail 256 x 256" "$(the_system_readers)"
 echo "package $(basename "$deb"): installed, gdk-pixbuf reads through texturen; removed, the stock module is back"
