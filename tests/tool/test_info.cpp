@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -263,6 +264,32 @@ TEST_F(Tgatool, InfoJsonKeepsOddFileNamesIntact) {
                                 json_path, name},
                                dir, dir);
     EXPECT_EQ(python.out, "1 True\n") << python.err;
+}
+
+// The bytes each pixel takes in the file, whole bytes for its bits: 15 bits are
+// stored in two, as 16 are.
+TEST_F(Tgatool, InfoCountsTheBytesEachPixelTakes) {
+    const struct {
+        std::uint8_t type, bits;
+        int bytes;
+    } cases[] = {
+        {3, 8, 1}, {3, 16, 2}, {2, 15, 2}, {2, 16, 2}, {2, 24, 3}, {2, 32, 4}, {10, 15, 2}, {1, 8, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.bits));
+        TgaHeader h = header(c.type, 3, 2, c.bits);
+        if (c.type == 1) {
+            h.colour_map_type = 1;
+            h.colour_map_length = 1;
+            h.colour_map_bits = 24;
+        }
+        make("in.tga", tga_bytes(h, Bytes(64, 0)));
+        const Outcome text = tool({"info", "in.tga"});
+        EXPECT_NE(text.out.find("\n  bytes per pixel  " + std::to_string(c.bytes) + "\n"), std::string::npos)
+            << text.out;
+        const Outcome json = tool({"info", "--json", "in.tga"});
+        EXPECT_NE(json.out.find("\"bytes_per_pixel\":" + std::to_string(c.bytes) + ","), std::string::npos) << json.out;
+    }
 }
 
 }  // namespace
