@@ -49,13 +49,19 @@ with Image.open(sys.argv[1]) as picture:
     print(' '.join(str(b) for b in picture.tobytes()))
 )";
 
+// Pillow's name for the form of a picture of `bytes` a pixel.
+std::string pillow_mode(int bytes) {
+    if (bytes == 1) return "L";
+    return bytes == 3 ? "RGB" : "RGBA";
+}
+
 // The decoder's picture of a TGA file, as Pillow would see it.
 Seen decoded(const std::string& path) {
     TgaImage* image = tga_decode(path.c_str());
     Seen seen{"", 0, 0, {}};
     if (image->status == TGA_OK) {
         const int bytes = image->bits_per_pixel / 8;
-        seen = {bytes == 1 ? "L" : bytes == 3 ? "RGB" : "RGBA", image->width, image->height,
+        seen = {pillow_mode(bytes), image->width, image->height,
                 rows_reversed(Bytes(image->pixels, image->pixels + image->width * image->height * bytes),
                               image->width * bytes)};
     }
@@ -173,9 +179,8 @@ TEST_F(PngOutput, TheOutputsNameChoosesItsFormat) {
         const char* name;
         bool png;
     } cases[] = {
-        {"out.png", true},       {"OUT.PNG", true},      {"out.Png", true},
-        {"out.png.tga", false},  {"outpng", false},      {"out.tga", false},
-        {"pictures.png/a", false}, {"pictures.png/b.pNg", true},
+        {"out.png", true}, {"OUT.PNG", true},  {"out.Png", true},         {"out.png.tga", false},
+        {"outpng", false}, {"out.tga", false}, {"pictures.png/a", false}, {"pictures.png/b.pNg", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,10 +251,9 @@ TEST_F(PngOutput, AFailedPngLeavesNothingHalfWritten) {
     const Bytes kept = read_file(dir + "/kept.png");
     for (const char* out : {"new.png", "kept.png"}) {
         SCOPED_TRACE(out);
-        const Outcome outcome = run("/bin/bash",
-                                    {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH +
-                                               " sample " + out},
-                                    dir, dir);
+        const Outcome outcome =
+            run("/bin/bash", {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH + " sample " + out},
+                dir, dir);
         EXPECT_EQ(outcome.exit_status, 1);
         EXPECT_EQ(outcome.err,
                   std::string("tgatool: ") + out + ": the file could not be written completely: File too large\n");

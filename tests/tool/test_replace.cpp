@@ -122,8 +122,8 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
         const char* out;
         const char* link_to;  // when `out` is a link
     } outs[] = {
-        {"other.tga", nullptr}, {"link.tga", "other.tga"}, {"in.tga", nullptr},
-        {"in_link.tga", "in.tga"}, {"other.png", nullptr}, {"link.png", "other.png"},
+        {"other.tga", nullptr},    {"link.tga", "other.tga"}, {"in.tga", nullptr},
+        {"in_link.tga", "in.tga"}, {"other.png", nullptr},    {"link.png", "other.png"},
     };
     for (const std::vector<std::string>& command : commands) {
         for (const auto& o : outs) {
@@ -136,13 +136,13 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
             if (o.link_to) {
                 ASSERT_EQ(symlink(o.link_to, (dir + "/" + o.out).c_str()), 0);
             }
-            const Outcome outcome = run(
-                "/bin/bash",
-                {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH + " " + joined(arguments)}, dir,
-                dir);
+            const Outcome outcome =
+                run("/bin/bash",
+                    {"-c", std::string("trap '' XFSZ; ulimit -f 1; exec ") + TGATOOL_PATH + " " + joined(arguments)},
+                    dir, dir);
             EXPECT_EQ(outcome.exit_status, 1);
-            EXPECT_EQ(outcome.err,
-                      std::string("tgatool: ") + o.out + ": the file could not be written completely: File too large\n");
+            EXPECT_EQ(outcome.err, std::string("tgatool: ") + o.out +
+                                       ": the file could not be written completely: File too large\n");
             EXPECT_EQ(read_file(dir + "/in.tga"), noisy);
             EXPECT_EQ(read_file(dir + "/other.tga"), other);
             EXPECT_EQ(read_file(dir + "/other.png"), other_png);
@@ -170,8 +170,8 @@ TEST_F(Replace, AReplacedFileKeepsItsPermissions) {
             EXPECT_NE(read_file(dir + "/" + out), Bytes(10, 1));
         }
     }
-    const Outcome fresh = run("/bin/sh", {"-c", std::string("umask 027; exec ") + TGATOOL_PATH + " copy in.tga new.tga"},
-                              dir, dir);
+    const Outcome fresh =
+        run("/bin/sh", {"-c", std::string("umask 027; exec ") + TGATOOL_PATH + " copy in.tga new.tga"}, dir, dir);
     EXPECT_EQ(fresh.exit_status, 0) << fresh.err;
     EXPECT_EQ(mode_of(dir + "/new.tga"), 0640u);
 }
@@ -195,7 +195,12 @@ TEST_F(Replace, EveryCommandReadsAFifoAsTheFile) {
     make("in.tga", f_file(4, true, true));
     ASSERT_EQ(mkfifo((dir + "/in.fifo").c_str(), 0644), 0);
     const std::vector<std::vector<std::string>> commands = {
-        {"info"}, {"info", "--json"}, {"info", "--short"}, {"copy"}, {"grey"}, {"convert", "--rle", "--tga2"},
+        {"info"},
+        {"info", "--json"},
+        {"info", "--short"},
+        {"copy"},
+        {"grey"},
+        {"convert", "--rle", "--tga2"},
         {"reflect", "--size", "64"},
     };
     const struct {
@@ -216,11 +221,12 @@ TEST_F(Replace, EveryCommandReadsAFifoAsTheFile) {
         for (const auto& input : inputs) {
             SCOPED_TRACE(joined(command) + " " + input.name);
             std::remove((dir + "/from_fifo.tga").c_str());
-            const std::string line = std::string(TGATOOL_PATH) + " " + joined(command) + " " + input.name +
-                                     (writes ? " from_fifo.tga" : "");
-            const Outcome outcome = run(
-                "/bin/bash", {"-c", std::string(input.setup) + "timeout 20 " + line + "; status=$?; kill %1 2>/dev/null; exit $status"},
-                dir, dir);
+            const std::string line =
+                std::string(TGATOOL_PATH) + " " + joined(command) + " " + input.name + (writes ? " from_fifo.tga" : "");
+            const Outcome outcome = run("/bin/bash",
+                                        {"-c", std::string(input.setup) + "timeout 20 " + line +
+                                                   "; status=$?; kill %1 2>/dev/null; exit $status"},
+                                        dir, dir);
             EXPECT_EQ(outcome.exit_status, direct.exit_status) << outcome.err;
             if (writes) {
                 EXPECT_EQ(read_file(dir + "/from_fifo.tga"), read_file(dir + "/from_file.tga"));
@@ -252,9 +258,10 @@ TEST_F(Replace, EveryCommandOpensItsInputOnce) {
         SCOPED_TRACE(joined(command));
         // The leak checker of a sanitizer build cannot run under strace (ptrace).
         const Outcome traced = run("/bin/sh",
-                                   {"-c", "ASAN_OPTIONS=detect_leaks=0 exec strace -f -qq -e trace=open,openat -o "
-                                          "strace.log " +
-                                              std::string(TGATOOL_PATH) + " " + joined(command)},
+                                   {"-c",
+                                    "ASAN_OPTIONS=detect_leaks=0 exec strace -f -qq -e trace=open,openat -o "
+                                    "strace.log " +
+                                        std::string(TGATOOL_PATH) + " " + joined(command)},
                                    dir, dir);
         ASSERT_EQ(traced.exit_status, 0) << traced.err;
         std::istringstream lines(text_of(dir + "/strace.log"));

@@ -5,6 +5,7 @@
 #include "tgatool.h"
 #include "turn.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>

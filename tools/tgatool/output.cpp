@@ -10,10 +10,10 @@
 #include "png_write.h"
 #endif
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +51,11 @@ std::string followed(const char* path) {
         const ssize_t length = readlink(at.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return at;  // changed meanwhile
         target.resize(static_cast<std::size_t>(length));
-        at = target[0] == '/' ? target : directory_of(at) + "/" + target;
+        if (target[0] == '/') {
+            at = target;
+        } else {
+            at = directory_of(at).append("/").append(target);
+        }
     }
     return path;
 }

@@ -118,6 +118,10 @@ const Command COMMANDS[] = {
      "--flip, --flop and --rotate turn the picture as it is seen (top row at the top,\n"
      "whatever the file's origin), one after another in the order given.\n"
      "\n"
+     "With an OUT named *.png the picture is written as PNG, and --rle, --top-left,\n"
+     "--colour-map, --id and --tga2, which choose forms of TGA file, are a usage\n"
+     "error; the turns go with either.\n"
+     "\n"
      "A write that fails leaves no OUT behind; when OUT is IN, IN is replaced only\n"
      "once the new file is complete.\n"
      "\n"
@@ -220,6 +224,11 @@ constexpr const char* TOOL_DETAILS =
     "Files are named on the command line; '-' is standard input as IN (or info's\n"
     "FILE) and standard output as OUT, never a terminal (write ./- for a file of\n"
     "that name): 'tgatool convert --rle - - <a.tga >b.tga'. '--' ends the options.\n"
+    "An OUT whose name ends in .png (in any case) is written as a PNG file of the\n"
+    "same pixels, for which convert's forms of TGA file are refused; any other OUT\n"
+    "as TGA. An OUT that is there already is replaced only once its new file is\n"
+    "complete, keeping its permissions; a symbolic link is written through to its\n"
+    "file and stays a link.\n"
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 

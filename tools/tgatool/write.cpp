@@ -1,4 +1,5 @@
-// tgatool grey, copy and sample: the commands that write a file.
+// tgatool grey, copy and sample: the commands that write a file (output.cpp
+// writes it), and every command's input decoded.
 
 #include "batch.h"
 #include "file_bytes.h"
@@ -7,15 +8,8 @@
 #include "texturen/tga.h"
 #include "tgatool.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 
 bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
