@@ -155,19 +155,29 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
     }
 }
 
-// A replaced file keeps its permissions, not those of a new file; a new file gets
-// the usual ones under the umask.
+// A replaced file keeps its permissions, not those of a new file; a file this
+// user may not write (read-only, for all but root) is not replaced; a new file
+// gets the usual permissions under the umask.
 TEST_F(Replace, AReplacedFileKeepsItsPermissions) {
-    make("in.tga", f_file(3, false, false));
-    for (const unsigned mode : {0600u, 0640u, 0604u, 0755u}) {
+    for (const unsigned mode : {0600u, 0640u, 0604u, 0755u, 0444u}) {
         for (const char* out : {"out.tga", "out.png", "in.tga"}) {
             SCOPED_TRACE(std::string(out) + " " + std::to_string(mode));
+            make("in.tga", f_file(3, false, false));
             if (std::string(out) != "in.tga") make(out, Bytes(10, 1));
+            const Bytes before = read_file(dir + "/" + out);
             ASSERT_EQ(chmod((dir + "/" + out).c_str(), mode), 0);
             const Outcome outcome = tool({"convert", "--flop", "in.tga", out});
-            EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
             EXPECT_EQ(mode_of(dir + "/" + out), mode);
-            EXPECT_NE(read_file(dir + "/" + out), Bytes(10, 1));
+            if ((mode & 0200) == 0 && geteuid() != 0) {
+                EXPECT_EQ(outcome.exit_status, 1);
+                EXPECT_EQ(outcome.err,
+                          std::string("tgatool: ") + out + ": the file could not be opened: Permission denied\n");
+                EXPECT_EQ(read_file(dir + "/" + out), before);
+            } else {
+                EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+                EXPECT_NE(read_file(dir + "/" + out), before);
+            }
+            chmod((dir + "/" + out).c_str(), 0644);
         }
     }
     const Outcome fresh =

@@ -128,7 +128,12 @@ int write_over(const char* out, const std::function<int(const char*)>& write) {
 
     // A file that is there (the input itself, perhaps) is replaced only by a
     // complete new one: written beside it and renamed over it, so that a failed
-    // write (a full disk) leaves it as it was instead of emptying it.
+    // write (a full disk) leaves it as it was instead of emptying it. Only a file
+    // this user may write is replaced, as writing it in place would have been.
+    if (access(target.c_str(), W_OK) != 0) {
+        report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
+        return EXIT_REFUSED;
+    }
     std::string temporary;
     const int descriptor = make_temporary(target, &temporary);
     if (descriptor < 0) {
@@ -136,20 +141,22 @@ int write_over(const char* out, const std::function<int(const char*)>& write) {
                         std::strerror(errno));
         return EXIT_REFUSED;
     }
-    // The file's owner and permissions, not mkstemp's 0600: the owner only where
-    // this user may give it (root), the permissions after it, as a change of owner
-    // clears the set-user-ID bit.
+    // The file's owner, where this user may give it (root): the new file is
+    // otherwise this user's.
     if (fchown(descriptor, existing.st_uid, existing.st_gid) != 0) {
-        // Not this user's to give: the new file is this user's.
+        // Not this user's to give.
     }
-    fchmod(descriptor, existing.st_mode & 07777);
     close(descriptor);
     const int exit_status = write_or_report(temporary.c_str(), out, write);
     if (exit_status != EXIT_OK) {
         std::remove(temporary.c_str());  // the writer removes a partial file; a refusal leaves mkstemp's
         return exit_status;
     }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    // The file's permissions, not mkstemp's 0600; set once written, so that a
+    // read-only file's cannot stop the write, and after the owner, whose change
+    // clears the set-user-ID bit.
+    if (chmod(temporary.c_str(), existing.st_mode & 07777) != 0 ||
+        std::rename(temporary.c_str(), target.c_str()) != 0) {
         print_write_failure(out, errno);
         std::remove(temporary.c_str());
         return EXIT_REFUSED;
