@@ -266,4 +266,18 @@ TEST_F(PngOutput, AFailedPngLeavesNothingHalfWritten) {
     EXPECT_EQ(names, (std::vector<std::string>{".stderr", ".stdout", "empty.tga", "f24.tga", "full.png", "kept.png"}));
 }
 
+#if !TEXTUREN_PICTURES
+// A tgatool built without the picture formats writes no PNG, and says so rather
+// than writing TGA under a PNG's name.
+TEST_F(Tgatool, WithoutThePictureFormatsNoPngIsWritten) {
+    make("f24.tga", f_file(3, false, false));
+    const Outcome copy = tool({"copy", "f24.tga", "out.png"});
+    EXPECT_EQ(copy.exit_status, 1);
+    EXPECT_EQ(copy.err,
+              "tgatool: out.png: this tgatool was built without PNG (TEXTUREN_PICTURES=OFF): name the "
+              "output .tga\n");
+    EXPECT_FALSE(exists(dir + "/out.png"));
+}
+#endif
+
 }  // namespace

@@ -36,6 +36,12 @@ std::string joined(const std::vector<std::string>& words) {
     return line;
 }
 
+// Whether this build's tgatool writes PNG (tools/pictures/); a build without it
+// leaves out the cases of PNG outputs.
+constexpr bool WRITES_PNG = TEXTUREN_PICTURES;
+
+bool png_name(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".png"; }
+
 class Replace : public Tgatool {
 protected:
     // The names left in the directory that are not the test's: a replacement
@@ -79,6 +85,7 @@ TEST_F(Replace, ALinkIsWrittenThroughAndStaysALink) {
         {"as PNG", {{"link.png", "sub/look.png"}}, {"copy", "in.tga", "link.png"}, "sub/look.png"},
     };
     for (const auto& c : cases) {
+        if (!WRITES_PNG && png_name(c.written)) continue;
         SCOPED_TRACE(c.what);
         make("in.tga", f24);
         make("other.tga", Bytes(100, 7));
@@ -127,6 +134,7 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
     };
     for (const std::vector<std::string>& command : commands) {
         for (const auto& o : outs) {
+            if (!WRITES_PNG && png_name(o.out)) continue;
             std::vector<std::string> arguments = command;
             arguments.push_back(o.out);
             SCOPED_TRACE(joined(arguments));
@@ -161,6 +169,7 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
 TEST_F(Replace, AReplacedFileKeepsItsPermissions) {
     for (const unsigned mode : {0600u, 0640u, 0604u, 0755u, 0444u}) {
         for (const char* out : {"out.tga", "out.png", "in.tga"}) {
+            if (!WRITES_PNG && png_name(out)) continue;
             SCOPED_TRACE(std::string(out) + " " + std::to_string(mode));
             make("in.tga", f_file(3, false, false));
             if (std::string(out) != "in.tga") make(out, Bytes(10, 1));
@@ -258,7 +267,7 @@ TEST_F(Replace, EveryCommandOpensItsInputOnce) {
         {"info", "in.tga"},
         {"info", "--short", "in.tga"},
         {"copy", "in.tga", "out.tga"},
-        {"grey", "in.tga", "out.png"},
+        {"grey", "in.tga", WRITES_PNG ? "out.png" : "out.tga"},
         {"convert", "--rle", "in.tga", "other.tga"},
         {"convert", "--flip", "in.tga", "in.tga"},
         {"reflect", "--size", "64", "in.tga", "out.tga"},
