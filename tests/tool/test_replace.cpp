@@ -114,6 +114,22 @@ TEST_F(Replace, ALinkIsWrittenThroughAndStaysALink) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// A name that leaves no room for the new file's suffix: the new file takes a short
+// name of its own, and the file is replaced all the same.
+TEST_F(Replace, ALongNameIsReplacedAllTheSame) {
+    make("in.tga", f_file(3, false, false));
+    const std::string longest(250, 'n');
+    for (const std::string& name : {longest + ".tga", longest + ".png"}) {
+        if (!WRITES_PNG && png_name(name)) continue;
+        SCOPED_TRACE(name.substr(250));
+        make(name, Bytes(10, 1));
+        const Outcome outcome = tool({"copy", "in.tga", name});
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+        EXPECT_NE(read_file(dir + "/" + name), Bytes(10, 1));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
 // A disk that fills up (a shell's file-size limit of 512 bytes; SIGXFSZ ignored,
 // so that the write fails instead of the process dying) under every command that
 // writes, into every kind of name that is there already: the file stays as it

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,10 @@ std::string followed(const char* path) {
     for (int links = 0; links < MAX_LINKS; ++links) {
         struct stat facts;
         if (lstat(at.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return at;
-        std::string target(static_cast<std::size_t>(facts.st_size) + 1, '\0');
-        const ssize_t length = readlink(at.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return at;  // changed meanwhile
-        target.resize(static_cast<std::size_t>(length));
+        char text[PATH_MAX];
+        const ssize_t length = readlink(at.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return at;  // gone meanwhile, or too long
+        const std::string target(text, static_cast<std::size_t>(length));
         if (target[0] == '/') {
             at = target;
         } else {
