@@ -22,7 +22,7 @@ expect "package name" texturen "$(field Package)"
 expect "file name" "texturen_${version}_$(field Architecture).deb" "$(basename "$deb")"
 # dpkg-shlibdeps writes versioned dependencies on what the programs link.
 depends=$(field Depends)
-for library in 'libc6 (>= ' 'libglut3.12' 'libstdc++6 (>= '; do
+for library in 'libc6 (>= ' 'libglut3.12' 'libpng16-16 (>= ' 'libstdc++6 (>= '; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +66,7 @@ TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
          "hold 640 x 480 pixels",
          false},
         {"depth15.tga", tga_bytes(header(2, 2, 1, 15), Bytes(4)), TGA_ERR_TYPE,
-         "False 2 15 2 1 1 bottom-up | the viewer's reader takes depths of whole bytes, and 15 bits are not", true},
+         "False 2 15 2 1 2 bottom-up | the viewer's reader takes depths of whole bytes, and 15 bits are not", true},
         {"huge.tga", tga_bytes(header(3, 0x8000, 1, 8)), TGA_ERR_TYPE,
          "False 3 8 32768 1 1 bottom-up | the header declares 32768 x 1 pixels: neither side may exceed 32767", false},
         {"short.tga", tga_bytes(header(2, 3, 2, 24), Bytes(17)), TGA_ERR_READ,
@@ -78,7 +79,7 @@ TEST_F(Tgatool, InfoJsonSaysWhyEachKindOfFileIsRefused) {
          false},
         {"empty.tga", {}, TGA_ERR_TYPE, "False None None None None None None | the file is empty", false},
         {"not_tga.tga", not_a_picture, TGA_ERR_TYPE,
-         "False 118 58 29800 28788 7 top-down | image type 118 is not a TGA image type: this may not be a TGA file",
+         "False 118 58 29800 28788 8 top-down | image type 118 is not a TGA image type: this may not be a TGA file",
          false},
         {"a_directory", {}, TGA_ERR_READ, "False None None None None None None | it is a directory, not a file", false},
         {"missing.tga",
@@ -263,6 +264,32 @@ TEST_F(Tgatool, InfoJsonKeepsOddFileNamesIntact) {
                                 json_path, name},
                                dir, dir);
     EXPECT_EQ(python.out, "1 True\n") << python.err;
+}
+
+// The bytes each pixel takes in the file, whole bytes for its bits: 15 bits are
+// stored in two, as 16 are.
+TEST_F(Tgatool, InfoCountsTheBytesEachPixelTakes) {
+    const struct {
+        std::uint8_t type, bits;
+        int bytes;
+    } cases[] = {
+        {3, 8, 1}, {3, 16, 2}, {2, 15, 2}, {2, 16, 2}, {2, 24, 3}, {2, 32, 4}, {10, 15, 2}, {1, 8, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.bits));
+        TgaHeader h = header(c.type, 3, 2, c.bits);
+        if (c.type == 1) {
+            h.colour_map_type = 1;
+            h.colour_map_length = 1;
+            h.colour_map_bits = 24;
+        }
+        make("in.tga", tga_bytes(h, Bytes(64, 0)));
+        const Outcome text = tool({"info", "in.tga"});
+        EXPECT_NE(text.out.find("\n  bytes per pixel  " + std::to_string(c.bytes) + "\n"), std::string::npos)
+            << text.out;
+        const Outcome json = tool({"info", "--json", "in.tga"});
+        EXPECT_NE(json.out.find("\"bytes_per_pixel\":" + std::to_string(c.bytes) + ","), std::string::npos) << json.out;
+    }
 }
 
 }  // namespace

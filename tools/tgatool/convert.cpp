@@ -5,6 +5,7 @@
 #include "tgatool.h"
 #include "turn.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,12 +28,31 @@ int convert_file(const char* in, const char* out, const TgaWriteOptions& options
     }
     // The decoder gives exactly the forms tga_write_as takes; the picture stays
     // ours, so that a write beside the input can still fail cleanly.
-    const int exit_status =
-        is_standard_stream(out)
-            ? write_standard_output(*image, options)
-            : write_over(in, out, [image, &options](const char* path) { return tga_write_as(path, image, &options); });
+    const int exit_status = write_picture(out, *image, options);
     tga_free(image);
     return exit_status;
+}
+
+// The options that choose among TGA's forms, which a PNG output has none of.
+const char* const TGA_FORM_OPTIONS[] = {"--rle", "--top-left", "--colour-map", "--color-map", "--id", "--tga2"};
+
+// When an output is to be a PNG file (its name, or in a batch its input's name,
+// ends in .png) and the command line asks for a form of TGA file, says so: the
+// option would otherwise be dropped unseen. Returns EXIT_OK or EXIT_USAGE.
+int refuse_tga_forms_for_png(const Arguments& arguments, bool batch) {
+    const char* png = nullptr;
+    for (std::size_t i = batch ? 0 : arguments.files.size() - 1; i < arguments.files.size() && !png; ++i)
+        if (names_png(arguments.files[i])) png = arguments.files[i];
+    if (!png) return EXIT_OK;
+    for (const CommandOption& option : arguments.options) {
+        for (const char* form : TGA_FORM_OPTIONS) {
+            if (!is(option, form)) continue;
+            return command_usage_error("convert", std::string("convert: ") + form + " is a form of TGA file, and " +
+                                                      png + " is written as PNG: leave " + form +
+                                                      " out, or name the output .tga");
+        }
+    }
+    return EXIT_OK;
 }
 
 }  // namespace
@@ -70,6 +90,7 @@ int run_convert(const Arguments& arguments) {
     }
     Batch batch{};
     if (read_batch("convert", arguments, &batch) != EXIT_OK) return EXIT_USAGE;
+    if (refuse_tga_forms_for_png(arguments, batch.wanted) != EXIT_OK) return EXIT_USAGE;
     const auto one = [&options, &turns](const char* in, const char* out) {
         return convert_file(in, out, options, turns);
     };

@@ -50,8 +50,9 @@ const char* image_type_name(int type) {
 
 const char* row_order(const TgaInfo& info) { return is_top_down(info) ? "top-down" : "bottom-up"; }
 
-// Bytes per pixel as tga_load counts them: bits / 8, 0 below 8 bits.
-int load_pixel_bytes(const TgaInfo& info) { return info.bits_per_pixel / 8; }
+// The bytes a pixel takes in the file: its bits in whole bytes, so two for 15
+// bits, which are stored in 16.
+int pixel_bytes(const TgaInfo& info) { return (info.bits_per_pixel + 7) / 8; }
 
 std::string colour_map_text(const TgaInfo& info) {
     if (info.colour_map_type == 0) return "none";
@@ -136,7 +137,7 @@ void print_text(const Report& report) {
         std::printf("  depth            %d bits\n", info.bits_per_pixel);
         std::printf("  width            %u\n", static_cast<unsigned>(info.width));
         std::printf("  height           %u\n", static_cast<unsigned>(info.height));
-        std::printf("  bytes per pixel  %d\n", load_pixel_bytes(info));
+        std::printf("  bytes per pixel  %d\n", pixel_bytes(info));
         std::printf("  colour map       %s\n", colour_map_text(info).c_str());
         std::printf("  origin           %s\n", origin_corner(info));
         std::printf("  row order        %s\n", row_order(info));
@@ -207,7 +208,7 @@ std::string json_object(const Report& report) {
     line += ",\"bits_per_pixel\":" + json_number_or_null(known, info.bits_per_pixel);
     line += ",\"width\":" + json_number_or_null(known, info.width);
     line += ",\"height\":" + json_number_or_null(known, info.height);
-    line += ",\"bytes_per_pixel\":" + json_number_or_null(known, load_pixel_bytes(info));
+    line += ",\"bytes_per_pixel\":" + json_number_or_null(known, pixel_bytes(info));
     line += ",\"row_order\":" + json_string_or_null(known, row_order(info));
     line += ",\"colour_map_type\":" + json_number_or_null(known, info.colour_map_type);
     line += ",\"colour_map_length\":" + json_number_or_null(known, info.colour_map_length);

@@ -59,6 +59,5 @@ int run_reflect(const Arguments& arguments) {
         report(in, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;
     }
-    return write_made_from(in, arguments.files[1], static_cast<std::int16_t>(size), static_cast<std::int16_t>(size), 24,
-                           map);
+    return write_pixels(arguments.files[1], static_cast<std::int16_t>(size), static_cast<std::int16_t>(size), 24, map);
 }

@@ -77,7 +77,8 @@ const Command COMMANDS[] = {
      "grey-scale), weighs red, green and blue into one grey byte per pixel and\n"
      "writes it to OUT, uncompressed, bottom row first. Alpha is dropped; a\n"
      "grey-scale IN keeps its grey bytes.\n"
-     "A write that fails leaves no OUT behind; when OUT is IN, IN stays as it was.\n"
+     "OUT named *.png is written as PNG. A write that fails leaves no new OUT behind,\n"
+     "and an OUT that was there, IN itself among them, as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
@@ -88,7 +89,8 @@ const Command COMMANDS[] = {
      "OUT uncompressed, without an ID field or colour map, rows bottom first: 8-bit\n"
      "grey-scale, 24-bit colour, or 32-bit colour when IN has alpha. The viewer and\n"
      "every reader of uncompressed TGA files take it: 'tgatool copy IN textur.tga'.\n"
-     "A write that fails leaves no OUT behind; when OUT is IN, IN stays as it was.\n"
+     "OUT named *.png is written as PNG. A write that fails leaves no new OUT behind,\n"
+     "and an OUT that was there, IN itself among them, as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
@@ -118,8 +120,12 @@ const Command COMMANDS[] = {
      "--flip, --flop and --rotate turn the picture as it is seen (top row at the top,\n"
      "whatever the file's origin), one after another in the order given.\n"
      "\n"
-     "A write that fails leaves no OUT behind; when OUT is IN, IN is replaced only\n"
-     "once the new file is complete.\n"
+     "With an OUT named *.png the picture is written as PNG, and --rle, --top-left,\n"
+     "--colour-map, --id and --tga2, which choose forms of TGA file, are a usage\n"
+     "error; the turns go with either.\n"
+     "\n"
+     "A write that fails leaves no new OUT behind; an OUT that is there, IN itself\n"
+     "among them, is replaced only once the new file is complete.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
@@ -154,8 +160,9 @@ const Command COMMANDS[] = {
      "              crowded texels alike, and they slow the viewer's start)\n"
      "\n"
      "Every texel is the mean of 3 x 3 views across it, so edges stay clean. Alpha\n"
-     "is dropped. A write that fails leaves no OUT behind; when OUT is IN, IN stays\n"
-     "as it was.\n"
+     "is dropped. OUT named *.png is written as PNG ('tgatool reflect photo.tga\n"
+     "preview.png' for a look at the map). A write that fails leaves no new OUT\n"
+     "behind, and an OUT that was there, IN itself among them, as it was.\n"
      "\n"
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
@@ -220,6 +227,11 @@ constexpr const char* TOOL_DETAILS =
     "Files are named on the command line; '-' is standard input as IN (or info's\n"
     "FILE) and standard output as OUT, never a terminal (write ./- for a file of\n"
     "that name): 'tgatool convert --rle - - <a.tga >b.tga'. '--' ends the options.\n"
+    "An OUT whose name ends in .png (in any case) is written as a PNG file of the\n"
+    "same pixels, for which convert's forms of TGA file are refused; any other OUT\n"
+    "as TGA. An OUT that is there already is replaced only once its new file is\n"
+    "complete, keeping its permissions; a symbolic link is written through to its\n"
+    "file and stays a link.\n"
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 

@@ -3,10 +3,10 @@
 // tgatool.cpp reads the command line and hands each command its files; info.cpp
 // reports on files (file_facts.cpp words what a file declares and whether the
 // viewer takes it, extension_area.cpp a TGA 2.0 extension area's fields),
-// write.cpp makes new ones, reflect.cpp makes sphere maps of photos and
-// panoramas, and convert.cpp writes a file in another form (turn.cpp flips and
-// rotates its picture); batch.cpp does many files at once, progress.cpp words its
-// progress line. tgatool uses the module through its public header alone, as any
+// write.cpp makes new ones (output.cpp writes them, as TGA or PNG), reflect.cpp
+// makes sphere maps of photos and panoramas, and convert.cpp writes a file in
+// another form (turn.cpp flips and rotates its picture); batch.cpp does many
+// files at once, progress.cpp words its progress line. tgatool uses the module through its public header alone, as any
 // program does.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
@@ -69,14 +69,24 @@ int write_standard_output(const TgaImage& image, const TgaWriteOptions& options)
 // status code, for `path`; when it fails, says why, naming the file `shown`.
 int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write);
 
-// Writes `out` through `write`. When `out` is the input `in` itself (never "-"), the new file
-// is written beside it and renamed over it only once complete.
-int write_over(const char* in, const char* out, const std::function<int(const char*)>& write);
+// Writes the file `out` through `write`. A symbolic link is followed to the file it
+// names, which is written (the link stays a link); a file that is there already,
+// the input among them, is replaced by a new one written beside it and renamed
+// over it only once complete, with the old one's permissions.
+int write_over(const char* out, const std::function<int(const char*)>& write);
 
-// Writes `pixels` (taken over, as by tga_write) with tga_write as `out`, made
-// from the file `in`, through write_over; to standard output when `out` is "-".
-int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
-                    std::uint8_t* pixels);
+// Whether `path` ends in ".png", in any case: such an output is written as PNG.
+bool names_png(const char* path);
+
+// Writes `image` (one of the forms tga_decode gives) as `out`: to standard output
+// for "-", as TGA with `options`; for a name ending in .png as a PNG file of the
+// same pixels (the options are TGA's: a command refuses them first); else as TGA
+// with `options`, through write_over. When it fails, says why.
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions& options);
+
+// Writes `pixels` (taken over, and freed) in tga_write's form as `out`, through
+// write_picture.
+int write_pixels(const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits, std::uint8_t* pixels);
 
 // Prints "tgatool: FILE: reason" on stderr.
 void report(const char* file, const std::string& reason);

@@ -1,4 +1,5 @@
-// tgatool grey, copy and sample: the commands that write a file.
+// tgatool grey, copy and sample: the commands that write a file (output.cpp
+// writes it), and every command's input decoded.
 
 #include "batch.h"
 #include "file_bytes.h"
@@ -7,104 +8,11 @@
 #include "texturen/tga.h"
 #include "tgatool.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 
-namespace {
-
-bool same_file(const char* a, const char* b) {
-    if (is_standard_stream(a) || is_standard_stream(b)) return false;
-    struct stat first, second;
-    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-// Why the writer refused: tga_write_as's one refusal of a picture that tga_decode
-// gives has a sentence of its own, as the status's own text speaks of reading.
-std::string write_refusal(int status) {
-    return status == TGA_ERR_COLORMAP ? "the picture has more than 256 colours: a colour map holds 256"
-                                      : tga_status_text(status);
-}
-
-}  // namespace
-
 bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
-
-int write_standard_output(const TgaImage& image, const TgaWriteOptions& options) {
-    std::uint8_t* bytes = nullptr;
-    std::size_t size = 0;
-    const int status = tga_encode(&image, &options, &bytes, &size);
-    if (status != TGA_OK) {
-        report(STANDARD_OUTPUT, write_refusal(status));
-        return EXIT_REFUSED;
-    }
-    std::size_t done = 0;
-    int error = 0;
-    while (done < size) {
-        const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    std::free(bytes);
-    if (done < size) {
-        report(STANDARD_OUTPUT, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(error));
-        return EXIT_REFUSED;
-    }
-    return EXIT_OK;
-}
-
-int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write) {
-    // The writer's failures come from the C library's file calls, which leave
-    // their reason in errno ("No such file or directory", "No space left on device").
-    errno = 0;
-    const int status = write(path);
-    const int error = errno;
-    if (status == TGA_OK) return EXIT_OK;
-    std::string reason = write_refusal(status);
-    if (error != 0) reason += std::string(": ") + std::strerror(error);
-    report(shown, reason);
-    return EXIT_REFUSED;
-}
-
-int write_over(const char* in, const char* out, const std::function<int(const char*)>& write) {
-    if (!same_file(in, out)) return write_or_report(out, out, write);
-
-    // `out` is the input itself: the new file is written beside it and renamed
-    // over it only once complete, so that a failed write (a full disk) leaves the
-    // input as it was instead of losing it.
-    struct stat original;
-    std::string temporary = std::string(out) + ".tgatool-XXXXXX";
-    const int descriptor = stat(out, &original) == 0 ? mkstemp(temporary.data()) : -1;
-    if (descriptor < 0) {
-        report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
-        return EXIT_REFUSED;
-    }
-    fchmod(descriptor, original.st_mode & 07777);  // the input's permissions, not mkstemp's 0600
-    close(descriptor);
-    const int exit_status = write_or_report(temporary.c_str(), out, write);
-    if (exit_status != EXIT_OK) {
-        std::remove(temporary.c_str());  // the writer removes a partial file; a refusal leaves mkstemp's
-        return exit_status;
-    }
-    if (std::rename(temporary.c_str(), out) != 0) {
-        report(out, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(errno));
-        std::remove(temporary.c_str());
-        return EXIT_REFUSED;
-    }
-    return EXIT_OK;
-}
 
 TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
     // Read once, so that a pipe gives what a file of its bytes gives: the decoder,
@@ -130,38 +38,13 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
     return image;
 }
 
-int write_made_from(const char* in, const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits,
-                    std::uint8_t* pixels) {
-    if (is_standard_stream(out)) {
-        TgaImage image{};
-        image.image_type = bits == 8 ? 3 : 2;  // as tga_write stores them
-        image.bits_per_pixel = bits;
-        image.width = width;
-        image.height = height;
-        image.pixels = pixels;
-        const int exit_status = write_standard_output(image, TgaWriteOptions{});
-        std::free(pixels);
-        return exit_status;
-    }
-    bool written = false;  // tga_write, once called, frees the pixels itself
-    const int exit_status = write_over(in, out, [&](const char* path) {
-        written = true;
-        return tga_write(path, width, height, bits, pixels);
-    });
-    if (!written) std::free(pixels);
-    return exit_status;
-}
-
 namespace {
 
-// Writes `image` (taking it over) as `out`.
-int write_image(const char* in, const char* out, TgaImage* image) {
-    std::uint8_t* pixels = image->pixels;
-    image->pixels = nullptr;
-    const std::int16_t width = image->width, height = image->height;
-    const std::uint8_t bits = image->bits_per_pixel;
+// Writes `image` (freeing it) as `out`.
+int write_image(const char* out, TgaImage* image) {
+    const int exit_status = write_picture(out, *image, TgaWriteOptions{});
     tga_free(image);
-    return write_made_from(in, out, width, height, bits, pixels);
+    return exit_status;
 }
 
 // A grey-scale file with alpha decodes to R = G = B = grey, then alpha. Its grey
@@ -186,7 +69,7 @@ int grey_file(const char* in, const char* out) {
     } else {
         tga_to_grey(image);
     }
-    return write_image(in, out, image);
+    return write_image(out, image);
 }
 
 // copy IN OUT for one file.
@@ -195,7 +78,7 @@ int copy_file(const char* in, const char* out) {
     if (!image) return EXIT_REFUSED;
     // The decoder's forms are exactly those the writer stores under the same
     // image type, so the copy is the same picture in the module's own layout.
-    return write_image(in, out, image);
+    return write_image(out, image);
 }
 
 // One file or, with --to or --in-place, many.
@@ -220,8 +103,5 @@ int run_sample(const Arguments& arguments) {
         report(out, tga_status_text(TGA_ERR_MEMORY));
         return EXIT_REFUSED;
     }
-    if (is_standard_stream(out)) return write_made_from(out, out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
-    return write_or_report(out, out, [pixels](const char* path) {
-        return tga_write(path, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
-    });
+    return write_pixels(out, SAMPLE_PICTURE_SIZE, SAMPLE_PICTURE_SIZE, 24, pixels);
 }
