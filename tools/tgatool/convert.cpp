@@ -29,7 +29,7 @@ int convert_file(const char* in, const char* out, const TgaWriteOptions& options
     // ours, so that a write beside the input can still fail cleanly.
     const int exit_status =
         is_standard_stream(out)
-            ? write_standard_output(*image, options)
+            ? write_standard_output(*image, &options)
             : write_over(in, out, [image, &options](const char* path) { return tga_write_as(path, image, &options); });
     tga_free(image);
     return exit_status;

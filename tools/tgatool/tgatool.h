@@ -61,9 +61,9 @@ bool is_standard_stream(const char* path);
 // How messages name "-" as an output.
 constexpr const char* STANDARD_OUTPUT = "standard output";
 
-// Writes `image` with `options` to standard output as tga_write_as writes a file;
-// when that fails, says why.
-int write_standard_output(const TgaImage& image, const TgaWriteOptions& options);
+// Writes `image` with `options` to standard output as tga_write_as writes a file
+// (null options: as tga_write does); when that fails, says why.
+int write_standard_output(const TgaImage& image, const TgaWriteOptions* options);
 
 // Runs `write`, which writes a whole file at the path it is given and returns a
 // status code, for `path`; when it fails, says why, naming the file `shown`.

@@ -38,10 +38,10 @@ std::string write_refusal(int status) {
 
 bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
 
-int write_standard_output(const TgaImage& image, const TgaWriteOptions& options) {
+int write_standard_output(const TgaImage& image, const TgaWriteOptions* options) {
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
-    const int status = tga_encode(&image, &options, &bytes, &size);
+    const int status = tga_encode(&image, options, &bytes, &size);
     if (status != TGA_OK) {
         report(STANDARD_OUTPUT, write_refusal(status));
         return EXIT_REFUSED;
@@ -139,7 +139,7 @@ int write_made_from(const char* in, const char* out, std::int16_t width, std::in
         image.width = width;
         image.height = height;
         image.pixels = pixels;
-        const int exit_status = write_standard_output(image, TgaWriteOptions{});
+        const int exit_status = write_standard_output(image, nullptr);  // tga_write's bytes
         std::free(pixels);
         return exit_status;
     }
