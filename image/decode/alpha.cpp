@@ -42,11 +42,16 @@ void divide_out_alpha(std::uint8_t* pixels, std::int64_t count) {
 // with alpha that is the first block, so the look costs nothing measurable.
 constexpr std::int64_t BLOCK_PIXELS = 64;
 
-bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
-    // The alpha bytes of the two pixels in a word, in either byte order.
+// The alpha bytes of the two pixels in a word, in either byte order.
+std::uint64_t alpha_mask() {
     static constexpr std::uint8_t ALPHA_BYTES[8] = {0, 0, 0, 0xff, 0, 0, 0, 0xff};
     std::uint64_t mask = 0;
     std::memcpy(&mask, ALPHA_BYTES, sizeof mask);
+    return mask;
+}
+
+bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
+    const std::uint64_t mask = alpha_mask();
     std::int64_t k = 0;
     for (; k + BLOCK_PIXELS <= count; k += BLOCK_PIXELS) {
         std::uint64_t any = 0;
@@ -72,5 +77,14 @@ void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count
         return;
     }
     if (form.alpha_vouched || !every_alpha_zero(pixels, count)) return;
-    for (std::int64_t k = 0; k < count; ++k) pixels[4 * k + 3] = 255;
+    // Two pixels a word, then the odd one.
+    const std::uint64_t mask = alpha_mask();
+    std::int64_t k = 0;
+    for (; k + 2 <= count; k += 2) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, pixels + 4 * k, sizeof word);
+        word |= mask;
+        std::memcpy(pixels + 4 * k, &word, sizeof word);
+    }
+    if (k < count) pixels[4 * k + 3] = 255;
 }
