@@ -152,18 +152,7 @@ TEST_F(Tgatool, ConvertWritesPremultipliedAlphaStraight) {
     TgaHeader h = header(2, 3, 2, 32);
     h.descriptor = 8;
     const Bytes stored = {100, 50, 200, 200, 9, 8, 7, 0, 60, 60, 61, 60, 1, 2, 3, 4, 5, 6, 7, 255, 0, 0, 0, 1};
-    Bytes file = tga_bytes(h, stored);
-    const std::size_t area = file.size();
-    file.resize(area + 495, 0);
-    file[area] = 495 & 0xff;
-    file[area + 1] = 495 >> 8;
-    file[area + 494] = 4;  // premultiplied alpha
-    for (int k = 0; k < 4; ++k) file.push_back(static_cast<std::uint8_t>(area >> (8 * k)));
-    file.insert(file.end(), 4, 0);
-    const std::string signature = "TRUEVISION-XFILE.";
-    file.insert(file.end(), signature.begin(), signature.end());
-    file.push_back(0);
-    make("premultiplied.tga", file);
+    make("premultiplied.tga", with_extension_area(tga_bytes(h, stored), 4));  // premultiplied alpha
     ASSERT_EQ(tool({"convert", "--tga2", "premultiplied.tga", "straight.tga"}).exit_status, 0);
     const Bytes out = read_file(dir + "/straight.tga");
     EXPECT_EQ(out[out.size() - 26 - 1], 3);  // the attributes type: alpha
