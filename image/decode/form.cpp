@@ -98,8 +98,8 @@ void tga_heed_extension_area(const Source& in, const TgaFileHeader& header, Form
     // The descriptor's count is the file's own word on its pixels, where an area's
     // 0 is mostly the default its writer left in the field: the count wins.
     const bool counted = (header.descriptor & TGA_DESCRIPTOR_ALPHA_BITS) != 0;
-    if ((attributes == TGA_ATTRIBUTES_NO_ALPHA && !counted) ||
-        (attributes > TGA_ATTRIBUTES_NO_ALPHA && attributes <= TGA_ATTRIBUTES_UNDEFINED_KEEP)) {
+    if ((attributes == TGA_ATTRIBUTES_NO_ALPHA && !counted) || attributes == TGA_ATTRIBUTES_UNDEFINED_IGNORE ||
+        attributes == TGA_ATTRIBUTES_UNDEFINED_KEEP) {
         drop_alpha(header.image_type & 7, form);
         return;
     }

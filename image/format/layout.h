@@ -78,7 +78,8 @@ constexpr int TGA_EXT_SCAN_LINE_OFFSET = 490;
 constexpr int TGA_EXT_ATTRIBUTES_TYPE_OFFSET = 494;
 // The attributes type's values.
 constexpr std::uint8_t TGA_ATTRIBUTES_NO_ALPHA = 0;
-constexpr std::uint8_t TGA_ATTRIBUTES_UNDEFINED_KEEP = 2;  // 1 and 2: undefined, to be ignored or kept
+constexpr std::uint8_t TGA_ATTRIBUTES_UNDEFINED_IGNORE = 1;
+constexpr std::uint8_t TGA_ATTRIBUTES_UNDEFINED_KEEP = 2;
 constexpr std::uint8_t TGA_ATTRIBUTES_ALPHA = 3;
 constexpr std::uint8_t TGA_ATTRIBUTES_PREMULTIPLIED = 4;
 
