@@ -160,7 +160,8 @@ TGA_API TgaImage* tga_load(const char* path);
 // A pipe or another input that is not a regular file is read to its end first:
 // every input gives what a regular file of the same bytes gives, the TGA 2.0
 // footer included. An uncompressed 8-bit grey, 24- or 32-bit file stored left to
-// right costs what tga_load costs.
+// right costs what tga_load costs, and a 32-bit one a look at its alpha, bottom
+// row first, up to the first pixel whose alpha is not 0.
 TGA_API TgaImage* tga_decode(const char* path);
 
 // Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
