@@ -106,6 +106,26 @@ int attributes_type(const std::uint8_t* data, std::size_t size, std::uint64_t da
     return data[offset + 494];
 }
 
+// The alpha of a decoded picture (R, G, B, A) as its extension area's attributes
+// type has it: premultiplied (4) colours divided out, rounded, at most 255, alpha
+// 0 kept; otherwise alpha 0 in every pixel made 255, unless the area says 3.
+void settle_alpha(Bytes& pixels, int attributes) {
+    if (attributes == 4) {
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            const int a = pixels[i + 3];
+            if (a == 0) continue;
+            for (std::size_t c = i; c < i + 3; ++c)
+                pixels[c] = static_cast<std::uint8_t>(std::min(255, (pixels[c] * 255 + a / 2) / a));
+        }
+        return;
+    }
+    if (attributes == 3) return;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        if (pixels[i + 3] != 0) return;
+    }
+    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i + 3] = 255;
+}
+
 // What a file of these bytes must decode as: the status, and on success the depth
 // and the picture in memory order (bottom row first, left to right, R, G, B, A).
 struct Expected {
@@ -162,7 +182,8 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
 
     // Alpha: 32-bit pixels and map entries, the top bit of 16-bit ones when the
     // descriptor counts alpha bits, grey and alpha; unless an extension area says
-    // the alpha holds nothing.
+    // the alpha is undefined, or that there is none where the descriptor counts
+    // no alpha bits.
     bool alpha = false;
     if (kind == 1) alpha = map_bits == 32 || (map_bits == 16 && (descriptor & 15) != 0);
     if (kind == 2) alpha = bits == 32 || (bits == 16 && (descriptor & 15) != 0);
@@ -171,7 +192,7 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
     // byte and a pixel for every 128.
     const std::uint64_t least = rle ? (count + 127) / 128 * (1 + pixel_bytes) : count * pixel_bytes;
     const int attributes = attributes_type(data, size, in.at + least);
-    if (attributes >= 0 && attributes <= 2) alpha = false;
+    if ((attributes == 0 && (descriptor & 15) == 0) || attributes == 1 || attributes == 2) alpha = false;
     const int out_bytes = kind == 3 && !alpha ? 1 : alpha ? 4 : 3;
 
     Bytes pixels(static_cast<std::size_t>(count) * out_bytes);
@@ -223,6 +244,7 @@ Expected reference_decode(const std::uint8_t* data, std::size_t size) {
             if (out_bytes == 4) out[3] = colour.a;
         }
     }
+    if (out_bytes == 4) settle_alpha(pixels, attributes);
     return {TGA_OK, 8 * out_bytes, pixels};
 }
 

@@ -9,6 +9,7 @@
 // palette's size less one and its colours; then the pixels (or their indices).
 
 #include "fuzz_file.h"
+#include "fuzz_record.h"
 #include "texturen/tga.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(out[0] == (options.id ? std::strlen(options.id) : 0));
     FUZZ_CHECK(out[1] == (mapped ? 1 : 0));
     FUZZ_CHECK(out[2] == (mapped ? 1 : bits == 8 ? 3 : 2) + (options.run_length ? 8 : 0));
-    FUZZ_CHECK(out[17] == (options.top_first ? 0x20 : 0));
+    FUZZ_CHECK(out[17] == ((options.top_first ? 0x20 : 0) | (bits == 32 ? 8 : 0)));
     if (options.id) FUZZ_CHECK(std::memcmp(out.data() + 18, options.id, out[0]) == 0);
     const std::size_t map_bytes = mapped ? static_cast<std::size_t>(out[5] | out[6] << 8) * bpp : 0;
     const std::size_t start = 18 + out[0] + map_bytes;
@@ -164,7 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TgaImage* back = tga_decode(file.path.c_str());
     FUZZ_CHECK(back != nullptr && back->status == TGA_OK);
     FUZZ_CHECK(back->bits_per_pixel == bits && back->width == width && back->height == height);
-    FUZZ_CHECK(pixels.empty() || std::memcmp(back->pixels, pixels.data(), pixels.size()) == 0);
+    // Alpha 0 everywhere comes back as it is only when the extension area says
+    // the alpha is useful; without one it comes back opaque.
+    const Bytes picture = options.tga2 ? pixels : fuzz_decoded_without_area(pixels, bits);
+    FUZZ_CHECK(picture.empty() || std::memcmp(back->pixels, picture.data(), picture.size()) == 0);
     tga_free(back);
     return 0;
 }

@@ -30,9 +30,21 @@ inline void fuzz_check_header_kept(const TgaImage* image, const std::uint8_t* da
     FUZZ_CHECK(image->bits_per_pixel == data[16]);
 }
 
+// The picture that tga_decode gives of a file without an extension area holding
+// `pixels` at `bits`: the same, but alpha 255 in every pixel of a 32-bit picture
+// whose every alpha is 0.
+inline std::vector<std::uint8_t> fuzz_decoded_without_area(std::vector<std::uint8_t> pixels, int bits) {
+    if (bits != 32) return pixels;
+    for (std::size_t i = 3; i < pixels.size(); i += 4) {
+        if (pixels[i] != 0) return pixels;
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return pixels;
+}
+
 // Writes a copy of the record's picture to `out` with tga_write, then reads it
 // back with each of `readers`: the same picture, under the image type the writer
-// declares for its depth.
+// declares for its depth (tga_decode giving alpha 0 everywhere as 255).
 inline void fuzz_check_written_back(const TgaImage* image, const FuzzFile& out,
                                     std::initializer_list<TgaImage* (*)(const char*)> readers) {
     const std::vector<std::uint8_t> pixels = fuzz_pixels_of(image);
@@ -56,7 +68,7 @@ inline void fuzz_check_written_back(const TgaImage* image, const FuzzFile& out,
         FUZZ_CHECK(back->image_type == (true_colour ? 2 : 3));
         FUZZ_CHECK(back->bits_per_pixel == image->bits_per_pixel);
         FUZZ_CHECK(back->width == image->width && back->height == image->height);
-        FUZZ_CHECK(fuzz_pixels_of(back) == pixels);
+        FUZZ_CHECK(fuzz_pixels_of(back) == (reader == tga_decode ? fuzz_decoded_without_area(pixels, bits) : pixels));
         tga_free(back);
     }
 }

@@ -233,12 +233,24 @@ void write_decode_seeds(const std::string& dir) {
                                      std::to_string(index_bits),
                                  f_mapped_file(type, entry_bits, index_bits, first)});
             }
-    // Extension areas: one that says the alpha holds nothing, one that says it is alpha.
-    for (std::uint8_t attributes : {0, 2, 3}) {
+    // Extension areas: no alpha (which a descriptor that counts alpha bits
+    // outweighs), undefined alpha, alpha, premultiplied alpha.
+    for (std::uint8_t attributes : {0, 2, 3, 4}) {
         const Bytes plain = f_decode_file(10, 32, 8);
         seeds.push_back({"type-10-32-attributes-" + std::to_string(attributes),
                          f_decode_file(10, 32, 8, extension_and_footer(plain.size(), attributes))});
     }
+    const Bytes uncounted = f_decode_file(2, 32, 0);
+    seeds.push_back(
+        {"type-2-32-no-alpha-bits-attributes-0", f_decode_file(2, 32, 0, extension_and_footer(uncounted.size(), 0))});
+    // Alpha 0 in every pixel, which the decoder gives opaque; and with an area
+    // that says it is alpha, as it is.
+    Bytes clear = f_decode_file(2, 32, 8);
+    for (std::size_t at = 18 + 3; at < clear.size(); at += 4) clear[at] = 0;
+    seeds.push_back({"type-2-32-alpha-0", clear});
+    const Bytes clear_area = extension_and_footer(clear.size(), 3);
+    clear.insert(clear.end(), clear_area.begin(), clear_area.end());
+    seeds.push_back({"type-2-32-alpha-0-attributes-3", clear});
 
     // Files to refuse, and edges.
     Bytes index_outside = f_mapped_file(1, 24, 8, 3);

@@ -17,6 +17,7 @@
 //     plain loops (simd/dispatch.h).
 // A pipe is no route of its own: it is read to its end and decoded from memory.
 
+#include "decode/alpha.h"
 #include "decode/form.h"
 #include "decode/packets.h"
 #include "decode/rows.h"
@@ -45,6 +46,7 @@ int decode_from(Source& in, TgaFileHeader* header, TgaImage* image) {
     status = tga_rows_as_they_lie(form) ? tga_read_pixel_block(in, *header, form.out_bytes, &pixels)
                                         : tga_decode_packets(in, *header, form, &pixels);
     if (status != TGA_OK) return status;
+    tga_settle_alpha(form, pixels, static_cast<std::int64_t>(header->width) * header->height);
     image->pixels = pixels;
     image->image_type = static_cast<std::uint8_t>(form.out_bytes == 1 ? 3 : 2);
     image->bits_per_pixel = static_cast<std::uint8_t>(8 * form.out_bytes);

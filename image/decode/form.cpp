@@ -24,22 +24,22 @@ void drop_alpha(int base_type, Form* form) {
     if (form->conversion == Conversion::swap) form->conversion = Conversion::drop_alpha;
 }
 
-// Whether the extension area says the alpha holds nothing useful (see
-// tga_heed_extension_area). Only an area the footer points at as
-// tga_extension_area_taken takes one has a say: one before the least image data
-// end is pixel bytes that happen to spell a footer.
-bool extension_says_no_alpha(const Source& in, const TgaFileHeader& header) {
+// The attributes type of the file's extension area, or -1 when it has none.
+// Only an area the footer points at as tga_extension_area_taken takes one has a
+// say: one before the least image data end is pixel bytes that happen to spell a
+// footer.
+int extension_attributes(const Source& in, const TgaFileHeader& header) {
     const std::int64_t size = in.size;
-    if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return false;
+    if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return -1;
     std::uint8_t last[TGA_FOOTER_SIZE];
-    if (!tga_read_at(in, size - TGA_FOOTER_SIZE, last, sizeof last)) return false;
+    if (!tga_read_at(in, size - TGA_FOOTER_SIZE, last, sizeof last)) return -1;
     const TgaFooter footer = tga_parse_footer(last, size);
-    if (!tga_extension_area_taken(header, footer)) return false;
+    if (!tga_extension_area_taken(header, footer)) return -1;
     std::uint8_t attributes = 0;
     if (!tga_read_at(in, std::int64_t{footer.extension_offset} + TGA_EXT_ATTRIBUTES_TYPE_OFFSET, &attributes, 1)) {
-        return false;
+        return -1;
     }
-    return attributes <= 2;
+    return attributes;
 }
 
 }  // namespace
@@ -92,7 +92,17 @@ int tga_form_from_header(const TgaFileHeader& header, Form* form) {
 }
 
 void tga_heed_extension_area(const Source& in, const TgaFileHeader& header, Form* form) {
-    if (form->alpha && extension_says_no_alpha(in, header)) {
+    if (!form->alpha) return;
+    const int attributes = extension_attributes(in, header);
+    if (attributes < 0) return;
+    // The descriptor's count is the file's own word on its pixels, where an area's
+    // 0 is mostly the default its writer left in the field: the count wins.
+    const bool counted = (header.descriptor & TGA_DESCRIPTOR_ALPHA_BITS) != 0;
+    if ((attributes == TGA_ATTRIBUTES_NO_ALPHA && !counted) || attributes == TGA_ATTRIBUTES_UNDEFINED_IGNORE ||
+        attributes == TGA_ATTRIBUTES_UNDEFINED_KEEP) {
         drop_alpha(header.image_type & 7, form);
+        return;
     }
+    form->alpha_vouched = attributes == TGA_ATTRIBUTES_ALPHA || attributes == TGA_ATTRIBUTES_PREMULTIPLIED;
+    form->premultiplied = attributes == TGA_ATTRIBUTES_PREMULTIPLIED;
 }

@@ -26,7 +26,9 @@ struct Form {
     int in_bytes;     // bytes of one pixel (or index) in the file
     int out_bytes;    // 1, 3 or 4
     Conversion conversion;
-    bool alpha;  // the file's pixels carry an alpha the result keeps
+    bool alpha;          // the file's pixels carry an alpha the result keeps
+    bool alpha_vouched;  // an extension area calls that alpha useful (attributes type 3 or 4)
+    bool premultiplied;  // and says the colours are multiplied by it (type 4)
     bool top_first;
     bool right_to_left;
 };
@@ -35,9 +37,10 @@ struct Form {
 // (TGA_ERR_TYPE, TGA_ERR_COLORMAP, or TGA_ERR_READ for a header cut short).
 int tga_form_from_header(const TgaFileHeader& header, Form* form);
 
-// Drops the alpha that the file carries when its TGA 2.0 extension area declares
-// it useless: attributes type 0 (no alpha), 1 (undefined, to be ignored) or 2
-// (undefined, to be kept). The source must know its size (tga_read_to_end).
+// What the file's TGA 2.0 extension area says of the alpha the file carries:
+// attributes type 1 or 2 (undefined, to be ignored or kept) drop it, and so does
+// 0 (no alpha) unless the descriptor counts alpha bits; 3 (useful alpha) and 4
+// (premultiplied) vouch for it. The source must know its size (tga_read_to_end).
 void tga_heed_extension_area(const Source& in, const TgaFileHeader& header, Form* form);
 
 // Whether the file's pixels are the result's but for red and blue, in rows stored

@@ -22,7 +22,7 @@ void tga_fill_extension_area(std::uint8_t* area, bool alpha) {
     // which the field has no room for, stays out.
     tga_put_le16(area + TGA_EXT_SOFTWARE_VERSION_OFFSET, TGA_VERSION_MAJOR * 100 + TGA_VERSION_MINOR);
     area[TGA_EXT_SOFTWARE_VERSION_OFFSET + 2] = ' ';
-    area[TGA_EXT_ATTRIBUTES_TYPE_OFFSET] = alpha ? 3 : 0;
+    area[TGA_EXT_ATTRIBUTES_TYPE_OFFSET] = alpha ? TGA_ATTRIBUTES_ALPHA : TGA_ATTRIBUTES_NO_ALPHA;
 }
 
 void tga_fill_footer(std::uint8_t* footer, std::uint32_t extension_offset) {

@@ -4,8 +4,9 @@
 // turned into file bytes) and one loop over the rows in file order, so that they
 // write the same bytes. tga_encode writes into a buffer sized for the largest file
 // the plan can give; tga_write_as into a staging buffer that is written out a
-// piece at a time, as tga_write does. The run-length encoder is in tga_rle.cpp,
-// the colour map in tga_colour_map.cpp, the TGA 2.0 area in tga_extension_area.cpp.
+// piece at a time, as tga_write does. The run-length encoder is in
+// encode/run_length.cpp, the colour map in encode/colour_map.cpp, the TGA 2.0
+// area in encode/extension_area.cpp.
 
 #include "encode/colour_map.h"
 #include "encode/extension_area.h"
@@ -23,6 +24,11 @@
 #include <cstring>
 
 namespace {
+
+// The alpha bits of a 32-bit pixel, or of a 32-bit map entry, which the forms of
+// the writer declare in the descriptor: readers that honour the count show the
+// picture's alpha, where a count of 0 makes them show it opaque.
+constexpr std::uint8_t ALPHA_BITS_32 = 8;
 
 // Header, the longest ID field and the largest colour map.
 constexpr std::int64_t MAX_PRELUDE = TGA_HEADER_SIZE + TGA_ID_MAX_BYTES + std::int64_t{TGA_MAP_MAX_COLOURS} * 4;
@@ -99,7 +105,10 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     tga_put_le16(h + 12, static_cast<std::uint16_t>(plan->width));
     tga_put_le16(h + 14, static_cast<std::uint16_t>(plan->height));
     h[16] = static_cast<std::uint8_t>(plan->mapped ? 8 : bits);
-    h[17] = plan->top_first ? TGA_DESCRIPTOR_TOP_FIRST : 0;  // alpha bits 0, as tga_write writes
+    // Null options are tga_write's bytes, which declare no alpha bits.
+    const bool alpha_bits = given && bits == 32;
+    h[17] =
+        static_cast<std::uint8_t>((plan->top_first ? TGA_DESCRIPTOR_TOP_FIRST : 0) | (alpha_bits ? ALPHA_BITS_32 : 0));
     std::int64_t at = TGA_HEADER_SIZE;
     if (id_bytes > 0) std::memcpy(h + at, options.id, id_bytes);
     at += static_cast<std::int64_t>(id_bytes);

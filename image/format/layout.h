@@ -76,6 +76,12 @@ constexpr int TGA_EXT_COLOUR_CORRECTION_OFFSET = 482;
 constexpr int TGA_EXT_POSTAGE_STAMP_OFFSET = 486;
 constexpr int TGA_EXT_SCAN_LINE_OFFSET = 490;
 constexpr int TGA_EXT_ATTRIBUTES_TYPE_OFFSET = 494;
+// The attributes type's values.
+constexpr std::uint8_t TGA_ATTRIBUTES_NO_ALPHA = 0;
+constexpr std::uint8_t TGA_ATTRIBUTES_UNDEFINED_IGNORE = 1;
+constexpr std::uint8_t TGA_ATTRIBUTES_UNDEFINED_KEEP = 2;
+constexpr std::uint8_t TGA_ATTRIBUTES_ALPHA = 3;
+constexpr std::uint8_t TGA_ATTRIBUTES_PREMULTIPLIED = 4;
 
 inline std::uint16_t tga_le16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));

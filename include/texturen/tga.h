@@ -128,10 +128,18 @@ TGA_API TgaImage* tga_load(const char* path);
 //   alpha, which makes the result 32-bit (grey repeated in R, G and B): 32-bit
 //   pixels and map entries always; 16-bit ones (ARRRRRGG GGGBBBBB) only when the
 //   descriptor counts alpha bits (bits 0-3 not 0), and then A is 255 or 0 as their
-//   top bit is set or not; 16-bit grey-scale always; 15-bit never. A TGA 2.0
-//   extension area (found through the footer "TRUEVISION-XFILE.") whose attributes
-//   type is 0, 1 or 2 says the alpha holds nothing useful: the result is then
-//   opaque, 24-bit or 8-bit grey-scale.
+//   top bit is set or not; 16-bit grey-scale always; 15-bit never. The alpha is
+//   straight, not premultiplied, in every result.
+//   A TGA 2.0 extension area (found through the footer "TRUEVISION-XFILE.") has
+//   its say by its attributes type: 1 and 2 (undefined alpha) make the result
+//   opaque, 24-bit or 8-bit grey-scale, and so does 0 (no alpha) unless the
+//   descriptor counts alpha bits, whose count then wins; 3 (alpha) keeps it; 4
+//   (premultiplied alpha) keeps it with each colour divided by its alpha, c * 255
+//   / a rounded and at most 255, a pixel of alpha 0 staying as it is. A picture
+//   whose alpha is 0 in every pixel is given alpha 255 in every pixel instead,
+//   unless its extension area says 3 or 4: no one means a picture wholly
+//   transparent, and writers that know no alpha leave those bytes 0. (tga_load
+//   keeps every byte as the file holds it.)
 //   Run-length packets may run across row ends. A packet that runs past the last
 //   pixel is decoded up to it and the rest is ignored, even if the file ends
 //   inside it. The ID field, a true-colour file's colour map, the developer and
@@ -152,7 +160,8 @@ TGA_API TgaImage* tga_load(const char* path);
 // A pipe or another input that is not a regular file is read to its end first:
 // every input gives what a regular file of the same bytes gives, the TGA 2.0
 // footer included. An uncompressed 8-bit grey, 24- or 32-bit file stored left to
-// right costs what tga_load costs.
+// right costs what tga_load costs, and a 32-bit one a look at its alpha, bottom
+// row first, up to the first pixel whose alpha is not 0.
 TGA_API TgaImage* tga_decode(const char* path);
 
 // Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
@@ -276,8 +285,10 @@ TGA_API int tga_info_memory(const void* data, size_t size, TgaInfo* info);
 //   TGA_ERR_WRITE   a write or the close failed; a regular file is removed again
 TGA_API int tga_write(const char* path, int16_t width, int16_t height, uint8_t bits, uint8_t* pixels);
 
-// What tga_write_as and tga_encode write. All fields zero (false, null), or a null
-// pointer in place of the record, is the form tga_write writes.
+// What tga_write_as and tga_encode write. A null pointer in place of the record
+// is the form tga_write writes; all fields zero (false, null) is the same but
+// for the descriptor of a 32-bit picture, which every form of these writers
+// declares with 8 alpha bits (tga_write declares none).
 typedef struct TgaWriteOptions {
     bool run_length;  // image types 9, 10, 11; no packet runs past the end of a row
     bool top_first;   // rows top first, descriptor bit 5 set
@@ -289,8 +300,11 @@ typedef struct TgaWriteOptions {
 // Writes `image`, a record as tga_load and tga_decode give it (status TGA_OK; 8-bit
 // grey, 24-bit R, G, B or 32-bit R, G, B, A; rows bottom first), to a new or
 // truncated file at `path`, in the form `options` asks for. Only reads the record:
-// its pixels stay the caller's, unchanged. With null or all-zero options it writes
-// the bytes tga_write writes.
+// its pixels stay the caller's, unchanged. With null options it writes the bytes
+// tga_write writes.
+//   Descriptor: bit 5 with top_first; bits 0-3 say 8 alpha bits for a 32-bit
+//   picture (pixels or map entries), so that readers that honour the count keep
+//   its alpha; 0 for others, and for every picture with null options.
 //   File layout: the header; the ID field (the text of `id` without its zero);
 //   the colour map; the pixels, rows bottom first or top first, left to right;
 //   with tga2 the 495-byte extension area and the 26-byte footer.
@@ -306,7 +320,9 @@ typedef struct TgaWriteOptions {
 //   tga2: the extension area holds the software ID "texturen", its version
 //   (major * 100 + minor, and a space for a letter), the attributes type 3
 //   (useful alpha) for a 32-bit picture and 0 (no alpha) otherwise, and no time
-//   stamp or other field, so the same picture always gives the same bytes.
+//   stamp or other field, so the same picture always gives the same bytes. A
+//   32-bit picture whose alpha is 0 everywhere decodes again as it is only from
+//   such a file: without the area tga_decode gives it opaque.
 // Returns TGA_OK; or, leaving no file behind:
 //   TGA_ERR_TYPE      null image, a status other than TGA_OK, a depth other than 8,
 //                     24 or 32, a negative width or height, no pixels for a

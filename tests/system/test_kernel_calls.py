@@ -41,9 +41,11 @@ def picture(width, height, mode):
 
 def without_alpha(path):
     """The file with Pillow's footer replaced by an extension area whose
-    attributes type says there is no alpha (0), and a footer that points at it."""
+    attributes type says there is no alpha (0), and a footer that points at it;
+    its descriptor counts no alpha bits, which would otherwise win."""
     with open(path, "rb") as f:
-        data = f.read()[:-26]
+        data = bytearray(f.read()[:-26])
+    data[17] &= 0xF0
     area = bytearray(495)
     area[0:2] = struct.pack("<H", 495)
     with open(path, "wb") as f:

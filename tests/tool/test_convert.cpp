@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,11 +92,74 @@ TEST_F(Tgatool, ConvertWritesEachFormOfTheSamePicture) {
             std::free(bytes);
         }
     }
-    // Without options, convert writes what copy writes.
-    make("in.tga", f_rle_file());
-    ASSERT_EQ(tool({"convert", "in.tga", "converted.tga"}).exit_status, 0);
-    ASSERT_EQ(tool({"copy", "in.tga", "copied.tga"}).exit_status, 0);
-    EXPECT_EQ(read_file(dir + "/converted.tga"), read_file(dir + "/copied.tga"));
+    // Without options, convert writes what copy writes, but for the alpha bits
+    // that it declares for a 32-bit picture.
+    for (const auto& input : {std::make_pair(f_rle_file(), 0), std::make_pair(f_file(4, true, false), 8)}) {
+        make("in.tga", input.first);
+        ASSERT_EQ(tool({"convert", "in.tga", "converted.tga"}).exit_status, 0);
+        ASSERT_EQ(tool({"copy", "in.tga", "copied.tga"}).exit_status, 0);
+        Bytes copied = read_file(dir + "/copied.tga");
+        EXPECT_EQ(copied[17], 0);
+        copied[17] = static_cast<std::uint8_t>(input.second);
+        EXPECT_EQ(read_file(dir + "/converted.tga"), copied);
+    }
+}
+
+// Every form convert writes of a 32-bit picture declares its 8 alpha bits, so
+// that readers that honour the descriptor show the alpha, and Pillow reads that
+// alpha; other pictures declare none. (Pillow 9.4 refuses 32-bit map entries.)
+TEST_F(Tgatool, ConvertDeclaresTheAlphaOfA32BitPicture) {
+    const std::vector<std::string> forms[] = {{}, {"--rle"}, {"--top-left"}, {"--colour-map"}, {"--tga2"}};
+    const struct {
+        const char* name;
+        Bytes file;
+        int alpha_bits;
+    } inputs[] = {
+        {"32-bit", f_file(4, true, false), 8},
+        {"24-bit", f_file(3, false, false), 0},
+        {"8-bit", f_file(1, false, false), 0},
+    };
+    for (const auto& input : inputs) {
+        make("in.tga", input.file);
+        const Decoded picture = decode_file(dir + "/in.tga");
+        for (const std::vector<std::string>& options : forms) {
+            SCOPED_TRACE(std::string(input.name) + (options.empty() ? "" : " " + options[0]));
+            std::vector<std::string> arguments{"convert"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            arguments.insert(arguments.end(), {"in.tga", "out.tga"});
+            ASSERT_EQ(tool(arguments).exit_status, 0);
+            const Bytes out = read_file(dir + "/out.tga");
+            EXPECT_EQ(out[17] & TGA_DESCRIPTOR_ALPHA_BITS, input.alpha_bits);
+            if (input.alpha_bits == 0 || (!options.empty() && options[0] == "--colour-map")) continue;
+            const Outcome pillow =
+                run("/usr/bin/python3",
+                    {"-c",
+                     "import sys; from PIL import Image; image = Image.open(sys.argv[1]); print(image.mode); "
+                     "sys.stdout.buffer.write(image.transpose(Image.Transpose.FLIP_TOP_BOTTOM).tobytes())",
+                     "out.tga"},
+                    dir, dir);
+            ASSERT_EQ(pillow.exit_status, 0) << pillow.err;
+            EXPECT_EQ(pillow.out, "RGBA\n" + std::string(picture.pixels.begin(), picture.pixels.end()));
+        }
+    }
+}
+
+// A file whose extension area says its alpha is premultiplied decodes to straight
+// alpha, which convert --tga2 then labels truthfully: attributes type 3.
+TEST_F(Tgatool, ConvertWritesPremultipliedAlphaStraight) {
+    // Colour 100 at alpha 200 becomes 128 (127.5 rounded up), colours at alpha 0
+    // stay as they are, and a colour above its alpha becomes 255.
+    TgaHeader h = header(2, 3, 2, 32);
+    h.descriptor = 8;
+    const Bytes stored = {100, 50, 200, 200, 9, 8, 7, 0, 60, 60, 61, 60, 1, 2, 3, 4, 5, 6, 7, 255, 0, 0, 0, 1};
+    make("premultiplied.tga", with_extension_area(tga_bytes(h, stored), 4));  // premultiplied alpha
+    ASSERT_EQ(tool({"convert", "--tga2", "premultiplied.tga", "straight.tga"}).exit_status, 0);
+    const Bytes out = read_file(dir + "/straight.tga");
+    EXPECT_EQ(out[out.size() - 26 - 1], 3);  // the attributes type: alpha
+    const Decoded straight = decode_file(dir + "/straight.tga");
+    const Bytes expected = {255, 64,  128, 200, 7, 8, 9, 0,   255, 255, 255, 60,
+                            191, 128, 64,  4,   7, 6, 5, 255, 0,   0,   0,   1};
+    EXPECT_EQ(straight.pixels, expected);
 }
 
 TEST_F(Tgatool, ConvertRefusesAsCopyDoes) {

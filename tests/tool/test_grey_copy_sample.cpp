@@ -197,21 +197,10 @@ TEST_F(Tgatool, SampleIsTheDefaultTextureOfTheBuild) {
 
 // A pipe gives what a file of the same bytes gives, also where the answer lies at
 // the file's end: a 32-bit picture whose extension area says it has no alpha
-// comes out 24-bit either way. Every command that reads a picture, on the bytes
-// of a file cat hands it.
+// (and whose descriptor counts no alpha bits) comes out 24-bit either way. Every
+// command that reads a picture, on the bytes of a file cat hands it.
 TEST_F(Tgatool, APipeGivesWhatTheFileGives) {
-    Bytes no_alpha = tga_bytes(header(2, 3, 2, 32), f_picture(4));
-    no_alpha[17] = 8;  // the descriptor counts 8 alpha bits
-    const std::size_t area = no_alpha.size();
-    no_alpha.resize(area + 495, 0);  // an extension area, attributes type 0: no alpha
-    no_alpha[area] = 495 & 0xff;
-    no_alpha[area + 1] = 495 >> 8;
-    for (int k = 0; k < 4; ++k) no_alpha.push_back(static_cast<std::uint8_t>(area >> (8 * k)));
-    for (int k = 0; k < 4; ++k) no_alpha.push_back(0);
-    const std::string signature = "TRUEVISION-XFILE.";
-    no_alpha.insert(no_alpha.end(), signature.begin(), signature.end());
-    no_alpha.push_back(0);
-    make("no_alpha.tga", no_alpha);
+    make("no_alpha.tga", with_extension_area(tga_bytes(header(2, 3, 2, 32), f_picture(4)), 0));  // no alpha
     make("rle.tga", f_rle_file());
     for (const std::string file : {"no_alpha.tga", "rle.tga"}) {
         for (const std::vector<std::string>& command :

@@ -20,14 +20,17 @@ TEST_F(Tgatool, InfoShortPrintsOneAlignedLineAFile) {
     TgaHeader grey_alpha = header(3, 2, 1, 16);
     grey_alpha.descriptor = 8;
     // 32-bit pixels whose extension area says their alpha holds nothing: the
-    // decoder gives an opaque picture.
+    // decoder gives an opaque picture, unless the descriptor counts alpha bits.
     make("alpha.tga", f_file(4, false, false));
     ASSERT_EQ(tool({"convert", "--tga2", "alpha.tga", "tga2.tga"}).exit_status, 0);
-    Bytes opaque = read_file(dir + "/tga2.tga");
-    const std::size_t footer = opaque.size() - 26;
-    const std::size_t extension = opaque[footer] | opaque[footer + 1] << 8 | opaque[footer + 2] << 16;
-    ASSERT_EQ(opaque[extension + 494], 3);  // alpha
-    opaque[extension + 494] = 0;            // no alpha
+    Bytes counted = read_file(dir + "/tga2.tga");
+    const std::size_t footer = counted.size() - 26;
+    const std::size_t extension = counted[footer] | counted[footer + 1] << 8 | counted[footer + 2] << 16;
+    ASSERT_EQ(counted[extension + 494], 3);  // alpha
+    ASSERT_EQ(counted[17], 8);               // 8 alpha bits
+    counted[extension + 494] = 0;            // no alpha
+    Bytes opaque = counted;
+    opaque[17] = 0;  // no alpha bits
     const struct {
         std::string name;
         Bytes bytes;
@@ -40,6 +43,7 @@ TEST_F(Tgatool, InfoShortPrintsOneAlignedLineAFile) {
         {"gr\xc3\xbcn.tga", f16_file(true)},
         {"grey_alpha.tga", tga_bytes(grey_alpha, Bytes(4))},
         {"opaque.tga", opaque},
+        {"counted.tga", counted},
         {"wide.tga", tga_bytes(header(2, 1000, 1, 24), Bytes(3000))},
         {"short.tga", tga_bytes(header(2, 3, 2, 24), Bytes(17))},
         {"photo.png", Bytes(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end())},
@@ -67,6 +71,8 @@ TEST_F(Tgatool, InfoShortPrintsOneAlignedLineAFile) {
               "grey_alpha.tga       2x1     grey with alpha    16-bit  bottom-left  uncompressed    22 bytes  "
               "viewer refuses it: tgatool copy mends it\n"
               "opaque.tga           5x7     colour             32-bit  bottom-left  uncompressed   679 bytes  "
+              "viewer takes it\n"
+              "counted.tga          5x7     colour with alpha  32-bit  bottom-left  uncompressed   679 bytes  "
               "viewer takes it\n"
               "wide.tga             1000x1  colour             24-bit  bottom-left  uncompressed  3018 bytes  "
               "viewer takes it\n"

@@ -68,6 +68,20 @@ inline Bytes f16_file(bool alpha) {
     return tga_bytes(h, rest);
 }
 
+// `file` with a TGA 2.0 extension area whose attributes type is `attributes`,
+// every other field zero, and the footer that points at it.
+inline Bytes with_extension_area(Bytes file, std::uint8_t attributes) {
+    const std::size_t area = file.size();
+    file.resize(area + TGA_EXTENSION_AREA_SIZE, 0);
+    file[area] = TGA_EXTENSION_AREA_SIZE & 0xff;
+    file[area + 1] = TGA_EXTENSION_AREA_SIZE >> 8;
+    file[area + TGA_EXT_ATTRIBUTES_TYPE_OFFSET] = attributes;
+    for (int k = 0; k < 4; ++k) file.push_back(static_cast<std::uint8_t>(area >> (8 * k)));
+    file.insert(file.end(), 4, 0);  // no developer area
+    file.insert(file.end(), TGA_FOOTER_SIGNATURE, TGA_FOOTER_SIGNATURE + sizeof TGA_FOOTER_SIGNATURE);
+    return file;
+}
+
 // What f16_file decodes to: 24 bits, or with `alpha` 32, opaque ink on clear paper.
 inline Bytes f16_picture(bool alpha) {
     const Bytes picture = f_picture(3);

@@ -158,8 +158,8 @@ inline Form mapped(int index_bits, int entry_bits, int first, int length, std::u
             f.map.insert(f.map.end(), {b, g, r, a});
             entries.push_back({r, g, b, a});
         } else {
-            const auto v =
-                static_cast<std::uint16_t>((e % 2 ? 0x8000 : 0) | (e % 32) << 10 | ((e / 2) % 32) << 5 | (31 - e % 32));
+            const auto v = static_cast<std::uint16_t>((e / 2 % 2 ? 0x8000 : 0) | (e % 32) << 10 | ((e / 2) % 32) << 5 |
+                                                      (31 - e % 32));
             const Bytes stored = le16(v);
             f.map.insert(f.map.end(), stored.begin(), stored.end());
             entries.push_back(from_15(v, alpha));

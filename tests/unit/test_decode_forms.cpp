@@ -1,7 +1,7 @@
 // The decoder: every form of TGA file it reads (true colour, grey and
 // colour-mapped, every depth) in every origin, uncompressed and run-length
-// encoded; what an extension area says of the alpha, and a footer that is none;
-// a packet that runs past the last pixel.
+// encoded; a footer that is none; a packet that runs past the last pixel. (What
+// it makes of the alpha is in test_decode_alpha.cpp.)
 
 #include "decode_fixture.h"
 #include "decode_forms.h"
@@ -52,44 +52,6 @@ TEST_F(Decoder, EveryFormInEveryOriginUncompressedAndRunLengthEncoded) {
             }
         }
     }
-}
-
-// What the result is without the alpha: R, G, B, or the grey alone.
-Pixels opaque(const Pixels& pixels, bool grey) {
-    Pixels out;
-    for (const Bytes& p : pixels) out.push_back(grey ? Bytes{p[0]} : Bytes(p.begin(), p.begin() + 3));
-    return out;
-}
-
-TEST_F(Decoder, ExtensionAreaCanDeclareTheAlphaUseless) {
-    struct Case {
-        const char* name;
-        Form form;
-        bool grey;
-    } cases[] = {
-        {"32-bit", true_colour(32, 8), false},
-        {"16-bit with alpha bit", true_colour(16, 1), false},
-        {"grey and alpha", grey(16), true},
-        {"32-bit map", mapped(8, 32, 0, 16, 8), false},
-    };
-    for (const Case& c : cases) {
-        for (bool rle : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (rle ? ", run-length encoded" : ""));
-            const Bytes file = file_of(c.form, 0, rle);
-            for (std::uint8_t attributes : {0, 1, 2}) {
-                SCOPED_TRACE(int(attributes));
-                expect_picture(with_extension(file, attributes), opaque(c.form.result, c.grey), c.grey ? 8 : 24);
-            }
-            // Useful alpha (3), pre-multiplied alpha (4), and a footer that points
-            // past the file's end: the alpha stays.
-            expect_picture(with_extension(file, 3), c.form.result, 32);
-            expect_picture(with_extension(file, 4), c.form.result, 32);
-            expect_picture(with_extension(file, 0, 1000), c.form.result, 32);
-        }
-    }
-    // An opaque file stays as it is, whatever the extension area says.
-    const Form rgb = true_colour(24, 0);
-    expect_picture(with_extension(file_of(rgb, 0, false), 0), rgb.result, 24);
 }
 
 // A picture written without a footer whose last pixel bytes spell one, pointing

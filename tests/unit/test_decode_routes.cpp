@@ -21,14 +21,16 @@ namespace {
 
 // A pipe cannot be asked its size nor read at its end, yet it gives what a file of
 // the same bytes gives: the extension area's word on alpha counts (a 32-bit
-// picture whose area says "no alpha" is 24-bit either way), in small files and in
-// ones larger than the pipe's buffer and the size read whole; and a refused file
-// is refused alike, without the decoder reading on to the end of the bytes.
+// picture whose area says "no alpha" and whose descriptor counts no alpha bits is
+// 24-bit either way; counted, the bits win), in small files and in ones larger
+// than the pipe's buffer and the size read whole; and a refused file is refused
+// alike, without the decoder reading on to the end of the bytes.
 TEST_F(Decoder, PipeGivesWhatTheFileGives) {
-    const Form rgba = true_colour(32, 8);
+    const Form rgba = true_colour(32, 0);
     TgaHeader large_header = header(2, 301, 203, 32);
-    large_header.descriptor = 8;
     const Bytes large = tga_bytes(large_header, noise(4 * 301 * 203, 3));
+    large_header.descriptor = 8;
+    const Bytes large_counted = tga_bytes(large_header, noise(4 * 301 * 203, 3));
     TgaHeader refused_header = header(0, 301, 203, 32);
     struct Case {
         const char* name;
@@ -39,9 +41,11 @@ TEST_F(Decoder, PipeGivesWhatTheFileGives) {
         {"32-bit run-length, no alpha", with_extension(file_of(rgba, TOP_FIRST, true), 0), 24},
         {"32-bit, alpha kept", with_extension(file_of(rgba, 0, false), 3), 32},
         {"24-bit run-length", file_of(true_colour(24, 0), RIGHT_TO_LEFT, true), 24},
+        {"32-bit, 8 alpha bits and no alpha", with_extension(file_of(true_colour(32, 8), 0, false), 0), 32},
         {"colour-mapped, 32-bit map, no alpha", with_extension(file_of(mapped(8, 32, 0, 16, 8), 0, false), 1), 24},
         {"colour-mapped run-length", file_of(mapped(16, 24, 250, 300, 0), 0, true), 24},
         {"large 32-bit, no alpha", with_extension(large, 0), 24},
+        {"large 32-bit, 8 alpha bits and no alpha", with_extension(large_counted, 0), 32},
         {"large 32-bit", large, 32},
         {"type 0 before many bytes", tga_bytes(refused_header, Bytes(300000, 7)), 0},
         {"cut short", Bytes(large.begin(), large.end() - 1), 0},

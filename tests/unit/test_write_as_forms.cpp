@@ -55,7 +55,8 @@ TEST_F(WriteAs, HeaderIdMapAndFooterSayWhatWasAskedFor) {
         EXPECT_EQ(file[5] | file[6] << 8, mapped ? 200 : 0);
         EXPECT_EQ(file[7], mapped ? 32 : 0);
         EXPECT_EQ(file[16], mapped ? 8 : 32);
-        EXPECT_EQ(file[17], options.top_first ? 0x20 : 0);
+        // A 32-bit picture, mapped or not, declares its 8 alpha bits.
+        EXPECT_EQ(file[17], (options.top_first ? 0x20 : 0) | 8);
         EXPECT_EQ(file[12] | file[13] << 8, 41);
         EXPECT_EQ(file[14] | file[15] << 8, 19);
         const std::string id = options.id ? options.id : "";
@@ -96,11 +97,15 @@ TEST_F(WriteAs, HeaderIdMapAndFooterSayWhatWasAskedFor) {
     for (int bits : {8, 24}) {
         const Bytes file = encode(mixed_picture(9, 3, bits, 5), &tga2);
         EXPECT_EQ(file[file.size() - 26 - 1], 0) << bits << "-bit: no alpha";
+        EXPECT_EQ(file[17], 0) << bits << "-bit: no alpha bits";
     }
     // The same picture gives the same bytes, every time.
     EXPECT_TRUE(encode(picture, &tga2) == encode(picture, &tga2));
 }
 
+// Null options give tga_write's bytes, which declare no alpha bits (screenshots
+// among them); all-zero options the same bytes but for a 32-bit picture's
+// descriptor, which declares its 8 alpha bits.
 TEST_F(WriteAs, PlainOptionsWriteWhatTgaWriteWrites) {
     const TgaWriteOptions zero{};
     for (int bits : {8, 24, 32}) {
@@ -110,11 +115,16 @@ TEST_F(WriteAs, PlainOptionsWriteWhatTgaWriteWrites) {
         ASSERT_EQ(tga_write(path.c_str(), 37, 23, static_cast<std::uint8_t>(bits), malloc_copy(picture.pixels)),
                   TGA_OK);
         const Bytes expected = read_file(path);
+        EXPECT_EQ(expected[17], 0);
         EXPECT_TRUE(encode(picture, nullptr) == expected);
-        EXPECT_TRUE(encode(picture, &zero) == expected);
         const TgaImage image = picture.record();
         ASSERT_EQ(tga_write_as(path.c_str(), &image, nullptr), TGA_OK);
         EXPECT_TRUE(read_file(path) == expected);
+        Bytes declared = expected;
+        declared[17] = bits == 32 ? 8 : 0;
+        EXPECT_TRUE(encode(picture, &zero) == declared);
+        ASSERT_EQ(tga_write_as(path.c_str(), &image, &zero), TGA_OK);
+        EXPECT_TRUE(read_file(path) == declared);
     }
 }
 

@@ -28,7 +28,7 @@ int convert_file(const char* in, const char* out, const TgaWriteOptions& options
     }
     // The decoder gives exactly the forms tga_write_as takes; the picture stays
     // ours, so that a write beside the input can still fail cleanly.
-    const int exit_status = write_picture(out, *image, options);
+    const int exit_status = write_picture(out, *image, &options);
     tga_free(image);
     return exit_status;
 }

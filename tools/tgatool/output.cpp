@@ -79,10 +79,10 @@ void print_write_failure(const char* shown, int error) {
 
 }  // namespace
 
-int write_standard_output(const TgaImage& image, const TgaWriteOptions& options) {
+int write_standard_output(const TgaImage& image, const TgaWriteOptions* options) {
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
-    const int status = tga_encode(&image, &options, &bytes, &size);
+    const int status = tga_encode(&image, options, &bytes, &size);
     if (status != TGA_OK) {
         report(STANDARD_OUTPUT, write_refusal(status));
         return EXIT_REFUSED;
@@ -170,10 +170,10 @@ bool names_png(const char* path) {
     return length > 4 && strcasecmp(path + length - 4, ".png") == 0;
 }
 
-int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions& options) {
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options) {
     if (is_standard_stream(out)) return write_standard_output(image, options);
     if (!names_png(out))
-        return write_over(out, [&image, &options](const char* path) { return tga_write_as(path, &image, &options); });
+        return write_over(out, [&image, options](const char* path) { return tga_write_as(path, &image, options); });
     if (image.width == 0 || image.height == 0) {
         report(out, "the picture holds no pixels, and a PNG file holds at least one");
         return EXIT_REFUSED;
@@ -193,7 +193,7 @@ int write_pixels(const char* out, std::int16_t width, std::int16_t height, std::
     image.width = width;
     image.height = height;
     image.pixels = pixels;
-    const int exit_status = write_picture(out, image, TgaWriteOptions{});
+    const int exit_status = write_picture(out, image, nullptr);  // tga_write's bytes
     std::free(pixels);
     return exit_status;
 }

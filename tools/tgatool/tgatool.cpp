@@ -98,7 +98,9 @@ const Command COMMANDS[] = {
     {"convert", "convert [OPTIONS] IN OUT", "writes IN in the form the options ask for",
      "Decodes IN (any TGA file) and writes the same picture to OUT: 8-bit grey-scale,\n"
      "24-bit colour, or 32-bit colour when IN has alpha; without options uncompressed,\n"
-     "bottom row first, as 'tgatool copy' writes it.\n"
+     "bottom row first, as 'tgatool copy' writes it. A 32-bit picture declares its 8\n"
+     "alpha bits in the descriptor, in every form, so that readers that honour the\n"
+     "count keep its alpha ('tgatool copy' declares none, as the viewer's files do).\n"
      "\n"
      "  --rle         run-length encoded (image type 9, 10 or 11), in the fewest bytes,\n"
      "                no packet across the end of a row\n"

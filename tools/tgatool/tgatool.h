@@ -61,9 +61,9 @@ bool is_standard_stream(const char* path);
 // How messages name "-" as an output.
 constexpr const char* STANDARD_OUTPUT = "standard output";
 
-// Writes `image` with `options` to standard output as tga_write_as writes a file;
-// when that fails, says why.
-int write_standard_output(const TgaImage& image, const TgaWriteOptions& options);
+// Writes `image` with `options` to standard output as tga_write_as writes a file
+// (null options: as tga_write does); when that fails, says why.
+int write_standard_output(const TgaImage& image, const TgaWriteOptions* options);
 
 // Runs `write`, which writes a whole file at the path it is given and returns a
 // status code, for `path`; when it fails, says why, naming the file `shown`.
@@ -81,8 +81,9 @@ bool names_png(const char* path);
 // Writes `image` (one of the forms tga_decode gives) as `out`: to standard output
 // for "-", as TGA with `options`; for a name ending in .png as a PNG file of the
 // same pixels (the options are TGA's: a command refuses them first); else as TGA
-// with `options`, through write_over. When it fails, says why.
-int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions& options);
+// with `options`, through write_over. Null options give tga_write's bytes. When
+// it fails, says why.
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options);
 
 // Writes `pixels` (taken over, and freed) in tga_write's form as `out`, through
 // write_picture.

@@ -42,7 +42,7 @@ namespace {
 
 // Writes `image` (freeing it) as `out`.
 int write_image(const char* out, TgaImage* image) {
-    const int exit_status = write_picture(out, *image, TgaWriteOptions{});
+    const int exit_status = write_picture(out, *image, nullptr);  // tga_write's bytes
     tga_free(image);
     return exit_status;
 }

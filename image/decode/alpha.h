@@ -1,0 +1,22 @@
+// The alpha of a decoded picture, settled once its pixels are all there: colours
+// divided by a premultiplied alpha, and a picture of alpha 0 everywhere made
+// opaque. Internal to the module.
+
+#ifndef TEXTUREN_IMAGE_DECODE_ALPHA_H
+#define TEXTUREN_IMAGE_DECODE_ALPHA_H
+
+#include "decode/form.h"
+
+#include <cstdint>
+
+// Settles the alpha of the `count` pixels (R, G, B, A) of a result in `form`;
+// leaves a result without alpha as it is.
+//   - Premultiplied (form.premultiplied): each colour becomes c * 255 / a,
+//     rounded, at most 255, so that the record holds straight alpha as it does
+//     for every other file; a pixel of alpha 0 stays as it is.
+//   - Otherwise, unless an extension area vouches for the alpha: a picture whose
+//     every pixel has alpha 0 gets alpha 255 in every pixel. No one means a
+//     picture wholly transparent; writers that know no alpha leave the bytes 0.
+void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count);
+
+#endif
