@@ -75,7 +75,10 @@ QImage image_of_record(TgaImage* record) {
     const int bytes_per_pixel = record->bits_per_pixel / 8;
     QImage image;
     if (record->pixels && record->width > 0 && record->height > 0) {
-        image = QImage(record->pixels, record->width, record->height, record->width * bytes_per_pixel,
+        // The row's bytes in the type of Qt's strides (int in Qt 5, qsizetype in 6).
+        using Stride = decltype(image.bytesPerLine());
+        const Stride stride = static_cast<Stride>(record->width) * bytes_per_pixel;
+        image = QImage(record->pixels, record->width, record->height, stride,
                        format_of_bits(record->bits_per_pixel), release_pixels, record->pixels);
     }
     // The image owns the pixels from here, unless it could not be made.
