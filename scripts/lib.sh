@@ -14,6 +14,7 @@ TEXTUREN_PACKAGES=(
   clang libclang-rt-dev clang-format clang-tidy
   dpkg-dev file lintian man-db strace
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
+  qtbase5-dev qt6-base-dev qt5-image-formats-plugins qt6-image-formats-plugins kimageformat-plugins
 )
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -5,6 +5,9 @@
 #include "content.h"
 #include "format/layout.h"
 
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -92,6 +95,35 @@ QByteArray id_bytes(const QString& text) {
     return bytes.left(end);
 }
 
+// A file on disk read from its start, as QImageReader opens a file by name: the
+// module streams it, which costs less than its bytes read into memory first.
+QString file_name_to_stream(QIODevice* device) {
+    const auto* file = qobject_cast<QFileDevice*>(device);
+    if (!file || file->isSequential() || file->pos() != 0 || file->fileName().isEmpty()) return {};
+    return QFileInfo(file->fileName()).isFile() ? file->fileName() : QString();
+}
+
+// The record of the device's picture, rows top first; null when there is none
+// or Qt's allocation limit refuses it.
+TgaImage* decode_device(QIODevice* device) {
+    const QString name = file_name_to_stream(device);
+    TgaInfo info;
+    if (!name.isEmpty()) {
+        const QByteArray path = QFile::encodeName(name);
+        if (tga_info(path.constData(), &info) != TGA_OK || !within_allocation_limit(info)) return nullptr;
+        TgaImage* record = tga_decode(path.constData());
+        device->seek(device->size());  // the device's bytes are used up, as if read
+        if (record) reverse_rows(record);
+        return record;
+    }
+    QByteArray bytes = read_to_end(device);
+    if (tga_info_memory(bytes.constData(), static_cast<std::size_t>(bytes.size()), &info) != TGA_OK ||
+        !within_allocation_limit(info)) {
+        return nullptr;
+    }
+    return decode_top_first(bytes);
+}
+
 }  // namespace
 
 bool TgaHandler::canRead(QIODevice* device) {
@@ -104,18 +136,11 @@ bool TgaHandler::canRead() const { return canRead(device()); }
 
 bool TgaHandler::read(QImage* image) {
     if (!device() || !image) return false;
-    QByteArray bytes = read_to_end(device());
-    TgaInfo info;
-    if (tga_info_memory(bytes.constData(), static_cast<std::size_t>(bytes.size()), &info) != TGA_OK) {
-        qCInfo(tga_log, "not a TGA file: %lld bytes, shorter than a header", static_cast<long long>(bytes.size()));
+    TgaImage* record = decode_device(device());
+    if (!record) {
+        qCInfo(tga_log, "no TGA picture, or one over Qt's allocation limit");
         return false;
     }
-    if (!within_allocation_limit(info)) {
-        qCInfo(tga_log, "a picture of %d x %d pixels is over Qt's allocation limit", info.width, info.height);
-        return false;
-    }
-    TgaImage* record = decode_top_first(bytes);
-    if (!record) return false;
     if (record->status != TGA_OK) {
         qCInfo(tga_log, "%s", record->reason);
         tga_free(record);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,19 @@ TgaImage* decode_top_first(QByteArray& bytes) {
     return record;
 }
 
+void reverse_rows(TgaImage* record) {
+    if (!record->pixels || record->height < 2) return;
+    const std::size_t row_bytes = static_cast<std::size_t>(record->width) * (record->bits_per_pixel / 8);
+    std::vector<std::uint8_t> row(row_bytes);
+    std::uint8_t* low = record->pixels;
+    std::uint8_t* high = record->pixels + (static_cast<std::size_t>(record->height) - 1) * row_bytes;
+    for (; low < high; low += row_bytes, high -= row_bytes) {
+        std::memcpy(row.data(), low, row_bytes);
+        std::memcpy(low, high, row_bytes);
+        std::memcpy(high, row.data(), row_bytes);
+    }
+}
+
 QImage image_of_record(TgaImage* record) {
     const int bytes_per_pixel = record->bits_per_pixel / 8;
     QImage image;
@@ -78,8 +92,8 @@ QImage image_of_record(TgaImage* record) {
         // The row's bytes in the type of Qt's strides (int in Qt 5, qsizetype in 6).
         using Stride = decltype(image.bytesPerLine());
         const Stride stride = static_cast<Stride>(record->width) * bytes_per_pixel;
-        image = QImage(record->pixels, record->width, record->height, stride,
-                       format_of_bits(record->bits_per_pixel), release_pixels, record->pixels);
+        image = QImage(record->pixels, record->width, record->height, stride, format_of_bits(record->bits_per_pixel),
+                       release_pixels, record->pixels);
     }
     // The image owns the pixels from here, unless it could not be made.
     if (image.isNull()) std::free(record->pixels);

@@ -1,10 +1,12 @@
 // Between the module's record and QImage: a decoded picture becomes a QImage
 // without a copy of its pixels, and a QImage becomes a record for the writer.
 //
-// The module lays rows bottom first, QImage top first. Both ways the plugin lets
-// the module do the turn: it hands the decoder the file with its descriptor's
-// top-first bit inverted, so the rows come out top first, and it inverts the bit
-// in what the writer makes of rows given top first. No row is moved twice.
+// The module lays rows bottom first, QImage top first. Where the plugin holds
+// the file's bytes it lets the module do the turn: it hands the decoder the file
+// with its descriptor's top-first bit inverted, so the rows come out top first,
+// and it inverts the bit in what the writer makes of rows given top first. A
+// file on disk is decoded by its name instead, as the module streams it, and
+// its rows are turned after.
 
 #ifndef TEXTUREN_DESKTOP_QT_PICTURE_H
 #define TEXTUREN_DESKTOP_QT_PICTURE_H
@@ -24,7 +26,10 @@ int most_bytes_per_pixel(const TgaInfo& info);
 // was. The record is the caller's, as from tga_decode.
 TgaImage* decode_top_first(QByteArray& bytes);
 
-// The QImage of a record decoded by decode_top_first with status TGA_OK: 8-bit
+// The rows of a decoded record in the opposite order, in place.
+void reverse_rows(TgaImage* record);
+
+// The QImage of a record decoded by decode_top_first, or reversed with status TGA_OK: 8-bit
 // grey as Format_Grayscale8, R, G, B as Format_RGB888 and R, G, B, A as
 // Format_RGBA8888 (straight alpha), the record's bytes exactly. Takes over the
 // record and its pixels (the image frees them when its last copy goes); a null

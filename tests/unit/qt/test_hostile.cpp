@@ -24,8 +24,8 @@ TEST(QtHostile, TheDecodersCorpusGivesWhatTheDecoderGives) {
             ++files;
             const Bytes file = read_file(entry.filePath().toStdString());
             const Decoded expected(file);
-            const bool decodes = expected.image->status == TGA_OK && expected.image->width > 0 &&
-                                 expected.image->height > 0;
+            const bool decodes =
+                expected.image->status == TGA_OK && expected.image->width > 0 && expected.image->height > 0;
             for (const char* format : {"", "tga"}) {
                 SCOPED_TRACE(*format ? "as tga" : "by content");
                 QBuffer buffer;

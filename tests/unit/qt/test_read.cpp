@@ -57,9 +57,7 @@ TEST(QtRead, EveryFormFromAFileAndASequentialDeviceGivesTheDecodersPixels) {
 
 // A right-to-left, run-length encoded, colour-mapped file: the stock readers
 // mirror it or refuse it, so only this plugin reads it right.
-Bytes only_ours_reads_right() {
-    return file_of(mapped(8, 24, 3, 20, 0), RIGHT_TO_LEFT | TOP_FIRST, true);
-}
+Bytes only_ours_reads_right() { return file_of(mapped(8, 24, 3, 20, 0), RIGHT_TO_LEFT | TOP_FIRST, true); }
 
 TEST(QtRead, TheKeyTgaIsThisPluginsBySuffixAndByContent) {
     const Bytes file = only_ours_reads_right();
