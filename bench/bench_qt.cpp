@@ -130,8 +130,13 @@ int main(int argc, char** argv) {
             std::printf("%s: does not read the picture\n", name);
             continue;
         }
-        cases.push_back({group, std::string("stock ") + name, pixels, "Gpixel/s", 1,
-                         [plugin, qpath] { return stock_seconds(plugin, qpath); }, {}});
+        cases.push_back({group,
+                         std::string("stock ") + name,
+                         pixels,
+                         "Gpixel/s",
+                         1,
+                         [plugin, qpath] { return stock_seconds(plugin, qpath); },
+                         {}});
         loaders.push_back(std::move(loader));
     }
     bench_print_machine();
