@@ -26,7 +26,7 @@ const char* verdict(const QImage& image, const TgaImage* expected) {
         image.height() != expected->height) {
         return "differs";
     }
-    const QImage rgba = image.convertToFormat(expected->bits_per_pixel == 8 ? QImage::Format_Grayscale8
+    const QImage rgba = image.convertToFormat(expected->bits_per_pixel == 8    ? QImage::Format_Grayscale8
                                               : expected->bits_per_pixel == 24 ? QImage::Format_RGB888
                                                                                : QImage::Format_RGBA8888);
     const std::size_t row_bytes = static_cast<std::size_t>(expected->width) * (expected->bits_per_pixel / 8);
