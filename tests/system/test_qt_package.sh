@@ -39,7 +39,7 @@ stand_in() {
 # A file only this plugin reads right: colour-mapped, run-length encoded, rows
 # right to left (the stock plugins mirror it or refuse it).
 picture=$work/picture.tga
-python3 - "$picture" <<'PY'
+/usr/bin/python3 - "$picture" <<'PY'
 import struct, sys
 w, h = 5, 3
 header = struct.pack("<BBBHHBHHHHBB", 0, 1, 9, 0, 4, 24, 0, 0, w, h, 8, 0x10)

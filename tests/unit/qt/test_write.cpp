@@ -110,6 +110,10 @@ TEST(QtWrite, AFileWrittenByNameReadsBack) {
     const std::string path = scratch_dir() + "/f.tga";
     const QImage image = f_image(QImage::Format_ARGB32);
     ASSERT_TRUE(QImageWriter(QString::fromStdString(path)).write(image));
+    // Written by this plugin, not a stock one: the module signs its TGA 2.0 files.
+    TgaInfo info;
+    ASSERT_EQ(tga_info(path.c_str(), &info), TGA_OK);
+    EXPECT_STREQ(info.software_id, "texturen");
     TgaImage* decoded = tga_decode(path.c_str());
     expect_image_of_record(image.convertToFormat(QImage::Format_RGBA8888), decoded);
     tga_free(decoded);
