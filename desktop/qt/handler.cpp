@@ -96,10 +96,13 @@ QByteArray id_bytes(const QString& text) {
 }
 
 // A file on disk read from its start, as QImageReader opens a file by name: the
-// module streams it, which costs less than its bytes read into memory first.
+// module streams it, which costs less than its bytes read into memory first. (A
+// file of Qt's resources has a name but no descriptor: its bytes are read.)
 QString file_name_to_stream(QIODevice* device) {
     const auto* file = qobject_cast<QFileDevice*>(device);
-    if (!file || file->isSequential() || file->pos() != 0 || file->fileName().isEmpty()) return {};
+    if (!file || file->isSequential() || file->pos() != 0 || file->handle() < 0 || file->fileName().isEmpty()) {
+        return {};
+    }
     return QFileInfo(file->fileName()).isFile() ? file->fileName() : QString();
 }
 
