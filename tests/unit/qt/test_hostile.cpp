@@ -1,7 +1,7 @@
 // Hostile input through the plugin: every file of the decoder's fuzz corpus and
-// its regressions (the directories HOSTILE_DIRS names), by content,
-// from a device; a picture exactly where tga_decode_memory gives one, and under
-// the sanitizers no fault and no leak.
+// its regressions (the directories HOSTILE_DIRS names), from memory by content
+// and as "tga", and from a file by name; a picture exactly where
+// tga_decode_memory gives one, and under the sanitizers no fault and no leak.
 
 #include "qt_fixture.h"
 
@@ -16,6 +16,7 @@
 namespace {
 
 TEST(QtHostile, TheDecodersCorpusGivesWhatTheDecoderGives) {
+    const std::string scratch = scratch_dir();
     int files = 0;
     for (const QString& dir : QString::fromUtf8(HOSTILE_DIRS).split(QLatin1Char(':'))) {
         for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::Files)) {
@@ -41,6 +42,15 @@ TEST(QtHostile, TheDecodersCorpusGivesWhatTheDecoderGives) {
                 } else {
                     EXPECT_TRUE(image.isNull());
                 }
+            }
+            SCOPED_TRACE("by name");
+            const std::string path = scratch + "/hostile.tga";
+            write_file(path, file);
+            const QImage image = QImageReader(QString::fromStdString(path), "tga").read();
+            if (decodes) {
+                expect_image_of_record(image, expected.image);
+            } else {
+                EXPECT_TRUE(image.isNull());
             }
         }
     }
