@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QProcess>
 
@@ -93,6 +94,19 @@ TEST(QtRead, AProcesssOutputIsReadToItsEnd) {
     const Decoded expected(file);
     expect_image_of_record(read_from(&cat, "tga"), expected.image);
     cat.waitForFinished();
+}
+
+// A picture inside a larger file (an archive's member): read from where the
+// device stands, not from the file's start.
+TEST(QtRead, AFileIsReadFromWhereTheDeviceStands) {
+    const Bytes picture = file_of(true_colour(32, 8), TOP_FIRST | RIGHT_TO_LEFT, true);
+    Bytes archive = noise(100, 7);
+    archive.insert(archive.end(), picture.begin(), picture.end());
+    QFile file(QString::fromStdString(scratch_file("archive.bin", archive)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(100));
+    const Decoded expected(picture);
+    expect_image_of_record(read_from(&file, "tga"), expected.image);
 }
 
 TEST(QtRead, CanReadAndTheSizePeekWithoutConsuming) {
