@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QResource>
 
 #include <string>
 
@@ -107,6 +108,16 @@ TEST(QtRead, AFileIsReadFromWhereTheDeviceStands) {
     ASSERT_TRUE(file.seek(100));
     const Decoded expected(picture);
     expect_image_of_record(read_from(&file, "tga"), expected.image);
+}
+
+// A file of Qt's resources has a name but no file of its own on disk.
+TEST(QtRead, APictureAmongQtsResources) {
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(RESOURCES_DIR "/pictures.rcc")));
+    const Decoded expected(read_file(RESOURCES_DIR "/sample.tga"));
+    QImageReader reader(QStringLiteral(":/sample.tga"));
+    EXPECT_EQ(reader.format(), "tga");
+    expect_image_of_record(reader.read(), expected.image);
+    QResource::unregisterResource(QStringLiteral(RESOURCES_DIR "/pictures.rcc"));
 }
 
 TEST(QtRead, CanReadAndTheSizePeekWithoutConsuming) {
