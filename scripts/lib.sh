@@ -16,6 +16,7 @@ TEXTUREN_PACKAGES=(
   dpkg-dev file lintian man-db strace
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
+  qtbase5-dev qt6-base-dev qt5-image-formats-plugins qt6-image-formats-plugins kimageformat-plugins
 )
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -28,6 +28,8 @@
 #include <cstdint>
 
 constexpr int TGA_HEADER_SIZE = 18;
+// The descriptor's place in the header: its origin bits say which row comes first.
+constexpr int TGA_DESCRIPTOR_OFFSET = 17;
 // The ID field's most bytes (TGA_ID_MAX_BYTES) and the descriptor's bits
 // (TGA_DESCRIPTOR_TOP_FIRST and the others) are the public header's: callers of
 // the query read a file's layout by them too.

@@ -18,30 +18,6 @@
 
 namespace {
 
-std::vector<Form> every_form() {
-    std::vector<Form> forms;
-    auto add = [&](const char* name, Form f) {
-        f.name = name;
-        forms.push_back(f);
-    };
-    add("24-bit", true_colour(24, 0));
-    add("32-bit", true_colour(32, 8));
-    add("32-bit, no alpha bits declared: alpha still kept", true_colour(32, 0));
-    add("15-bit", true_colour(15, 0));
-    add("16-bit, no alpha bit declared: opaque", true_colour(16, 0));
-    add("16-bit with its alpha bit", true_colour(16, 1));
-    add("8-bit grey", grey(8));
-    add("16-bit grey and alpha", grey(16));
-    add("8-bit indices, 24-bit map from entry 3", mapped(8, 24, 3, 20, 0));
-    add("8-bit indices, 32-bit map", mapped(8, 32, 0, 16, 8));
-    add("8-bit indices, 15-bit map", mapped(8, 15, 1, 18, 0));
-    add("8-bit indices, 16-bit map, no alpha bit", mapped(8, 16, 0, 16, 0));
-    add("8-bit indices, 16-bit map with alpha bit", mapped(8, 16, 2, 16, 1));
-    add("16-bit indices, 24-bit map from entry 250", mapped(16, 24, 250, 300, 0));
-    add("16-bit indices, 32-bit map", mapped(16, 32, 0, 260, 8));
-    return forms;
-}
-
 TEST_F(Decoder, EveryFormInEveryOriginUncompressedAndRunLengthEncoded) {
     for (const Form& form : every_form()) {
         for (std::uint8_t origin : ORIGINS) {
