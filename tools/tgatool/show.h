@@ -1,0 +1,14 @@
+// What tgatool show and its frame capture (capture.cpp) share: starting the viewer.
+
+#ifndef TEXTUREN_TOOLS_SHOW_H
+#define TEXTUREN_TOOLS_SHOW_H
+
+#include <sys/types.h>
+
+#include <string>
+
+// Starts `viewer` in `directory`, which holds its textur.tga, on the X display
+// `display` (null: the one $DISPLAY names); its id, or -1 with errno set.
+pid_t start_viewer(const std::string& viewer, const std::string& directory, const char* display);
+
+#endif
