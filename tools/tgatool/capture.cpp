@@ -254,8 +254,11 @@ Capture capture_first_frame(const std::string& viewer, const std::string& direct
     }
     if (!window) {
         if (!ended) return {false, EXIT_REFUSED, "the viewer opened no window"};
+        // A refused texture, which show words itself.
         const int status = status_of(wait_status);
-        return {false, status == 0 ? EXIT_REFUSED : status, ""};
+        if (status == VIEWER_REFUSED) return {false, status, ""};
+        return {false, status == 0 ? EXIT_REFUSED : status,
+                "the viewer ended with status " + std::to_string(status) + " before it opened a window"};
     }
     if (frame.rgb.empty()) return {false, EXIT_REFUSED, "no frame could be read from the viewer's window"};
     if (!write_png(frame, png))

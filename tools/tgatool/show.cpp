@@ -34,9 +34,6 @@ constexpr int AS_IS_SIDE = 1024;
 // Reflected: as much as a panorama's map can use.
 constexpr int REFLECTED_SIDE = 4096;
 
-// The viewer's status for a texture it cannot use.
-constexpr int VIEWER_REFUSED = 255;
-
 enum class Mode { photo, panorama, as_is };
 
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }

@@ -7,6 +7,9 @@
 
 #include <string>
 
+// The viewer's exit status for a texture it cannot use.
+constexpr int VIEWER_REFUSED = 255;
+
 // Starts `viewer` in `directory`, which holds its textur.tga, on the X display
 // `display` (null: the one $DISPLAY names); its id, or -1 with errno set.
 pid_t start_viewer(const std::string& viewer, const std::string& directory, const char* display);
