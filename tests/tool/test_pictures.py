@@ -11,7 +11,6 @@ format this tgatool does not read yet are skipped, saying so.
 """
 
 import os
-import re
 import struct
 import subprocess
 import sys
