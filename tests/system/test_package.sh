@@ -26,6 +26,8 @@ for library in 'libc6 (>= ' 'libglut3.12' 'libstdc++6 (>= '; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
+# tgatool show --png runs the viewer on a private Xvfb.
+[[ $(field Recommends) == *xvfb* ]] || fail "Recommends lacks xvfb: $(field Recommends)"
 
 # Every file, its owner and its mode; nothing of the tests, benchmarks or fuzzers.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -85,6 +87,13 @@ mkdir "$work/empty"
 status=0
 (cd "$work/empty" && env -u DISPLAY "$root/usr/bin/texturen") || status=$?
 expect "texturen's exit status without a texture" 255 "$status"
+# tgatool show finds the viewer beside it, and saves its frame without a display.
+if command -v Xvfb >/dev/null; then
+  env -u DISPLAY -u TEXTUREN_VIEWER "$root/usr/bin/tgatool" show --png "$work/frame.png" \
+    "$root/usr/share/texturen/textur.tga" || fail "tgatool show --png of the packaged viewer failed"
+  expect "show's frame" "PNG image data, 800 x 600, 8-bit/color RGB, non-interlaced" \
+    "$(file -b "$work/frame.png")"
+fi
 
 # The manual pages: rendered without a warning, with the sections a reader
 # looks for, and this version at their foot.
