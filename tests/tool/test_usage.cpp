@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,17 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
     const Outcome help = tool({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* synopsis : {"info [--short|--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT"})
+    for (const char* synopsis : {"info [--short|--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT",
+                                 "show [--as-is | --panorama] [--png OUT] PICTURE"})
         EXPECT_NE(help.out.find(std::string("\n  ") + synopsis), std::string::npos) << synopsis;
 
     const std::vector<std::string> cases[] = {
-        {"-h"}, {"info", "--help"}, {"grey", "--help"}, {"copy", "in.tga", "out.tga", "-h"}, {"sample", "--help"},
+        {"-h"},
+        {"info", "--help"},
+        {"grey", "--help"},
+        {"copy", "in.tga", "out.tga", "-h"},
+        {"sample", "--help"},
+        {"show", "--png", "out.png", "--help"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         SCOPED_TRACE(arguments[0]);
@@ -61,6 +69,26 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
         EXPECT_NE(outcome.out.find("Exit status: 0"), std::string::npos);
     }
     EXPECT_FALSE(exists(dir + "/out.tga"));
+}
+
+// info --help names every key of the JSON object --json prints, those of a file
+// with an ID field and a TGA 2.0 extension area among them.
+TEST_F(Tgatool, InfoHelpNamesEveryJsonKey) {
+    make("f24.tga", f_file(3, false, false));
+    const Outcome json = tool({"info", "--json", "f24.tga"});
+    const Outcome help = tool({"info", "--help"});
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    std::vector<std::string> keys;
+    const std::regex key("\"([a-z_]+)\":");
+    for (std::sregex_iterator match(json.out.begin(), json.out.end(), key), end; match != end; ++match)
+        keys.push_back((*match)[1]);
+    EXPECT_GE(keys.size(), 25u) << json.out;
+    for (const char* wanted : {"id", "id_length", "extension_area"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), wanted), keys.end()) << wanted;
+    for (const std::string& name : keys) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[^a-z_])" + name + "([^a-z_]|$)")));
+    }
 }
 
 // The version the package and the manual pages carry too, on stdout in the form

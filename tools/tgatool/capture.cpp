@@ -122,7 +122,8 @@ bool write_png(const Frame& frame, const char* path) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y)
-        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(&frame.rgb[static_cast<std::size_t>(y) * frame.width * 3]);
+        rows[static_cast<std::size_t>(y)] =
+            const_cast<png_bytep>(&frame.rgb[static_cast<std::size_t>(y) * frame.width * 3]);
     bool written = false;
     if (info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
@@ -164,7 +165,8 @@ public:
             // The server writes its display number to the one end it keeps.
             const int write_end = dup(pipe_ends[1]);
             const int quiet = open("/dev/null", O_RDWR);
-            if (write_end < 0 || quiet < 0 || dup2(quiet, 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0) _exit(127);
+            if (write_end < 0 || quiet < 0 || dup2(quiet, 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0)
+                _exit(127);
             const std::string fd = std::to_string(write_end);
             execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", SCREEN, "-nolisten", "tcp",
                   "-noreset", static_cast<char*>(nullptr));
@@ -181,7 +183,8 @@ public:
                 if (got > 0) length += static_cast<std::size_t>(got);
                 if (std::memchr(number, '\n', length)) break;
             }
-            if (length > 0 && std::memchr(number, '\n', length)) name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+            if (length > 0 && std::memchr(number, '\n', length))
+                name_ = ":" + std::string(number, std::strcspn(number, "\n"));
         }
         close(pipe_ends[0]);
     }
@@ -209,7 +212,8 @@ int status_of(int wait_status) {
 
 Capture capture_first_frame(const std::string& viewer, const std::string& directory, const char* png) {
     const std::string xvfb = find_xvfb();
-    if (xvfb.empty()) return {false, EXIT_REFUSED, "--png needs Xvfb, which is not installed: install the xvfb package"};
+    if (xvfb.empty())
+        return {false, EXIT_REFUSED, "--png needs Xvfb, which is not installed: install the xvfb package"};
     const PrivateServer server(xvfb);
     if (server.name().empty()) return {false, EXIT_REFUSED, "--png: Xvfb did not start"};
     Display* display = XOpenDisplay(server.name().c_str());

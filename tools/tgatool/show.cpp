@@ -115,7 +115,8 @@ bool make_texture(const char* picture, Mode mode, const std::string& out) {
     tga_free(image);
     std::uint8_t* pixels = shrunk.pixels;
     if (pixels && mode != Mode::as_is) {
-        pixels = mode == Mode::panorama ? reflect_panorama(shrunk, REFLECT_MAP_SIZE) : reflect_photo(shrunk, REFLECT_MAP_SIZE);
+        pixels = mode == Mode::panorama ? reflect_panorama(shrunk, REFLECT_MAP_SIZE)
+                                        : reflect_photo(shrunk, REFLECT_MAP_SIZE);
         std::free(shrunk.pixels);
         width = height = REFLECT_MAP_SIZE;
         shrunk.bits_per_pixel = 24;
@@ -139,7 +140,8 @@ int status_of(int wait_status) {
 // Runs the viewer on the user's display and waits for it. Ctrl-C in the terminal
 // reaches the viewer and ends it; show itself stays to remove the directory.
 int show_on_display(const std::string& viewer, const std::string& directory) {
-    struct sigaction ignore {}, old_interrupt {}, old_quit {};
+    struct sigaction ignore {
+    }, old_interrupt{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &old_interrupt);
     sigaction(SIGQUIT, &ignore, &old_quit);
@@ -174,9 +176,9 @@ int run_show(const Arguments& arguments) {
     Mode mode = Mode::photo;
     const char* png = nullptr;
     for (const CommandOption& option : arguments.options) {
-        const Mode wanted = std::strcmp(option.name, "--as-is") == 0     ? Mode::as_is
+        const Mode wanted = std::strcmp(option.name, "--as-is") == 0      ? Mode::as_is
                             : std::strcmp(option.name, "--panorama") == 0 ? Mode::panorama
-                                                                         : mode;
+                                                                          : mode;
         if (std::strcmp(option.name, "--png") == 0) {
             png = option.value;
         } else if (mode != Mode::photo && wanted != mode) {
