@@ -185,9 +185,10 @@ const Command COMMANDS[] = {
      "the one installed with it, else the first on the PATH. Without a display\n"
      "(DISPLAY unset) and without --png, show says so and does nothing.\n"
      "\n"
-     "Exit status: the viewer's (0 when its window was closed; 255 when it could\n"
-     "not use the texture); 1 when PICTURE was refused, there is no display, or the\n"
-     "frame could not be saved; 2 a usage error.\n",
+     "Exit status: 0 when the viewer's window was closed (with --png: the frame was\n"
+     "saved), else the viewer's own (255: it could not use the texture); 1 when\n"
+     "PICTURE was refused, there is no display, or no frame could be saved; 2 a\n"
+     "usage error.\n",
      1, 1, false, run_show},
 };
 
