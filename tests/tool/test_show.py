@@ -168,6 +168,9 @@ class ShowCommand(unittest.TestCase):
 
     def test_the_viewer_beside_tgatool_comes_before_the_path(self):
         # As in an installed tree, wherever it was moved: bin/tgatool, bin/texturen.
+        with open(TGATOOL, "rb") as program:
+            if program.read(4) != b"\x7fELF":
+                self.skipTest("tgatool runs through a script here (an emulator), not from its own place")
         bin_dir = self.shows.path("bin")
         os.mkdir(bin_dir)
         shutil.copy(TGATOOL, os.path.join(bin_dir, "tgatool"))
@@ -176,14 +179,6 @@ class ShowCommand(unittest.TestCase):
                              PATH="/nonexistent:" + os.environ.get("PATH", ""))
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(run.viewer_ran)
-
-    def test_png_without_xvfb_says_to_install_it(self):
-        run = self.shows.run("--png", "frame.png", "photo.tga", PATH=self.shows.path("nothing"))
-        self.assertEqual(run.returncode, 1)
-        self.assertIn("install the xvfb package", run.stderr)
-        self.assertFalse(run.viewer_ran)
-        self.assertFalse(os.path.exists(self.shows.path("frame.png")))
-        self.assert_nothing_left()
 
 class Capture(unittest.TestCase):
     """--png on the private Xvfb show starts itself: with the real viewer, and
@@ -222,6 +217,15 @@ class Capture(unittest.TestCase):
                 self.assertIn(said, run.stderr)
                 self.assertFalse(os.path.exists(self.shows.path("frame.png")))
                 self.assertEqual(self.shows.left_behind(), [])
+
+    def test_png_without_xvfb_says_to_install_it(self):
+        photo().save(self.shows.path("photo.tga"))
+        run = self.shows.run("--png", "frame.png", "photo.tga", PATH=self.shows.path("nothing"))
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("install the xvfb package", run.stderr)
+        self.assertFalse(run.viewer_ran)
+        self.assertFalse(os.path.exists(self.shows.path("frame.png")))
+        self.assertEqual(self.shows.left_behind(), [])
 
 
 if __name__ == "__main__":
