@@ -52,7 +52,7 @@ class ShowCommand(unittest.TestCase):
         self.assertEqual(self.shows.left_behind(), [])
 
     def test_the_texture_is_made_in_a_private_directory_that_goes_with_the_viewer(self):
-        run = self.shows.run("photo.tga")
+        run = self.shows.run("--as-is", "photo.tga")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(run.viewer_ran)
         self.assertEqual(os.path.dirname(run.directory), self.shows.tmp)
@@ -64,7 +64,7 @@ class ShowCommand(unittest.TestCase):
     def test_the_viewer_s_exit_status_is_show_s(self):
         for status in (0, 1, 3, 255):
             with self.subTest(status=status):
-                run = self.shows.run("photo.tga", status=status)
+                run = self.shows.run("--as-is", "photo.tga", status=status)
                 self.assertEqual(run.returncode, status)
                 self.assert_nothing_left()
                 # 255 is the viewer's silent refusal of its texture: show words it.
@@ -149,7 +149,7 @@ class ShowCommand(unittest.TestCase):
     def test_without_a_display_one_line_says_so_and_names_png(self):
         for display in (None, ""):
             with self.subTest(display=display):
-                run = self.shows.run("photo.tga", display=display)
+                run = self.shows.run("--as-is", "photo.tga", display=display)
                 self.assertEqual(run.returncode, 1)
                 self.assertFalse(run.viewer_ran)
                 self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
@@ -175,7 +175,7 @@ class ShowCommand(unittest.TestCase):
         os.mkdir(bin_dir)
         shutil.copy(TGATOOL, os.path.join(bin_dir, "tgatool"))
         shutil.copy(self.shows.viewer, os.path.join(bin_dir, "texturen"))
-        run = self.shows.run("photo.tga", viewer="", tgatool=os.path.join(bin_dir, "tgatool"),
+        run = self.shows.run("--as-is", "photo.tga", viewer="", tgatool=os.path.join(bin_dir, "tgatool"),
                              PATH="/nonexistent:" + os.environ.get("PATH", ""))
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(run.viewer_ran)
