@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csetjmp>
@@ -45,26 +46,31 @@ struct Frame {
 // XGetImage of a window that has just gone away is an X error; by default Xlib
 // ends the process for it. Here it only means no frame this time.
 bool x_error_seen = false;
-int note_x_error(Display*, XErrorEvent*) {
+int note_x_error(Display* /*display*/, XErrorEvent* /*error*/) {
     x_error_seen = true;
     return 0;
 }
 
-// The window titled WINDOW_TITLE at or below `window`, or 0.
-Window find_titled(Display* display, Window window) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name) {
-        const bool found = std::strcmp(name, WINDOW_TITLE) == 0;
-        XFree(name);
-        if (found) return window;
+// The window titled WINDOW_TITLE at or below `top`, or 0: the tree walked with
+// a list of windows still to look at.
+Window find_titled(Display* display, Window top) {
+    std::vector<Window> waiting{top};
+    while (!waiting.empty()) {
+        const Window window = waiting.back();
+        waiting.pop_back();
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            const bool found = std::strcmp(name, WINDOW_TITLE) == 0;
+            XFree(name);
+            if (found) return window;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) continue;
+        waiting.insert(waiting.end(), children, children + count);
+        if (children) XFree(children);
     }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) found = find_titled(display, children[i]);
-    if (children) XFree(children);
-    return found;
+    return 0;
 }
 
 int shift_of(unsigned long mask) {
@@ -105,13 +111,11 @@ bool take_frame(Display* display, Window window, Frame* frame) {
 }
 
 bool all_black(const Frame& frame) {
-    for (const std::uint8_t byte : frame.rgb)
-        if (byte != 0) return false;
-    return true;
+    return std::all_of(frame.rgb.begin(), frame.rgb.end(), [](std::uint8_t byte) { return byte == 0; });
 }
 
 // libpng reports a failure by calling this, which must not return.
-void png_failed(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
+void png_failed(png_structp png, png_const_charp /*message*/) { std::longjmp(png_jmpbuf(png), 1); }
 
 // Writes `frame` to the new file `path` as an 8-bit RGB PNG; a failed write
 // leaves no file behind.
@@ -138,20 +142,6 @@ bool write_png(const Frame& frame, const char* path) {
     if (std::fclose(file) != 0) written = false;
     if (!written) std::remove(path);
     return written;
-}
-
-// Xvfb on the PATH, or empty.
-std::string find_xvfb() {
-    const char* path = std::getenv("PATH");
-    std::string directories = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= directories.size()) {
-        const std::size_t end = std::min(directories.find(':', start), directories.size());
-        const std::string candidate = directories.substr(start, end - start) + "/Xvfb";
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
 }
 
 // A private X server, ended with the object.
@@ -211,7 +201,7 @@ int status_of(int wait_status) {
 }  // namespace
 
 Capture capture_first_frame(const std::string& viewer, const std::string& directory, const char* png) {
-    const std::string xvfb = find_xvfb();
+    const std::string xvfb = find_on_path("Xvfb");
     if (xvfb.empty())
         return {false, EXIT_REFUSED, "--png needs Xvfb, which is not installed: install the xvfb package"};
     const PrivateServer server(xvfb);

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,20 +53,12 @@ std::string find_viewer() {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
-        const std::string beside = directory_of(std::string(self, static_cast<std::size_t>(length))) + "/texturen";
+        std::string beside = directory_of(std::string(self, static_cast<std::size_t>(length))) + "/texturen";
         if (executable(beside)) return beside;
     }
-    const std::string installed = std::string(TEXTUREN_INSTALL_BINDIR) + "/texturen";
+    std::string installed = std::string(TEXTUREN_INSTALL_BINDIR) + "/texturen";
     if (executable(installed)) return installed;
-    const char* path = std::getenv("PATH");
-    const std::string directories = path ? path : "";
-    for (std::size_t start = 0; start < directories.size();) {
-        const std::size_t end = std::min(directories.find(':', start), directories.size());
-        const std::string candidate = directories.substr(start, end - start) + "/texturen";
-        if (end > start && executable(candidate)) return candidate;
-        start = end + 1;
-    }
-    return "";
+    return find_on_path("texturen");
 }
 
 // A directory of mkdtemp's (mode 0700), removed with all it holds when the object goes.
@@ -160,6 +153,18 @@ int show_on_display(const std::string& viewer, const std::string& directory) {
 }
 
 }  // namespace
+
+std::string find_on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    const std::string directories = path ? path : "";
+    for (std::size_t start = 0; start < directories.size();) {
+        const std::size_t end = std::min(directories.find(':', start), directories.size());
+        std::string candidate = directories.substr(start, end - start) + "/" + name;
+        if (end > start && executable(candidate)) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
 
 pid_t start_viewer(const std::string& viewer, const std::string& directory, const char* display) {
     const pid_t pid = fork();

@@ -10,6 +10,9 @@
 // The viewer's exit status for a texture it cannot use.
 constexpr int VIEWER_REFUSED = 255;
 
+// The first executable file `name` in a directory of $PATH, or empty.
+std::string find_on_path(const char* name);
+
 // Starts `viewer` in `directory`, which holds its textur.tga, on the X display
 // `display` (null: the one $DISPLAY names); its id, or -1 with errno set.
 pid_t start_viewer(const std::string& viewer, const std::string& directory, const char* display);
