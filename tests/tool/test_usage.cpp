@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -71,24 +71,36 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
     EXPECT_FALSE(exists(dir + "/out.tga"));
 }
 
-// info --help names every key of the JSON object --json prints, those of a file
-// with an ID field and a TGA 2.0 extension area among them.
+// Whether `text` holds `word` with no letter, digit or underscore either side.
+bool holds_word(const std::string& text, const std::string& word) {
+    const auto part_of_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !part_of_word(text[at - 1])) && (end == text.size() || !part_of_word(text[end]))) return true;
+    }
+    return false;
+}
+
+// info --help names every key of the JSON object --json prints, id, id_length
+// and extension_area among them.
 TEST_F(Tgatool, InfoHelpNamesEveryJsonKey) {
     make("f24.tga", f_file(3, false, false));
     const Outcome json = tool({"info", "--json", "f24.tga"});
     const Outcome help = tool({"info", "--help"});
     ASSERT_EQ(json.exit_status, 0) << json.err;
+    // The object's keys: each "name" followed by a colon.
     std::vector<std::string> keys;
-    const std::regex key("\"([a-z_]+)\":");
-    for (std::sregex_iterator match(json.out.begin(), json.out.end(), key), end; match != end; ++match)
-        keys.push_back((*match)[1]);
+    for (std::size_t open = json.out.find('"'); open != std::string::npos; open = json.out.find('"', open + 1)) {
+        const std::size_t close = json.out.find('"', open + 1);
+        if (close == std::string::npos) break;
+        if (close + 1 < json.out.size() && json.out[close + 1] == ':')
+            keys.push_back(json.out.substr(open + 1, close - open - 1));
+        open = close;
+    }
     EXPECT_GE(keys.size(), 25u) << json.out;
     for (const char* wanted : {"id", "id_length", "extension_area"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), wanted), keys.end()) << wanted;
-    for (const std::string& name : keys) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[^a-z_])" + name + "([^a-z_]|$)")));
-    }
+    for (const std::string& name : keys) EXPECT_TRUE(holds_word(help.out, name)) << name;
 }
 
 // The version the package and the manual pages carry too, on stdout in the form
