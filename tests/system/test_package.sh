@@ -103,7 +103,7 @@ for page in texturen tgatool; do
   [ ! -s "$work/$page.err" ] || fail "man --warnings on $page(1): $(cat "$work/$page.err")"
   case $page in
     texturen) list="NAME SYNOPSIS DESCRIPTION OPTIONS KEYS EXIT_STATUS ENVIRONMENT FILES EXAMPLES SEE_ALSO" ;;
-    tgatool) list="NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS EXIT_STATUS FILES EXAMPLES SEE_ALSO" ;;
+    tgatool) list="NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS EXIT_STATUS ENVIRONMENT FILES EXAMPLES SEE_ALSO" ;;
   esac
   expect "sections of $page(1)" "$list" "$(grep -E '^[A-Z][A-Z ]+$' "$work/$page.txt" | tr ' ' _ | tr '\n' ' ' | sed 's/ $//')"
   grep -q "^texturen $upstream " "$work/$page.txt" || fail "$page(1) does not carry version $upstream"
