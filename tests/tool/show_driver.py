@@ -1,7 +1,7 @@
 """tgatool show run as a user runs it, for the tool tests, with a stand-in for
 the viewer: a script that notes where it ran (the directory, its mode, what it
 held), keeps a copy of the texture it was given and ends with the status it is
-told to. And whether this tgatool reads a picture format yet.
+told to (or waits, as a window open on the screen would). And whether this tgatool reads a picture format yet.
 test_show.py and test_pictures.py use it.
 """
 
@@ -14,6 +14,7 @@ from PIL import Image
 STAND_IN = """#!/bin/sh
 { pwd; stat -c %a .; ls -A; } >"$SHOW_RECORD"
 cp textur.tga "$SHOW_RECORD.tga"
+[ -z "$SHOW_WAIT" ] || exec sleep "$SHOW_WAIT"
 exit "${SHOW_STATUS:-0}"
 """
 

@@ -12,9 +12,11 @@ Pictures are written by Pillow, which writes TGA files the right way up.
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
+import time
 import unittest
 
 from PIL import Image
@@ -69,6 +71,27 @@ class ShowCommand(unittest.TestCase):
                 self.assert_nothing_left()
                 # 255 is the viewer's silent refusal of its texture: show words it.
                 self.assertEqual("could not use the texture" in run.stderr, status == 255, run.stderr)
+
+    def test_a_request_to_end_show_ends_the_viewer_and_the_directory_goes(self):
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal_number.name):
+                record = self.shows.path("waiting-" + signal_number.name)
+                show = subprocess.Popen([TGATOOL, "show", "--as-is", "photo.tga"], cwd=self.shows.dir,
+                                        stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        env=dict(os.environ, DISPLAY=":97", TEXTUREN_VIEWER=self.shows.viewer,
+                                                 TMPDIR=self.shows.tmp, SHOW_RECORD=record, SHOW_WAIT="60"))
+                try:
+                    # The stand-in writes the copy last, just before it waits.
+                    while not os.path.exists(record + ".tga") and show.poll() is None:
+                        time.sleep(0.01)
+                    show.send_signal(signal_number)
+                    # The viewer ended by the signal: 128 and its number, as a shell says.
+                    self.assertEqual(show.wait(timeout=30), 128 + signal_number)
+                finally:
+                    if show.poll() is None:
+                        show.kill()
+                        show.wait()
+                self.assert_nothing_left()
 
     def test_each_mode_lays_on_what_its_command_makes(self):
         # The photo and the panorama as tgatool reflect maps them; --as-is the

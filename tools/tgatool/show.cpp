@@ -130,26 +130,51 @@ int status_of(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-// Runs the viewer on the user's display and waits for it. Ctrl-C in the terminal
-// reaches the viewer and ends it; show itself stays to remove the directory.
+// The viewer show waits for, to hand on a request to end.
+volatile sig_atomic_t running_viewer = 0;
+
+void hand_on(int signal_number) {
+    if (running_viewer > 0) kill(static_cast<pid_t>(running_viewer), signal_number);
+}
+
+// While it lives: Ctrl-C in the terminal reaches the viewer and ends it, and a
+// request to end show itself (kill, a closed terminal) is handed on to it;
+// either way show stays to remove the directory.
+class ViewerSignals {
+public:
+    ViewerSignals() {
+        struct sigaction ignore = {};
+        struct sigaction forward = {};
+        ignore.sa_handler = SIG_IGN;
+        forward.sa_handler = hand_on;
+        for (std::size_t i = 0; i < COUNT; ++i) sigaction(NUMBERS[i], i < IGNORED ? &ignore : &forward, &old_[i]);
+    }
+    ViewerSignals(const ViewerSignals&) = delete;
+    ViewerSignals& operator=(const ViewerSignals&) = delete;
+    ~ViewerSignals() {
+        for (std::size_t i = 0; i < COUNT; ++i) sigaction(NUMBERS[i], &old_[i], nullptr);
+    }
+
+private:
+    static constexpr std::size_t COUNT = 4, IGNORED = 2;
+    static constexpr int NUMBERS[COUNT] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};  // the first IGNORED ignored
+    struct sigaction old_[COUNT] = {};
+};
+
+// Runs the viewer on the user's display and waits for it.
 int show_on_display(const std::string& viewer, const std::string& directory) {
-    struct sigaction ignore {
-    }, old_interrupt{}, old_quit{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &old_interrupt);
-    sigaction(SIGQUIT, &ignore, &old_quit);
+    const ViewerSignals signals;
     const pid_t pid = start_viewer(viewer, directory, nullptr);
-    int wait_status = 0, status = EXIT_REFUSED;
     if (pid < 0) {
         say("show: cannot start " + viewer + ": " + std::strerror(errno));
-    } else {
-        while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-        }
-        status = status_of(wait_status);
+        return EXIT_REFUSED;
     }
-    sigaction(SIGINT, &old_interrupt, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    return status;
+    running_viewer = pid;
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    running_viewer = 0;
+    return status_of(wait_status);
 }
 
 }  // namespace
