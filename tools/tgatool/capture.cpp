@@ -193,11 +193,6 @@ private:
     std::string name_;
 };
 
-// The exit status a wait gave: the program's own, or 128 and the signal.
-int status_of(int wait_status) {
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-}
-
 }  // namespace
 
 Capture capture_first_frame(const std::string& viewer, const std::string& directory, const char* png) {

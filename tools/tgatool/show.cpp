@@ -100,8 +100,11 @@ bool make_texture(const char* picture, Mode mode, const std::string& out) {
     }
     // Transparent parts show white, as most viewers show them.
     if (mode == Mode::as_is && image->bits_per_pixel == 32) lay_over_white(image);
-    TgaImage shrunk = *image;
+    // Only the form and the pixels: the decoded record goes.
+    TgaImage shrunk{};
     int width = 0, height = 0;
+    shrunk.image_type = image->image_type;
+    shrunk.bits_per_pixel = image->bits_per_pixel;
     shrunk.pixels = shrink_to_fit(*image, mode == Mode::as_is ? AS_IS_SIDE : REFLECTED_SIDE, &width, &height);
     shrunk.width = static_cast<std::int16_t>(width);
     shrunk.height = static_cast<std::int16_t>(height);
@@ -123,11 +126,6 @@ bool make_texture(const char* picture, Mode mode, const std::string& out) {
                return tga_write(path, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), bits,
                                 pixels);
            }) == EXIT_OK;
-}
-
-// The exit status a wait gave: the program's own, or 128 and the signal.
-int status_of(int wait_status) {
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 // The viewer show waits for, to hand on a request to end.
@@ -178,6 +176,10 @@ int show_on_display(const std::string& viewer, const std::string& directory) {
 }
 
 }  // namespace
+
+int status_of(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
 
 std::string find_on_path(const char* name) {
     const char* path = std::getenv("PATH");

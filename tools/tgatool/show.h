@@ -10,6 +10,10 @@
 // The viewer's exit status for a texture it cannot use.
 constexpr int VIEWER_REFUSED = 255;
 
+// The exit status a wait gave: the program's own, or 128 and the signal, as a
+// shell says it.
+int status_of(int wait_status);
+
 // The first executable file `name` in a directory of $PATH, or empty.
 std::string find_on_path(const char* name);
 
