@@ -6,6 +6,8 @@ test_show.py and test_pictures.py use it.
 """
 
 import os
+import resource
+import signal
 import subprocess
 import tempfile
 
@@ -52,10 +54,11 @@ class Shows:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def run(self, *arguments, status=0, display=":97", viewer=None, tgatool=None, **env):
+    def run(self, *arguments, status=0, display=":97", viewer=None, tgatool=None, file_size_limit=None, **env):
         """tgatool show ARGUMENTS with the stand-in ending with `status`; DISPLAY as
         given (None: unset), TEXTUREN_VIEWER `viewer` (default the stand-in; "":
-        unset)."""
+        unset); no file larger than `file_size_limit` bytes (a full disk, that
+        even root meets)."""
         self.runs += 1
         record = self.path("record-%d" % self.runs)
         environment = dict(os.environ, TMPDIR=self.tmp, SHOW_RECORD=record, SHOW_STATUS=str(status),
@@ -65,8 +68,14 @@ class Shows:
                 environment[name] = value
             else:
                 environment.pop(name, None)
+        def limit():
+            # A write past the limit then fails with EFBIG instead of ending the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
         result = subprocess.run([tgatool or self.tgatool, "show", *arguments], cwd=self.dir, env=environment,
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120,
+                                preexec_fn=limit if file_size_limit else None)
         return Run(result, record)
 
     def left_behind(self):

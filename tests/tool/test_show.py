@@ -229,6 +229,21 @@ class Capture(unittest.TestCase):
                 self.assertTrue(any(b > r + 40 for _, (r, g, b) in colours), "no sky")
                 os.remove(frame_path)
 
+    def test_a_frame_that_cannot_be_saved_leaves_the_file_there_as_it_was(self):
+        # The texture (45 x 30 pixels) fits under the limit; the frame does not.
+        photo().save(self.shows.path("photo.tga"))
+        frame_path = self.shows.path("frame.png")
+        with open(frame_path, "wb") as old:
+            old.write(b"the frame of an earlier run")
+        run = self.shows.run("--as-is", "--png", frame_path, "photo.tga", viewer=TEXTUREN, display=None,
+                             file_size_limit=16384)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("cannot write " + frame_path, run.stderr)
+        with open(frame_path, "rb") as kept:
+            self.assertEqual(kept.read(), b"the frame of an earlier run")
+        self.assertEqual([name for name in os.listdir(self.shows.dir) if name.startswith("frame.png")], ["frame.png"])
+        self.assertEqual(self.shows.left_behind(), [])
+
     def test_a_viewer_that_opens_no_window_gives_no_frame(self):
         # The stand-in ends at once, as the viewer does on a texture it refuses.
         photo().save(self.shows.path("photo.tga"))

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,30 +118,47 @@ bool all_black(const Frame& frame) {
 // libpng reports a failure by calling this, which must not return.
 void png_failed(png_structp png, png_const_charp /*message*/) { std::longjmp(png_jmpbuf(png), 1); }
 
-// Writes `frame` to the new file `path` as an 8-bit RGB PNG; a failed write
-// leaves no file behind.
+// Hands `frame` to libpng as an 8-bit RGB PNG for `file`; false when libpng
+// failed (longjmp lands here, where no local changes after setjmp).
+bool write_rows(png_structp png, png_infop info, std::FILE* file, const Frame& frame, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
+// Writes `frame` to `path` as an 8-bit RGB PNG; a failed write leaves no new
+// file behind.
 bool write_png(const Frame& frame, const char* path) {
-    std::FILE* file = std::fopen(path, "wbe");
-    if (!file) return false;
+    // Written beside `path` and renamed over it once complete, so that a failed
+    // write leaves a file that was there as it was.
+    std::string temporary = std::string(path) + ".tgatool-XXXXXX";
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);  // a new file's permissions, not mkstemp's 0600
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (!file) {
+        close(descriptor);
+        std::remove(temporary.c_str());
+        return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y)
         rows[static_cast<std::size_t>(y)] =
             const_cast<png_bytep>(&frame.rgb[static_cast<std::size_t>(y) * frame.width * 3]);
-    bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_write_image(png, rows.data());
-        png_write_end(png, info);
-        written = true;
-    }
+    bool written = info && write_rows(png, info, file, frame, rows.data());
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0) written = false;
-    if (!written) std::remove(path);
+    if (written && std::rename(temporary.c_str(), path) != 0) written = false;
+    if (!written) std::remove(temporary.c_str());
     return written;
 }
 
