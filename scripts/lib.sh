@@ -1,16 +1,25 @@
-# Shared by the project's scripts: packages, builds, textures from pictures, a private
-# X server and frames captured from it. Sourced, not run.
+# Shared by the project's scripts: packages, builds, a private X server and the
+# fuzz targets. Sourced, not run.
 
-# Every Debian package that building, running, testing, benchmarking, fuzzing,
-# checking the format and the static analysis (scripts/check-format, scripts/tidy)
-# and packaging need, and the font of the README gallery's labels (scripts/gallery).
-# One list, so that a fresh machine gets all of it.
-TEXTUREN_PACKAGES=(
+# The Debian packages the project needs, in two lists.
+#
+# What scripts/run needs to build and run the viewer and tgatool: the compiler,
+# OpenGL and freeglut, the libraries of the pictures tgatool reads and writes,
+# libX11 and Xvfb, on which 'tgatool show --png' runs the viewer and reads its
+# frame. Nothing for the tests, and no compiler for another processor.
+TEXTUREN_RUN_PACKAGES=(
   g++ cmake make pkg-config
-  libgtest-dev libbenchmark-dev libstb-dev
   libglut-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-  libpng-dev
-  xvfb xdotool x11-utils libx11-dev
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libexif-dev
+  libx11-dev xvfb
+)
+# And what testing, benchmarking, fuzzing, checking the format and the static
+# analysis (scripts/check-format, scripts/tidy), packaging, the builds for other
+# processors (scripts/cross-test) and the README gallery (scripts/gallery, its
+# labels' font) need beside it.
+TEXTUREN_TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev libstb-dev
+  xdotool x11-utils
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev clang-format clang-tidy
   dpkg-dev file lintian man-db strace
@@ -18,6 +27,7 @@ TEXTUREN_PACKAGES=(
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
   qtbase5-dev qt6-base-dev qt5-image-formats-plugins qt6-image-formats-plugins kimageformat-plugins
 )
+TEXTUREN_PACKAGES=("${TEXTUREN_RUN_PACKAGES[@]}" "${TEXTUREN_TEST_PACKAGES[@]}")
 
 TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -25,11 +35,18 @@ TEXTUREN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # it sets TEXTUREN_SCRIPT before sourcing this file.
 TEXTUREN_SAYS=${TEXTUREN_SCRIPT:+$TEXTUREN_SCRIPT: }
 
-# Installs what is missing when run as root; otherwise names it and fails.
+package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'
+}
+
+# ensure_packages [PACKAGE...]: installs those of the packages (by default all of
+# TEXTUREN_PACKAGES) that are missing, when run as root; otherwise names them and
+# fails.
 ensure_packages() {
   local missing=() package
-  for package in "${TEXTUREN_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+  [ $# -gt 0 ] || set -- "${TEXTUREN_PACKAGES[@]}"
+  for package in "$@"; do
+    package_installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
@@ -67,102 +84,6 @@ start_xvfb() {
   rm -f "$fifo"
   export DISPLAY=":$display"
   trap 'kill "$TEXTUREN_XVFB_PID" 2>/dev/null' EXIT
-}
-
-# The longer side, in pixels, of a texture made from a picture: a camera's 24
-# megapixels cost memory and start-up time and show no more on a teapot.
-TEXTUREN_TEXTURE_SIDE=1024
-
-# make_texture PICTURE OUT: writes OUT, a TGA file the viewer takes, from PICTURE:
-# a TGA file of any kind, or anything ImageMagick reads (PNG, JPEG, ...), at most
-# TEXTUREN_TEXTURE_SIDE pixels on its longer side. Uses the tgatool of
-# build/plain, or $TEXTUREN_TGATOOL. Says why and fails when it cannot.
-#
-# ImageMagick 6 reads and writes TGA rows in the wrong order (top first, declared
-# bottom first), so it never touches a TGA file here: TGA files go through
-# tgatool, ImageMagick hands on unambiguous PPM, and netpbm's pamtotga (which
-# declares the order it writes) makes the TGA file of that.
-make_texture() {
-  local picture=$1 out=$2 tgatool=${TEXTUREN_TGATOOL:-$TEXTUREN_ROOT/build/plain/tools/tgatool}
-  local side=$TEXTUREN_TEXTURE_SIDE scratch width height status=0
-  scratch=$(mktemp -d) || return 1
-  case ${picture,,} in
-    *.tga)
-      "$tgatool" copy "$picture" "$scratch/copy.tga" || status=1
-      if [ $status -eq 0 ]; then
-        read -r width height < <(od -An -tu2 -j12 -N4 "$scratch/copy.tga")
-        if [ "$width" -le "$side" ] && [ "$height" -le "$side" ]; then
-          mv "$scratch/copy.tga" "$out" || status=1
-          rm -rf "$scratch"
-          return $status
-        fi
-        /usr/bin/tgatoppm "$scratch/copy.tga" >"$scratch/picture.ppm" || status=1
-        picture=$scratch/picture.ppm
-      fi
-      ;;
-  esac
-  # [0]: the first frame of an animation or the first page of a document.
-  # Transparent parts become white, as most viewers show them.
-  [ $status -eq 0 ] && { /usr/bin/convert "$picture[0]" -auto-orient -resize "${side}x${side}>" \
-      -background white -alpha remove -alpha off -depth 8 "ppm:$scratch/texture.ppm" || status=1; }
-  [ $status -eq 0 ] && { /usr/bin/pamtotga -rgb -norle <"$scratch/texture.ppm" >"$scratch/texture.tga" || status=1; }
-  [ $status -eq 0 ] && { "$tgatool" copy "$scratch/texture.tga" "$out" || status=1; }
-  rm -rf "$scratch"
-  [ $status -eq 0 ] || echo "${TEXTUREN_SAYS}cannot make a texture of $picture" >&2
-  return $status
-}
-
-# reflect_texture photo|panorama PICTURE OUT: writes OUT, the sphere map in which
-# the teapot shows PICTURE (as make_texture reads it) reflected: a photo behind
-# the camera, or an equirectangular panorama all round (tgatool reflect). The
-# picture is read at up to 4096 pixels on its longer side, as much as a
-# panorama's map can use.
-reflect_texture() {
-  local mode=$1 picture=$2 out=$3 tgatool=${TEXTUREN_TGATOOL:-$TEXTUREN_ROOT/build/plain/tools/tgatool}
-  local scratch status=0 option=()
-  [ "$mode" = panorama ] && option=(--panorama)
-  scratch=$(mktemp -d) || return 1
-  TEXTUREN_TEXTURE_SIDE=4096 make_texture "$picture" "$scratch/picture.tga" || status=1
-  [ $status -eq 0 ] && { "$tgatool" reflect "${option[@]}" "$scratch/picture.tga" "$out" || status=1; }
-  rm -rf "$scratch"
-  return $status
-}
-
-# capture_frame VIEWER DIR PNG: runs VIEWER in DIR, which holds textur.tga, on
-# $DISPLAY (an Xvfb of start_xvfb), saves its window as PNG once the first frame
-# is drawn, and ends it. When the viewer ends before any window, returns its exit
-# status (255: it could not use the texture).
-capture_frame() {
-  local viewer=$1 dir=$2 png=$3 viewer_pid window= status=0
-  (cd "$dir" && exec "$viewer") &
-  viewer_pid=$!
-  # Waits for the window while the viewer lives: a refused texture ends it first.
-  for _ in $(seq 200); do
-    window=$(xdotool search --name '^Texturen$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
-    wait "$viewer_pid" || status=$?
-    [ $status -ne 0 ] || status=1
-    return $status
-  fi
-  # The first frame comes just after the window: take a capture that is not black
-  # and that the next one repeats (or the last one, for a picture that is all black).
-  local capture=$dir/frame.ppm previous=$dir/previous.ppm
-  for _ in $(seq 50); do
-    /usr/bin/import -window "$window" -depth 8 "ppm:$capture"
-    if [ "$(/usr/bin/convert "$capture" -format '%[max]' info:)" != 0 ] && cmp -s "$capture" "$previous"; then
-      break
-    fi
-    mv "$capture" "$previous"
-    sleep 0.1
-  done
-  [ -f "$capture" ] || mv "$previous" "$capture"
-  /usr/bin/convert "$capture" "$png"
-  rm -f "$capture" "$previous"
-  kill "$viewer_pid" 2>/dev/null
-  wait "$viewer_pid" 2>/dev/null || true
 }
 
 # The libFuzzer targets, built with clang in build/fuzz.

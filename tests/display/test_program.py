@@ -26,9 +26,10 @@ from program_driver import (WAIT_SECONDS, PrivateX, Viewer, assert_ground_above_
                             assert_sky_above_chequered_ground, colour_masks, count, filled_tga_file, grey_pixels,
                             landscape_pixels, same, show_texture, tga_file, without_display)
 
-# The README's commands, which the tool tier's picture tests read too.
+# The commands of a texture made by hand (docs/textures.md), which the tool
+# tier's picture tests read too.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool"))
-from test_pictures import readme_commands  # noqa: E402
+from test_pictures import by_hand_commands  # noqa: E402
 
 DEFAULT_TEXTURE = ""
 HOSTILE_DIR = ""
@@ -251,15 +252,15 @@ class OtherTextures(unittest.TestCase):
         self.assertGreater(count(sky), 1000)
         self.assertGreater(count(ground), 1000)
 
-    def test_photo_made_into_a_texture_as_the_readme_says_shows_the_right_way_up(self):
+    def test_photo_made_into_a_texture_by_hand_as_the_notes_say_shows_the_right_way_up(self):
         with tempfile.TemporaryDirectory() as directory:
             photo, texture = os.path.join(directory, "photo.jpg"), os.path.join(directory, "textur.tga")
             # A landscape photo, wider than high: sky over ground, a red sun top left.
             subprocess.run(["/usr/bin/convert", "-size", "300x200", "xc:rgb(40,140,230)",
                             "-fill", "rgb(90,170,60)", "-draw", "rectangle 0,110 299,199",
                             "-fill", "red", "-draw", "circle 40,30 55,30", photo], check=True)
-            # The README's command, word for word.
-            command = next(c for c in readme_commands() if "-extent 512x512" in c)
+            # The command of docs/textures.md, word for word.
+            command = next(c for c in by_hand_commands() if "-extent 512x512" in c)
             subprocess.run(["bash", "-c", "set -o pipefail; " + command], cwd=directory, check=True)
             with open(texture, "rb") as made:
                 texture_bytes = made.read()

@@ -185,25 +185,6 @@ class ReflectTool(Scratch):
                         self.assertEqual(max(red), 128)
                         self.assertGreaterEqual(min(red), int(0.6 * 128))
 
-    def test_scripts_run_reflects_other_pictures_as_it_reflects_their_tga_files(self):
-        # reflect_texture (scripts/lib.sh) takes a PNG through ImageMagick as PPM
-        # and pamtotga, never ImageMagick's TGA writer: the map comes out as that
-        # of the same pixels in a TGA file, not of their flip.
-        photo = Image.new("RGB", (45, 30), SKY)
-        photo.paste(GROUND, (0, 18, 45, 30))
-        photo.paste(RED, (3, 3, 12, 9))
-        photo.save(self.path("photo.png"))
-        for mode, options in (("photo", ()), ("panorama", ("--panorama",))):
-            with self.subTest(mode):
-                expected = self.reflect(photo, *options)
-                script = '. "$1"; reflect_texture "$2" "$3" "$4"'
-                result = subprocess.run(["bash", "-c", script, "bash", os.path.join(ROOT, "scripts", "lib.sh"), mode,
-                                         self.path("photo.png"), self.path("made.tga")],
-                                        env=dict(os.environ, TEXTUREN_TGATOOL=TGATOOL), capture_output=True)
-                self.assertEqual(result.returncode, 0, result.stderr.decode())
-                with open(self.path("made.tga"), "rb") as made:
-                    self.assertEqual(made.read(), expected)
-
     def test_scripts_run_refuses_wrong_command_lines_before_building(self):
         # --as-is and --panorama name the picture they are for; no other option.
         for arguments in (["--as-is"], ["--panorama"], ["--mirror", "photo.jpg"], ["a.jpg", "b.jpg"],

@@ -56,6 +56,10 @@ else
 fi
 for page in texturen tgatool; do
   [ -s "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
+  # The default texture where this install put it, not where the build was
+  # configured to go (/usr/local).
+  named=$(zcat "$prefix/share/man/man1/$page.1.gz" | grep -o '[^ ]*/share/texturen/textur\.tga' | sort -u)
+  expect "$page(1) names the default texture" "$prefix/share/texturen/textur.tga" "$named"
 done
 
 # The installed tool runs from there (a shared library found beside it).

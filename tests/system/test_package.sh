@@ -26,6 +26,8 @@ for library in 'libc6 (>= ' 'libglut3.12' 'libpng16-16 (>= ' 'libstdc++6 (>= '; 
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
+# tgatool show --png runs the viewer on a private Xvfb.
+[[ $(field Recommends) == *xvfb* ]] || fail "Recommends lacks xvfb: $(field Recommends)"
 
 # Every file, its owner and its mode; nothing of the tests, benchmarks or fuzzers.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -85,6 +87,13 @@ mkdir "$work/empty"
 status=0
 (cd "$work/empty" && env -u DISPLAY "$root/usr/bin/texturen") || status=$?
 expect "texturen's exit status without a texture" 255 "$status"
+# tgatool show finds the viewer beside it, and saves its frame without a display.
+if command -v Xvfb >/dev/null; then
+  env -u DISPLAY -u TEXTUREN_VIEWER "$root/usr/bin/tgatool" show --png "$work/frame.png" \
+    "$root/usr/share/texturen/textur.tga" || fail "tgatool show --png of the packaged viewer failed"
+  expect "show's frame" "PNG image data, 800 x 600, 8-bit/color RGB, non-interlaced" \
+    "$(file -b "$work/frame.png")"
+fi
 
 # The manual pages: rendered without a warning, with the sections a reader
 # looks for, and this version at their foot.
@@ -94,7 +103,7 @@ for page in texturen tgatool; do
   [ ! -s "$work/$page.err" ] || fail "man --warnings on $page(1): $(cat "$work/$page.err")"
   case $page in
     texturen) list="NAME SYNOPSIS DESCRIPTION OPTIONS KEYS EXIT_STATUS ENVIRONMENT FILES EXAMPLES SEE_ALSO" ;;
-    tgatool) list="NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS EXIT_STATUS FILES EXAMPLES SEE_ALSO" ;;
+    tgatool) list="NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS EXIT_STATUS ENVIRONMENT FILES EXAMPLES SEE_ALSO" ;;
   esac
   expect "sections of $page(1)" "$list" "$(grep -E '^[A-Z][A-Z ]+$' "$work/$page.txt" | tr ' ' _ | tr '\n' ' ' | sed 's/ $//')"
   grep -q "^texturen $upstream " "$work/$page.txt" || fail "$page(1) does not carry version $upstream"

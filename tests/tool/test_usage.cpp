@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,17 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
     const Outcome help = tool({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* synopsis : {"info [--short|--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT"})
+    for (const char* synopsis : {"info [--short|--json] FILE...", "grey IN OUT", "copy IN OUT", "sample OUT",
+                                 "show [--as-is | --panorama] [--png OUT] PICTURE"})
         EXPECT_NE(help.out.find(std::string("\n  ") + synopsis), std::string::npos) << synopsis;
 
     const std::vector<std::string> cases[] = {
-        {"-h"}, {"info", "--help"}, {"grey", "--help"}, {"copy", "in.tga", "out.tga", "-h"}, {"sample", "--help"},
+        {"-h"},
+        {"info", "--help"},
+        {"grey", "--help"},
+        {"copy", "in.tga", "out.tga", "-h"},
+        {"sample", "--help"},
+        {"show", "--png", "out.png", "--help"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         SCOPED_TRACE(arguments[0]);
@@ -61,6 +69,38 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
         EXPECT_NE(outcome.out.find("Exit status: 0"), std::string::npos);
     }
     EXPECT_FALSE(exists(dir + "/out.tga"));
+}
+
+// Whether `text` holds `word` with no letter, digit or underscore either side.
+bool holds_word(const std::string& text, const std::string& word) {
+    const auto part_of_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !part_of_word(text[at - 1])) && (end == text.size() || !part_of_word(text[end]))) return true;
+    }
+    return false;
+}
+
+// info --help names every key of the JSON object --json prints, id, id_length
+// and extension_area among them.
+TEST_F(Tgatool, InfoHelpNamesEveryJsonKey) {
+    make("f24.tga", f_file(3, false, false));
+    const Outcome json = tool({"info", "--json", "f24.tga"});
+    const Outcome help = tool({"info", "--help"});
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    // The object's keys: each "name" followed by a colon.
+    std::vector<std::string> keys;
+    for (std::size_t open = json.out.find('"'); open != std::string::npos; open = json.out.find('"', open + 1)) {
+        const std::size_t close = json.out.find('"', open + 1);
+        if (close == std::string::npos) break;
+        if (close + 1 < json.out.size() && json.out[close + 1] == ':')
+            keys.push_back(json.out.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    EXPECT_GE(keys.size(), 25u) << json.out;
+    for (const char* wanted : {"id", "id_length", "extension_area"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), wanted), keys.end()) << wanted;
+    for (const std::string& name : keys) EXPECT_TRUE(holds_word(help.out, name)) << name;
 }
 
 // The version the package and the manual pages carry too, on stdout in the form

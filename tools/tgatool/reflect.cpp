@@ -14,9 +14,6 @@
 
 namespace {
 
-// As the default texture: at 800 x 600 a larger map shows no more, and costs the
-// viewer's start (its mipmaps) four times as much a step.
-constexpr int DEFAULT_SIZE = 512;
 constexpr int MIN_SIZE = 64;
 constexpr int MAX_SIZE = 2048;
 
@@ -35,7 +32,7 @@ int parse_size(const char* text) {
 
 int run_reflect(const Arguments& arguments) {
     bool panorama = false;
-    int size = DEFAULT_SIZE;
+    int size = REFLECT_MAP_SIZE;
     for (const CommandOption& option : arguments.options) {
         if (std::strcmp(option.name, "--panorama") == 0) {
             panorama = true;

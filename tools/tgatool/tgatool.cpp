@@ -7,6 +7,8 @@
 //     tgatool sample OUT              the default environment picture
 //     tgatool reflect [--panorama] [--size N] IN OUT
 //                                     a photo or a panorama as the sphere map the viewer's scene needs
+//     tgatool show [--as-is | --panorama] [--png OUT] PICTURE
+//                                     the viewer on a picture, or its first frame as a PNG file
 //     tgatool --version               texturen's version
 //
 // This file reads the command line: the command, its options (--help anywhere,
@@ -62,9 +64,12 @@ const Command COMMANDS[] = {
      "               bits_per_pixel, width, height, bytes_per_pixel, row_order,\n"
      "               colour_map_type, colour_map_length, colour_map_entry_bits,\n"
      "               colour_map_first, origin, alpha_bits, attributes_type (null\n"
-     "               without an extension area), decode_status, remedy (null when\n"
-     "               there is none) and format (PNG, JPEG, GIF, BMP, PBM, PGM, PPM,\n"
-     "               PAM or WebP for a picture of another format, else null); the\n"
+     "               without an extension area), id (the image ID field as text,\n"
+     "               null when it is not printable), id_length, extension_area (an\n"
+     "               object of the TGA 2.0 extension area's fields, null without\n"
+     "               one), decode_status, remedy (null when there is none) and\n"
+     "               format (PNG, JPEG, GIF, BMP, PBM, PGM, PPM, PAM or WebP for a\n"
+     "               picture of another format, else null); the\n"
      "               header's keys are null when the file holds no complete\n"
      "               header, or is such a picture\n"
      "--short and --json are two forms of the report: given both, info refuses.\n"
@@ -169,6 +174,31 @@ const Command COMMANDS[] = {
      "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
      "failed, 2 a usage error.\n",
      2, 2, false, run_reflect},
+    {"show", "show [--as-is | --panorama] [--png OUT] PICTURE",
+     "shows the teapot with PICTURE in its metal, in the viewer's window",
+     "Makes the texture of PICTURE (any picture tgatool reads) in a private\n"
+     "temporary directory, runs the viewer texturen there, and removes the\n"
+     "directory when the viewer ends. By default PICTURE is a photo standing behind\n"
+     "the camera, reflected as 'tgatool reflect' reflects it.\n"
+     "\n"
+     "  --as-is     PICTURE is laid on unchanged, as a sphere map made elsewhere\n"
+     "              would be: at most 1024 pixels on its longer side (a larger one\n"
+     "              shrinks, each pixel the mean of those it covers), transparent\n"
+     "              parts white\n"
+     "  --panorama  PICTURE is an equirectangular panorama (360 x 180 degrees),\n"
+     "              reflected all round as 'tgatool reflect --panorama' does\n"
+     "  --png OUT   no window: the viewer runs on a private Xvfb (the xvfb package)\n"
+     "              and its first drawn frame is saved as the PNG file OUT\n"
+     "\n"
+     "The viewer is $TEXTUREN_VIEWER when set, else the texturen beside tgatool, else\n"
+     "the one installed with it, else the first on the PATH. Without a display\n"
+     "(DISPLAY unset) and without --png, show says so and does nothing.\n"
+     "\n"
+     "Exit status: 0 when the viewer's window was closed (with --png: the frame was\n"
+     "saved), else the viewer's own (255: it could not use the texture); 1 when\n"
+     "PICTURE was refused, there is no display, or no frame could be saved; 2 a\n"
+     "usage error.\n",
+     1, 1, false, run_show},
 };
 
 // Options that a command takes for itself: run_command hands them on in
@@ -191,6 +221,9 @@ const OwnOption COMMAND_OPTIONS[] = {
     {"convert", "--rotate", true},
     {"reflect", "--panorama", false},
     {"reflect", "--size", true},
+    {"show", "--as-is", false},
+    {"show", "--panorama", false},
+    {"show", "--png", true},
     {"info", "--short", false},
     {"info", "-s", false},
     // Many files at once (batch.cpp).
@@ -328,9 +361,9 @@ int run_command(const Command& command, int argc, char** argv) {
                                     ", not " + std::to_string(count);
         return usage_error(&command, message.c_str());
     }
-    // Every command but info writes its last file.
-    if (!batch && std::strcmp(command.name, "info") != 0 && is_standard_stream(arguments.files.back()) &&
-        isatty(STDOUT_FILENO)) {
+    // Every command but info and show writes its last file.
+    if (!batch && std::strcmp(command.name, "info") != 0 && std::strcmp(command.name, "show") != 0 &&
+        is_standard_stream(arguments.files.back()) && isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "tgatool: will not write a picture to a terminal: redirect the output or name a file\n");
         return EXIT_USAGE;
     }

@@ -4,9 +4,11 @@
 // reports on files (file_facts.cpp words what a file declares and whether the
 // viewer takes it, extension_area.cpp a TGA 2.0 extension area's fields),
 // write.cpp makes new ones (output.cpp writes them, as TGA or PNG), reflect.cpp
-// makes sphere maps of photos and panoramas, and convert.cpp writes a file in
-// another form (turn.cpp flips and rotates its picture); batch.cpp does many
-// files at once, progress.cpp words its progress line. tgatool uses the module through its public header alone, as any
+// makes sphere maps of photos and panoramas, show.cpp runs the viewer on a
+// picture (shrink.cpp makes it smaller, capture.cpp saves a frame), and
+// convert.cpp writes a file in another form (turn.cpp flips and rotates its
+// picture); batch.cpp does many files at once, progress.cpp words its progress
+// line. tgatool uses the module through its public header alone, as any
 // program does.
 
 #ifndef TEXTUREN_TOOLS_TGATOOL_H
@@ -43,6 +45,12 @@ int run_copy(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
 int run_reflect(const Arguments& arguments);
 int run_convert(const Arguments& arguments);
+int run_show(const Arguments& arguments);
+
+// The size of the sphere maps of reflect (by default) and show: as the default
+// texture, since at 800 x 600 a larger map shows no more, and costs the viewer's
+// start (its mipmaps) four times as much a step.
+constexpr int REFLECT_MAP_SIZE = 512;
 
 // Says what is wrong with `command`'s command line and how it goes; returns
 // EXIT_USAGE.

@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+"""tgatool show as a user meets it: the texture made in a private directory that
+goes when the viewer ends, the viewer's exit status handed on, refusals, the
+line without a display, and --png on a private Xvfb. A stand-in viewer
+(show_driver.py) notes what the viewer would be given; the Capture tests run
+the real one.
+
+    test_show.py TGATOOL [TEXTUREN] [unittest arguments, e.g. ShowCommand]
+
+Pictures are written by Pillow, which writes TGA files the right way up.
+"""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+from PIL import Image
+
+from show_driver import Shows, tgatool_reads
+
+TGATOOL = ""
+TEXTUREN = ""
+
+SKY, GROUND, RED = (40, 120, 240), (60, 170, 60), (220, 40, 40)
+
+
+def photo(width=45, height=30):
+    """Sky over ground with a red patch top left: a flip or a mirror shows."""
+    picture = Image.new("RGB", (width, height), SKY)
+    picture.paste(GROUND, (0, height * 3 // 5, width, height))
+    picture.paste(RED, (3, 3, width // 4, height // 3))
+    return picture
+
+
+def pixels_of(tga):
+    """Width, height, bits and pixel bytes of an uncompressed TGA file without ID."""
+    with open(tga, "rb") as made:
+        data = made.read()
+    width, height = struct.unpack("<HH", data[12:16])
+    return width, height, data[16], data[18:18 + width * height * data[16] // 8]
+
+
+class ShowCommand(unittest.TestCase):
+    def setUp(self):
+        self.shows = Shows(self, TGATOOL)
+        photo().save(self.shows.path("photo.tga"))
+
+    def assert_nothing_left(self):
+        self.assertEqual(self.shows.left_behind(), [])
+
+    def test_the_texture_is_made_in_a_private_directory_that_goes_with_the_viewer(self):
+        run = self.shows.run("--as-is", "photo.tga")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(run.viewer_ran)
+        self.assertEqual(os.path.dirname(run.directory), self.shows.tmp)
+        self.assertEqual(run.mode, "700")
+        self.assertEqual(run.files, ["textur.tga"])
+        self.assert_nothing_left()
+        self.assertEqual((run.stdout, run.stderr), ("", ""))
+
+    def test_the_viewer_s_exit_status_is_show_s(self):
+        for status in (0, 1, 3, 255):
+            with self.subTest(status=status):
+                run = self.shows.run("--as-is", "photo.tga", status=status)
+                self.assertEqual(run.returncode, status)
+                self.assert_nothing_left()
+                # 255 is the viewer's silent refusal of its texture: show words it.
+                self.assertEqual("could not use the texture" in run.stderr, status == 255, run.stderr)
+
+    def test_a_request_to_end_show_ends_the_viewer_and_the_directory_goes(self):
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal_number.name):
+                record = self.shows.path("waiting-" + signal_number.name)
+                show = subprocess.Popen([TGATOOL, "show", "--as-is", "photo.tga"], cwd=self.shows.dir,
+                                        stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        env=dict(os.environ, DISPLAY=":97", TEXTUREN_VIEWER=self.shows.viewer,
+                                                 TMPDIR=self.shows.tmp, SHOW_RECORD=record, SHOW_WAIT="60"))
+                try:
+                    # The stand-in writes the copy last, just before it waits.
+                    while not os.path.exists(record + ".tga") and show.poll() is None:
+                        time.sleep(0.01)
+                    show.send_signal(signal_number)
+                    # The viewer ended by the signal: 128 and its number, as a shell says.
+                    self.assertEqual(show.wait(timeout=30), 128 + signal_number)
+                finally:
+                    if show.poll() is None:
+                        show.kill()
+                        show.wait()
+                self.assert_nothing_left()
+
+    def test_each_mode_lays_on_what_its_command_makes(self):
+        # The photo and the panorama as tgatool reflect maps them; --as-is the
+        # picture itself, as tgatool copy writes it.
+        picture = self.shows.path("photo.tga")
+        for options, command in (((), ["reflect"]), (("--panorama",), ["reflect", "--panorama"]),
+                                 (("--as-is",), ["copy"])):
+            with self.subTest(options):
+                expected = self.shows.path("expected.tga")
+                subprocess.run([TGATOOL, *command, picture, expected], check=True)
+                run = self.shows.run(*options, "photo.tga")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                with open(expected, "rb") as want, open(run.texture, "rb") as got:
+                    self.assertEqual(got.read(), want.read())
+
+    def test_a_picture_from_standard_input_is_shown(self):
+        with open(self.shows.path("photo.tga"), "rb") as picture:
+            result = subprocess.run([TGATOOL, "show", "--as-is", "-"], stdin=picture, capture_output=True,
+                                    env=dict(os.environ, DISPLAY=":97", TEXTUREN_VIEWER=self.shows.viewer,
+                                             TMPDIR=self.shows.tmp, SHOW_RECORD=self.shows.path("stdin")))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(pixels_of(self.shows.path("stdin.tga"))[:3], (45, 30, 24))
+
+    def test_refused_pictures_run_no_viewer_and_say_why(self):
+        gif = b"GIF89a" + bytes(40)
+        cases = {
+            "no picture": ("notes.tga", b"not a picture, but long enough for a header\n", "notes.tga: "),
+            # A picture is read by what it is, not by its name.
+            "a GIF named .tga": ("gif_renamed.tga", gif, "gif_renamed.tga is a GIF picture, not a TGA file"),
+            "empty": ("empty.tga", b"", "empty.tga: "),
+            "no pixels": ("none.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0),
+                          "holds no pixels"),
+        }
+        for name, (file_name, data, said) in cases.items():
+            with self.subTest(name):
+                with open(self.shows.path(file_name), "wb") as out:
+                    out.write(data)
+                run = self.shows.run(file_name)
+                self.assertEqual(run.returncode, 1)
+                self.assertFalse(run.viewer_ran)
+                self.assertIn(said, run.stderr)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assert_nothing_left()
+        with self.subTest("missing"):
+            run = self.shows.run("missing.tga")
+            self.assertEqual((run.returncode, run.viewer_ran), (1, False))
+            self.assertIn("missing.tga", run.stderr)
+
+    def test_a_png_named_tga_is_read_as_the_png_it_is_or_told_apart(self):
+        photo().save(self.shows.path("png_renamed.tga"), format="PNG")
+        run = self.shows.run("--as-is", "png_renamed.tga")
+        if tgatool_reads(TGATOOL, "png"):
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(pixels_of(run.texture), pixels_of(self.shows.path("photo.tga")))
+        else:
+            self.assertEqual(run.returncode, 1)
+            self.assertFalse(run.viewer_ran)
+            self.assertIn("png_renamed.tga is a PNG picture, not a TGA file", run.stderr)
+
+    def test_other_pictures_are_reflected_as_their_tga_files(self):
+        # The map of a PNG or a JPEG is the map of the pixels tgatool reads of it.
+        for extension in ("png", "jpg", "webp"):
+            with self.subTest(extension):
+                if not tgatool_reads(TGATOOL, extension):
+                    self.skipTest("this tgatool reads no %s pictures yet" % extension)
+                picture = self.shows.path("photo." + extension)
+                photo().save(picture)
+                same = self.shows.path("same.tga")
+                subprocess.run([TGATOOL, "copy", picture, same], check=True)
+                for options in ((), ("--panorama",)):
+                    expected = self.shows.path("expected.tga")
+                    subprocess.run([TGATOOL, "reflect", *options, same, expected], check=True)
+                    run = self.shows.run(*options, picture)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    with open(expected, "rb") as want, open(run.texture, "rb") as got:
+                        self.assertEqual(got.read(), want.read())
+
+    def test_without_a_display_one_line_says_so_and_names_png(self):
+        for display in (None, ""):
+            with self.subTest(display=display):
+                run = self.shows.run("--as-is", "photo.tga", display=display)
+                self.assertEqual(run.returncode, 1)
+                self.assertFalse(run.viewer_ran)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertIn("no display", run.stderr)
+                self.assertIn("--png OUT", run.stderr)
+                self.assert_nothing_left()
+
+    def test_wrong_command_lines_are_usage_errors(self):
+        for arguments in (["--as-is", "--panorama", "photo.tga"], ["--panorama", "--as-is", "photo.tga"],
+                          ["--png"], [], ["photo.tga", "photo.tga"], ["--mirror", "photo.tga"]):
+            with self.subTest(arguments):
+                run = self.shows.run(*arguments)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("Usage: tgatool show", run.stderr)
+                self.assertFalse(run.viewer_ran)
+
+    def test_the_viewer_beside_tgatool_comes_before_the_path(self):
+        # As in an installed tree, wherever it was moved: bin/tgatool, bin/texturen.
+        with open(TGATOOL, "rb") as program:
+            if program.read(4) != b"\x7fELF":
+                self.skipTest("tgatool runs through a script here (an emulator), not from its own place")
+        bin_dir = self.shows.path("bin")
+        os.mkdir(bin_dir)
+        shutil.copy(TGATOOL, os.path.join(bin_dir, "tgatool"))
+        shutil.copy(self.shows.viewer, os.path.join(bin_dir, "texturen"))
+        run = self.shows.run("--as-is", "photo.tga", viewer="", tgatool=os.path.join(bin_dir, "tgatool"),
+                             PATH="/nonexistent:" + os.environ.get("PATH", ""))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(run.viewer_ran)
+
+class Capture(unittest.TestCase):
+    """--png on the private Xvfb show starts itself: with the real viewer, and
+    with the stand-in where the viewer would end before its window."""
+
+    def setUp(self):
+        self.shows = Shows(self, TGATOOL)
+
+    def test_the_first_frame_is_saved_and_the_directory_goes(self):
+        photo(61, 37).save(self.shows.path("photo.tga"))
+        for options in ((), ("--as-is",)):
+            with self.subTest(options):
+                frame_path = self.shows.path("frame.png")
+                run = self.shows.run(*options, "--png", frame_path, "photo.tga", viewer=TEXTUREN, display=None)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(self.shows.left_behind(), [])
+                frame = Image.open(frame_path)
+                self.assertEqual((frame.format, frame.size, frame.mode), ("PNG", (800, 600), "RGB"))
+                # The teapot about the middle, on black, in the picture's colours.
+                left, top, right, bottom = frame.getbbox()
+                self.assertLess(abs((left + right) / 2 - 400), 60)
+                self.assertLess(abs((top + bottom) / 2 - 300), 60)
+                colours = frame.convert("RGB").getcolors(800 * 600)
+                self.assertTrue(any(g > r + 40 and g > b + 30 for _, (r, g, b) in colours), "no ground")
+                self.assertTrue(any(b > r + 40 for _, (r, g, b) in colours), "no sky")
+                os.remove(frame_path)
+
+    def test_a_frame_that_cannot_be_saved_leaves_the_file_there_as_it_was(self):
+        # The texture (45 x 30 pixels) fits under the limit; the frame does not.
+        photo().save(self.shows.path("photo.tga"))
+        frame_path = self.shows.path("frame.png")
+        with open(frame_path, "wb") as old:
+            old.write(b"the frame of an earlier run")
+        run = self.shows.run("--as-is", "--png", frame_path, "photo.tga", viewer=TEXTUREN, display=None,
+                             file_size_limit=16384)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("cannot write " + frame_path, run.stderr)
+        with open(frame_path, "rb") as kept:
+            self.assertEqual(kept.read(), b"the frame of an earlier run")
+        self.assertEqual([name for name in os.listdir(self.shows.dir) if name.startswith("frame.png")], ["frame.png"])
+        self.assertEqual(self.shows.left_behind(), [])
+
+    def test_a_viewer_that_opens_no_window_gives_no_frame(self):
+        # The stand-in ends at once, as the viewer does on a texture it refuses.
+        photo().save(self.shows.path("photo.tga"))
+        for status, said in ((255, "could not use the texture"), (0, "before it opened a window"),
+                             (4, "status 4")):
+            with self.subTest(status=status):
+                run = self.shows.run("--png", "frame.png", "photo.tga", status=status, display=None)
+                self.assertEqual(run.returncode, 1 if status == 0 else status, run.stderr)
+                self.assertIn(said, run.stderr)
+                self.assertFalse(os.path.exists(self.shows.path("frame.png")))
+                self.assertEqual(self.shows.left_behind(), [])
+
+    def test_png_without_xvfb_says_to_install_it(self):
+        photo().save(self.shows.path("photo.tga"))
+        run = self.shows.run("--png", "frame.png", "photo.tga", PATH=self.shows.path("nothing"))
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("install the xvfb package", run.stderr)
+        self.assertFalse(run.viewer_ran)
+        self.assertFalse(os.path.exists(self.shows.path("frame.png")))
+        self.assertEqual(self.shows.left_behind(), [])
+
+
+if __name__ == "__main__":
+    TGATOOL = os.path.abspath(sys.argv[1])
+    arguments = sys.argv[2:]
+    if arguments and os.path.isfile(arguments[0]):
+        TEXTUREN = os.path.abspath(arguments.pop(0))
+    unittest.main(argv=[sys.argv[0]] + arguments, verbosity=2)
