@@ -238,7 +238,7 @@ class Capture(unittest.TestCase):
         run = self.shows.run("--as-is", "--png", frame_path, "photo.tga", viewer=TEXTUREN, display=None,
                              file_size_limit=16384)
         self.assertEqual(run.returncode, 1)
-        self.assertIn("cannot write " + frame_path, run.stderr)
+        self.assertIn("tgatool: " + frame_path + ": ", run.stderr)
         with open(frame_path, "rb") as kept:
             self.assertEqual(kept.read(), b"the frame of an earlier run")
         self.assertEqual([name for name in os.listdir(self.shows.dir) if name.startswith("frame.png")], ["frame.png"])

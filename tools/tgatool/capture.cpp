@@ -1,16 +1,16 @@
 // tgatool show --png: a private Xvfb, the viewer on it, its window found by its
 // title and read back with XGetImage once the first frame is drawn, and the frame
-// written with libpng.
+// written as PNG as every output of tgatool is.
 
 #include "capture.h"
 
+#include "png_write.h"
 #include "show.h"
 #include "tgatool.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,8 +97,9 @@ bool take_frame(Display* display, Window window, Frame* frame) {
     frame->height = image->height;
     frame->rgb.resize(static_cast<std::size_t>(image->width) * image->height * 3);
     const int red = shift_of(image->red_mask), green = shift_of(image->green_mask), blue = shift_of(image->blue_mask);
-    std::uint8_t* out = frame->rgb.data();
     for (int y = 0; y < image->height; ++y) {
+        // Bottom row first, as the module's records hold pictures.
+        std::uint8_t* out = &frame->rgb[static_cast<std::size_t>(image->height - 1 - y) * image->width * 3];
         for (int x = 0; x < image->width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             *out++ = static_cast<std::uint8_t>((pixel & image->red_mask) >> red);
@@ -113,53 +113,6 @@ bool take_frame(Display* display, Window window, Frame* frame) {
 
 bool all_black(const Frame& frame) {
     return std::all_of(frame.rgb.begin(), frame.rgb.end(), [](std::uint8_t byte) { return byte == 0; });
-}
-
-// libpng reports a failure by calling this, which must not return.
-void png_failed(png_structp png, png_const_charp /*message*/) { std::longjmp(png_jmpbuf(png), 1); }
-
-// Hands `frame` to libpng as an 8-bit RGB PNG for `file`; false when libpng
-// failed (longjmp lands here, where no local changes after setjmp).
-bool write_rows(png_structp png, png_infop info, std::FILE* file, const Frame& frame, png_bytep* rows) {
-    if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    return true;
-}
-
-// Writes `frame` to `path` as an 8-bit RGB PNG; a failed write leaves no new
-// file behind.
-bool write_png(const Frame& frame, const char* path) {
-    // Written beside `path` and renamed over it once complete, so that a failed
-    // write leaves a file that was there as it was.
-    std::string temporary = std::string(path) + ".tgatool-XXXXXX";
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);  // a new file's permissions, not mkstemp's 0600
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (!file) {
-        close(descriptor);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y)
-        rows[static_cast<std::size_t>(y)] =
-            const_cast<png_bytep>(&frame.rgb[static_cast<std::size_t>(y) * frame.width * 3]);
-    bool written = info && write_rows(png, info, file, frame, rows.data());
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary.c_str(), path) != 0) written = false;
-    if (!written) std::remove(temporary.c_str());
-    return written;
 }
 
 // A private X server, ended with the object.
@@ -268,7 +221,14 @@ Capture capture_first_frame(const std::string& viewer, const std::string& direct
                 "the viewer ended with status " + std::to_string(status) + " before it opened a window"};
     }
     if (frame.rgb.empty()) return {false, EXIT_REFUSED, "no frame could be read from the viewer's window"};
-    if (!write_png(frame, png))
-        return {false, EXIT_REFUSED, std::string("cannot write ") + png + ": " + std::strerror(errno)};
+    TgaImage picture{};
+    picture.image_type = 2;
+    picture.bits_per_pixel = 24;
+    picture.width = static_cast<std::int16_t>(frame.width);
+    picture.height = static_cast<std::int16_t>(frame.height);
+    picture.pixels = frame.rgb.data();
+    // A failure is said by write_over, naming the file.
+    if (write_over(png, [&picture](const char* path) { return png_write(path, picture); }) != EXIT_OK)
+        return {false, EXIT_REFUSED, ""};
     return {true, EXIT_OK, ""};
 }
