@@ -1,0 +1,41 @@
+// Which reader reads which format.
+
+#include "pictures.h"
+
+#include "readers.h"
+
+#include <cstring>
+#include <initializer_list>
+
+bool picture_format_named(const char* name, PictureFormat* format) {
+    for (const PictureFormat each : {PictureFormat::png, PictureFormat::jpeg, PictureFormat::webp}) {
+        if (std::strcmp(name, picture_format_name(each)) == 0) {
+            *format = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* picture_format_name(PictureFormat format) {
+    switch (format) {
+        case PictureFormat::png: return "PNG";
+        case PictureFormat::jpeg: return "JPEG";
+        case PictureFormat::webp: return "WebP";
+    }
+    return "";
+}
+
+TgaImage* picture_decode(PictureFormat format, const std::uint8_t* bytes, std::size_t size, PictureFacts* facts,
+                         std::int64_t most_pixels) {
+    PictureFacts ignored{};
+    PictureFacts* into = facts ? facts : &ignored;
+    *into = PictureFacts{};
+    into->orientation = 1;
+    switch (format) {
+        case PictureFormat::png: return png_decode(bytes, size, into, most_pixels);
+        case PictureFormat::jpeg: return jpeg_decode(bytes, size, into, most_pixels);
+        case PictureFormat::webp: return webp_decode(bytes, size, into, most_pixels);
+    }
+    return nullptr;
+}
