@@ -72,7 +72,7 @@ TEST_F(Tgatool, InfoShortPrintsOneAlignedLineAFile) {
               "viewer takes it\n"
               "short.tga            the file is shorter than its header says: it has 35 bytes, the header asks "
               "for 36\n"
-              "photo.png            a PNG picture, not a TGA file\n"
+              "photo.png            the PNG file ends inside its header\n"
               "missing-texture.tga  the file could not be opened: No such file or directory\n");
     // What the viewer refuses, and the exit status, as info without --short.
     arguments.erase(arguments.begin() + 1);

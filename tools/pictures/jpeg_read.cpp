@@ -173,7 +173,8 @@ int read_picture(JpegRead* read) {
             for (int i = 0; i < got; ++i) inks_to_colour(rows[i], static_cast<std::size_t>(facts.width));
             // The strip's rows are placed one after another: close the gaps the inks left.
             for (int i = 1; i < got; ++i)
-                std::memmove(read->strip + static_cast<std::size_t>(i) * (row_bytes / 4 * 3), rows[i], row_bytes / 4 * 3);
+                std::memmove(read->strip + static_cast<std::size_t>(i) * (row_bytes / 4 * 3), rows[i],
+                             row_bytes / 4 * 3);
         }
         place_oriented_rows(read->image, facts.orientation, read->strip, first, got, facts.width, facts.height,
                             pixel_bytes);
@@ -203,7 +204,8 @@ TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts*
         } else if (code == JWRN_JPEG_EOF) {
             picture_refuse(image, status, FORMAT, "file ends early, before its pixels do");
         } else if (status == TGA_ERR_TYPE) {
-            picture_refuse(image, status, FORMAT, "picture is of a kind libjpeg does not read: \"%s\"", read.errors.message);
+            picture_refuse(image, status, FORMAT, "picture is of a kind libjpeg does not read: \"%s\"",
+                           read.errors.message);
         } else {
             picture_refuse(image, status, FORMAT, "file is damaged: libjpeg says \"%s\"", read.errors.message);
         }

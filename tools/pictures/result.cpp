@@ -28,9 +28,10 @@ int picture_check_size(TgaImage* image, const char* format, std::int64_t width, 
         return picture_refuse(image, TGA_ERR_TYPE, format, "picture declares %lld x %lld pixels, which is none",
                               static_cast<long long>(width), static_cast<long long>(height));
     if (width > PICTURE_LARGEST_SIDE || height > PICTURE_LARGEST_SIDE)
-        return picture_refuse(image, TGA_ERR_TYPE, format, "picture is %lld x %lld pixels: tgatool takes sides of "
-                              "at most %d", static_cast<long long>(width), static_cast<long long>(height),
-                              PICTURE_LARGEST_SIDE);
+        return picture_refuse(image, TGA_ERR_TYPE, format,
+                              "picture is %lld x %lld pixels: tgatool takes sides of "
+                              "at most %d",
+                              static_cast<long long>(width), static_cast<long long>(height), PICTURE_LARGEST_SIDE);
     if (width * height > most_pixels)
         return picture_refuse(image, TGA_ERR_TYPE, format, "picture is %lld x %lld pixels: more than the %lld taken",
                               static_cast<long long>(width), static_cast<long long>(height),

@@ -17,7 +17,7 @@ const char* status_text(VP8StatusCode status) {
     switch (status) {
         case VP8_STATUS_OUT_OF_MEMORY: return "picture does not fit in memory";
         case VP8_STATUS_UNSUPPORTED_FEATURE: return "file holds what libwebp does not read (an animation?)";
-        case VP8_STATUS_NOT_ENOUGH_DATA: return "file ends before its pixels do";
+        case VP8_STATUS_NOT_ENOUGH_DATA: return "file ends early, before its pixels do";
         default: return "file is damaged: libwebp cannot read its bitstream";
     }
 }
