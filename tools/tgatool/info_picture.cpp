@@ -86,8 +86,9 @@ std::string picture_json(PictureFormat format, const PictureFacts& facts, const 
         out += ",\"cmyk\":" + std::string(json_bool(facts.cmyk));
         out += ",\"orientation\":" + std::to_string(facts.orientation);
     } else {
-        out += ",\"width\":null,\"height\":null,\"channels\":null,\"bits\":null,\"coding\":null,\"palette\":null,"
-               "\"cmyk\":null,\"orientation\":null";
+        out +=
+            ",\"width\":null,\"height\":null,\"channels\":null,\"bits\":null,\"coding\":null,\"palette\":null,"
+            "\"cmyk\":null,\"orientation\":null";
     }
     out += ",\"read\":" + std::string(json_bool(read.status == TGA_OK));
     if (read.status == TGA_OK) {
