@@ -51,8 +51,8 @@ void check(const TgaImage* image, const PictureFacts& facts) {
     FUZZ_CHECK(image->width == (turned ? facts.height : facts.width));
     FUZZ_CHECK(image->height == (turned ? facts.width : facts.height));
     // Every byte is there to be read (the sanitizer sees a short buffer).
-    const std::size_t bytes = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) *
-                              (image->bits_per_pixel / 8u);
+    const std::size_t bytes =
+        static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * (image->bits_per_pixel / 8u);
     unsigned sum = 0;
     for (std::size_t i = 0; i < bytes; ++i) sum += image->pixels[i];
     FUZZ_CHECK(sum <= 255 * bytes);

@@ -6,10 +6,10 @@
 
 #include <png.h>
 // jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
 #include <jpeglib.h>
 #include <webp/encode.h>
+#include <cstddef>
+#include <cstdio>
 
 #include <cstdint>
 #include <cstdlib>
@@ -64,8 +64,13 @@ void png_seed(const char* name, png_uint_32 format, const Bytes& pixels, const B
 // EXIF data of one tag, Orientation, little-endian: "Exif\0\0", the TIFF header,
 // and IFD0 with its one entry.
 Bytes exif_orientation(int orientation) {
-    return {'E', 'x', 'i', 'f', 0,    0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-            static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
+    return {'E', 'x',  'i',  'f', 0,
+            0,   'I',  'I',  42,  0,
+            8,   0,    0,    0,   1,
+            0,   0x12, 0x01, 3,   0,
+            1,   0,    0,    0,   static_cast<std::uint8_t>(orientation),
+            0,   0,    0,    0,   0,
+            0,   0};
 }
 
 void jpeg_seed(const char* name, int components, J_COLOR_SPACE space, bool progressive, int orientation = 0) {

@@ -9,6 +9,7 @@ TEXTUREN_PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev libstb-dev
   libglut-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libexif-dev
   xvfb xdotool x11-utils libx11-dev
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev clang-format clang-tidy
