@@ -107,10 +107,20 @@ int main(int argc, char** argv) {
     for (const auto& [suffix, format] : formats) {
         const std::string path = dir + "/photo." + suffix;
         const std::string name = picture_format_name(format);
-        cases.push_back({group, name + ", tgatool's reader", pixels, "Mpixel/s", 1,
-                         [path, format = format] { return read_picture(path, format); }, {}});
-        cases.push_back({group, name + ", Pillow open and load", pixels, "Mpixel/s", 1,
-                         [path] { return std::atof(python(PILLOW_READ, {path}).c_str()); }, {}});
+        cases.push_back({group,
+                         name + ", tgatool's reader",
+                         pixels,
+                         "Mpixel/s",
+                         1,
+                         [path, format = format] { return read_picture(path, format); },
+                         {}});
+        cases.push_back({group,
+                         name + ", Pillow open and load",
+                         pixels,
+                         "Mpixel/s",
+                         1,
+                         [path] { return std::atof(python(PILLOW_READ, {path}).c_str()); },
+                         {}});
     }
 
     std::printf("picture_bench: %d rounds after one to warm up, files in %s\n", rounds, dir.c_str());

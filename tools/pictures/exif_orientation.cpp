@@ -52,7 +52,7 @@ void place_oriented_rows(TgaImage* image, int orientation, const std::uint8_t* r
     const std::size_t last_y = static_cast<std::size_t>(stored_height) - 1;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* row = rows + static_cast<std::size_t>(i) * row_bytes;
-        const auto y = static_cast<std::size_t>(first_row + i);
+        const std::size_t y = static_cast<std::size_t>(first_row) + static_cast<std::size_t>(i);
         if (orientation == AS_STORED) {
             std::memcpy(at(0, y), row, row_bytes);
             continue;

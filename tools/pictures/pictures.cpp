@@ -4,17 +4,18 @@
 
 #include "readers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 bool picture_format_named(const char* name, PictureFormat* format) {
-    for (const PictureFormat each : {PictureFormat::png, PictureFormat::jpeg, PictureFormat::webp}) {
-        if (std::strcmp(name, picture_format_name(each)) == 0) {
-            *format = each;
-            return true;
-        }
-    }
-    return false;
+    const std::initializer_list<PictureFormat> formats = {PictureFormat::png, PictureFormat::jpeg, PictureFormat::webp};
+    const auto* const named = std::find_if(formats.begin(), formats.end(), [name](PictureFormat each) {
+        return std::strcmp(name, picture_format_name(each)) == 0;
+    });
+    if (named == formats.end()) return false;
+    *format = *named;
+    return true;
 }
 
 const char* picture_format_name(PictureFormat format) {
