@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,8 +71,15 @@ print(time.perf_counter() - start)
 // What tgatool does with an input: its bytes read once, then decoded.
 double read_picture(const std::string& path, PictureFormat format) {
     const double start = bench_now();
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) fail("cannot open", path);
+    std::vector<std::uint8_t> bytes;
+    std::fseek(in, 0, SEEK_END);
+    bytes.reserve(static_cast<std::size_t>(std::ftell(in)));  // as tgatool's FileBytes reserves a file's size
+    std::rewind(in);
+    std::uint8_t piece[1 << 16];
+    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;) bytes.insert(bytes.end(), piece, piece + n);
+    std::fclose(in);
     TgaImage* image = picture_decode(format, bytes.data(), bytes.size());
     const double seconds = bench_now() - start;
     if (!image || image->status != TGA_OK || image->width != SIDE) fail("cannot read", path);
@@ -110,14 +115,14 @@ int main(int argc, char** argv) {
         cases.push_back({group,
                          name + ", tgatool's reader",
                          pixels,
-                         "Mpixel/s",
+                         "Gpixel/s",
                          1,
                          [path, format = format] { return read_picture(path, format); },
                          {}});
         cases.push_back({group,
                          name + ", Pillow open and load",
                          pixels,
-                         "Mpixel/s",
+                         "Gpixel/s",
                          1,
                          [path] { return std::atof(python(PILLOW_READ, {path}).c_str()); },
                          {}});
