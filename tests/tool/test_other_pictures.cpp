@@ -43,8 +43,9 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), magic) << name;
     }
     make("f24.tga", f_file(3, false, false));
+    // Read where the build has the picture readers.
     const auto readable = [](const std::string& format) {
-        return format == "PNG" || format == "JPEG" || format == "WebP";
+        return TEXTUREN_PICTURES && (format == "PNG" || format == "JPEG" || format == "WebP");
     };
 
     std::vector<std::string> files = {"info"};
@@ -66,7 +67,8 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
     EXPECT_EQ(info.exit_status, 1);
     EXPECT_EQ(info.err, err);
     // The pictures that are read come first in the table: their reports, then the others'.
-    const std::string readable_reports = info.out.substr(0, info.out.find("photo.gif\n"));
+    const std::string readable_reports =
+        TEXTUREN_PICTURES ? info.out.substr(0, info.out.find("photo.gif\n")) : std::string();
     for (const auto& [name, format] : pictures) {
         if (!readable(format)) continue;
         EXPECT_NE(readable_reports.find(name + "\n  format           " + format + ", "), std::string::npos)

@@ -18,15 +18,6 @@ bool picture_format_named(const char* name, PictureFormat* format) {
     return true;
 }
 
-const char* picture_format_name(PictureFormat format) {
-    switch (format) {
-        case PictureFormat::png: return "PNG";
-        case PictureFormat::jpeg: return "JPEG";
-        case PictureFormat::webp: return "WebP";
-    }
-    return "";
-}
-
 TgaImage* picture_decode(PictureFormat format, const std::uint8_t* bytes, std::size_t size, PictureFacts* facts,
                          std::int64_t most_pixels) {
     PictureFacts ignored{};
