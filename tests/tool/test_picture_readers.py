@@ -86,6 +86,13 @@ def tga_pixels(data):
     return {1: "L", 3: "RGB", 4: "RGBA"}[size], width, height, b"".join(rows)
 
 
+def opened(path):
+    """Pillow's decode of the file, read whole and the file closed."""
+    with Image.open(path) as picture:
+        picture.load()
+        return picture
+
+
 def pillow_pixels(picture):
     return picture.mode, picture.width, picture.height, picture.tobytes()
 
@@ -140,7 +147,7 @@ class Readers(unittest.TestCase):
         cases.append(("palette-trns.png", None, "RGBA"))
         for name, _, mode in cases:
             with self.subTest(name):
-                decoded = Image.open(self.path(name))
+                decoded = opened(self.path(name))
                 self.assertEqual(decoded.format, "PNG")
                 self.assert_reads_as(name, pillow_pixels(decoded.convert(mode)))
 
@@ -160,7 +167,7 @@ class Readers(unittest.TestCase):
 
         rgb16, rgba16, grey16 = pixels(3, 65535), pixels(4, 65535), pixels(1, 65535)
         grey_alpha16 = pixels(2, 65535)
-        grey4, grey2, rgb8 = pixels(1, 15), pixels(1, 3), pixels(3, 255)
+        grey4, grey2, grey8, rgb8 = pixels(1, 15), pixels(1, 3), pixels(1, 255), pixels(3, 255)
         cases = [  # name, colour type, depth, samples, interlaced, expected mode and bytes
             ("rgb16.png", 2, 16, rgb16, False, "RGB", flat(rounded(rgb16))),
             ("rgba16.png", 6, 16, rgba16, False, "RGBA", flat(rounded(rgba16))),
@@ -171,16 +178,26 @@ class Readers(unittest.TestCase):
             ("grey2.png", 0, 2, grey2, False, "L", flat(grey2, lambda v: v * 85)),
             ("rgb-adam7.png", 2, 8, rgb8, True, "RGB", flat(rgb8)),
             ("rgba16-adam7.png", 6, 16, rgba16, True, "RGBA", flat(rounded(rgba16))),
+            # A transparent grey or colour (tRNS) is alpha: 0 where a pixel is that value, 255 elsewhere.
+            ("grey-trns.png", 0, 8, grey8, False, "RGBA",
+             flat([[(g, g, g, 0 if g == grey8[2][3][0] else 255) for (g,) in row] for row in grey8])),
+            ("rgb-trns.png", 2, 8, rgb8, False, "RGBA",
+             flat([[p + (0 if p == rgb8[4][1] else 255,) for p in row] for row in rgb8])),
         ]
+        transparent = {"grey-trns.png": struct.pack(">H", grey8[2][3][0]),
+                       "rgb-trns.png": struct.pack(">HHH", *rgb8[4][1])}
         for name, colour_type, depth, samples, interlaced, mode, expected in cases:
             with self.subTest(name):
-                self.write(name, png_file(WIDTH, HEIGHT, colour_type, depth, samples, interlaced))
+                extra = png_chunk(b"tRNS", transparent[name]) if name in transparent else b""
+                self.write(name, png_file(WIDTH, HEIGHT, colour_type, depth, samples, interlaced, extra))
                 self.assert_reads_as(name, (mode, WIDTH, HEIGHT, expected))
                 # Pillow reads the file written here as meant: grey keeps all 16 bits
                 # in Pillow, and 8-bit interlaced is what tgatool read.
-                decoded = Image.open(self.path(name))
+                decoded = opened(self.path(name))
                 if name == "grey16.png":
                     self.assertEqual(list(decoded.getdata()), [p[0] for row in grey16 for p in row])
+                if name in transparent:  # Pillow's decode agrees
+                    self.assertEqual(decoded.convert("RGBA").tobytes(), expected)
                 if name == "rgb-adam7.png":
                     self.assertEqual(decoded.info.get("interlace"), 1)
                     self.assertEqual(decoded.convert("RGB").tobytes(), expected)
@@ -198,7 +215,7 @@ class Readers(unittest.TestCase):
         for name, source, options, mode in cases:
             with self.subTest(name):
                 source.save(self.path(name), **options)
-                decoded = Image.open(self.path(name))
+                decoded = opened(self.path(name))
                 self.assertEqual(decoded.format, "JPEG")
                 self.assert_reads_as(name, pillow_pixels(decoded.convert(mode)))
 
@@ -210,7 +227,7 @@ class Readers(unittest.TestCase):
                 exif = Image.Exif()
                 exif[0x0112] = orientation
                 picture.save(self.path(name), quality=95, exif=exif)
-                seen = ImageOps.exif_transpose(Image.open(self.path(name)))
+                seen = ImageOps.exif_transpose(opened(self.path(name)))
                 self.assertEqual(seen.size, (6, 13) if orientation >= 5 else (13, 6))
                 self.assert_reads_as(name, pillow_pixels(seen.convert("RGB")))
                 info = json.loads(self.tool("info", "--json", name).stdout)
@@ -227,7 +244,7 @@ class Readers(unittest.TestCase):
         for name, picture, options in cases:
             with self.subTest(name):
                 picture.save(self.path(name), **options)
-                decoded = Image.open(self.path(name))
+                decoded = opened(self.path(name))
                 self.assertEqual(decoded.format, "WEBP")
                 self.assert_reads_as(name, pillow_pixels(decoded.convert(picture.mode)))
                 if options.get("exact"):  # lossless kept every sample, the see-through ones too
