@@ -25,6 +25,7 @@ constexpr const char* FORMAT = "PNG";
 
 // The signature (8 bytes), then the IHDR chunk's length and type (8), then its
 // width and height, 4 big-endian bytes each.
+constexpr std::size_t IHDR_TYPE_OFFSET = 12;
 constexpr std::size_t IHDR_WIDTH_OFFSET = 16;
 constexpr std::size_t IHDR_HEIGHT_OFFSET = 20;
 
@@ -147,8 +148,9 @@ TgaImage* png_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* 
         picture_refuse(image, TGA_ERR_READ, FORMAT, "file ends inside its header");
         return image;
     }
-    if (picture_check_size(image, FORMAT, big_endian32(bytes + IHDR_WIDTH_OFFSET),
-                           big_endian32(bytes + IHDR_HEIGHT_OFFSET), most_pixels) != TGA_OK)
+    const bool ihdr_first = std::memcmp(bytes + IHDR_TYPE_OFFSET, "IHDR", 4) == 0;  // else libpng says what is wrong
+    if (ihdr_first && picture_check_size(image, FORMAT, big_endian32(bytes + IHDR_WIDTH_OFFSET),
+                                         big_endian32(bytes + IHDR_HEIGHT_OFFSET), most_pixels) != TGA_OK)
         return image;
 
     PngRead read{bytes, size, 0, facts, image, nullptr, nullptr, nullptr, false, {}};
