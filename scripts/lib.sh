@@ -88,7 +88,7 @@ start_xvfb() {
 
 # The libFuzzer targets, built with clang in build/fuzz.
 TEXTUREN_FUZZ_DIR=$TEXTUREN_ROOT/build/fuzz
-TEXTUREN_FUZZ_TARGETS=(read write decode encode info)
+TEXTUREN_FUZZ_TARGETS=(read write decode encode info pictures)
 
 build_fuzzers() {
   cmake -S "$TEXTUREN_ROOT" -B "$TEXTUREN_FUZZ_DIR" -DTEXTUREN_WERROR=ON -DTEXTUREN_FUZZ=ON \

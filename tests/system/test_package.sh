@@ -20,9 +20,11 @@ version=$(field Version)
 upstream=${version%-*}
 expect "package name" texturen "$(field Package)"
 expect "file name" "texturen_${version}_$(field Architecture).deb" "$(basename "$deb")"
-# dpkg-shlibdeps writes versioned dependencies on what the programs link.
+# dpkg-shlibdeps writes versioned dependencies on what the programs link:
+# tgatool's picture readers' libraries among them.
 depends=$(field Depends)
-for library in 'libc6 (>= ' 'libglut3.12' 'libpng16-16 (>= ' 'libstdc++6 (>= '; do
+for library in 'libc6 (>= ' 'libglut3.12' 'libstdc++6 (>= ' 'libpng16-16 (>= ' 'libjpeg62-turbo (>= ' \
+  'libwebp7 (>= ' 'libexif12 (>= '; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"

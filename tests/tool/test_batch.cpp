@@ -81,8 +81,10 @@ TEST_F(Batch, ToADirectoryEachFileUnderItsOwnName) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind(std::string("tgatool: 5 of 7 files ") + done[c] + SUMMARY_TAIL, 0), 0u)
             << outcome.err;
-        EXPECT_NE(outcome.err.find("\ntgatool: photo.tga is a PNG picture, not a TGA file"), std::string::npos)
-            << outcome.err;
+        // Read as a PNG, where the build has the picture readers, and cut short.
+        const char* refusal = TEXTUREN_PICTURES ? "\ntgatool: photo.tga: the PNG file ends inside its header"
+                                                : "\ntgatool: photo.tga is a PNG picture, not a TGA file";
+        EXPECT_NE(outcome.err.find(refusal), std::string::npos) << outcome.err;
         EXPECT_EQ(names_in(dir + "/out"), std::set<std::string>(good.begin(), good.end()));
         for (const std::string& file : good) EXPECT_EQ(read_file(dir + "/out/" + file), one_by_one(commands[c], file));
     }

@@ -55,31 +55,35 @@ TEST_F(Tgatool, InfoShortPrintsOneAlignedLineAFile) {
     }
     arguments.push_back("missing-texture.tga");
     const Outcome info = tool(arguments);
-    EXPECT_EQ(info.out,
-              "grey.tga             5x7     grey               8-bit   bottom-left  uncompressed    53 bytes  "
-              "viewer takes it\n"
-              "colour.tga           5x7     colour             24-bit  bottom-left  uncompressed   123 bytes  "
-              "viewer takes it\n"
-              "alpha_top.tga        5x7     colour with alpha  32-bit  top-left     uncompressed   169 bytes  "
-              "viewer takes it\n"
-              "mapped.tga           5x7     colour-mapped      8-bit   bottom-left  uncompressed    62 bytes  "
-              "viewer refuses it: tgatool copy mends it\n"
-              "rle.tga              5x7     colour             24-bit  top-left     run-length      73 bytes  "
-              "viewer refuses it: tgatool copy mends it\n"
-              "gr\xc3\xbcn.tga             5x7     colour with alpha  16-bit  bottom-left  uncompressed    88 bytes  "
-              "viewer refuses it: tgatool copy mends it\n"
-              "grey_alpha.tga       2x1     grey with alpha    16-bit  bottom-left  uncompressed    22 bytes  "
-              "viewer refuses it: tgatool copy mends it\n"
-              "opaque.tga           5x7     colour             32-bit  bottom-left  uncompressed   679 bytes  "
-              "viewer takes it\n"
-              "counted.tga          5x7     colour with alpha  32-bit  bottom-left  uncompressed   679 bytes  "
-              "viewer takes it\n"
-              "wide.tga             1000x1  colour             24-bit  bottom-left  uncompressed  3018 bytes  "
-              "viewer takes it\n"
-              "short.tga            the file is shorter than its header says: it has 35 bytes, the header asks "
-              "for 36\n"
-              "photo.png            a PNG picture, not a TGA file\n"
-              "missing-texture.tga  the file could not be opened: No such file or directory\n");
+    EXPECT_EQ(
+        info.out,
+        std::string(
+            "grey.tga             5x7     grey               8-bit   bottom-left  uncompressed    53 bytes  "
+            "viewer takes it\n"
+            "colour.tga           5x7     colour             24-bit  bottom-left  uncompressed   123 bytes  "
+            "viewer takes it\n"
+            "alpha_top.tga        5x7     colour with alpha  32-bit  top-left     uncompressed   169 bytes  "
+            "viewer takes it\n"
+            "mapped.tga           5x7     colour-mapped      8-bit   bottom-left  uncompressed    62 bytes  "
+            "viewer refuses it: tgatool copy mends it\n"
+            "rle.tga              5x7     colour             24-bit  top-left     run-length      73 bytes  "
+            "viewer refuses it: tgatool copy mends it\n"
+            "gr\xc3\xbcn.tga             5x7     colour with alpha  16-bit  bottom-left  uncompressed    88 bytes  "
+            "viewer refuses it: tgatool copy mends it\n"
+            "grey_alpha.tga       2x1     grey with alpha    16-bit  bottom-left  uncompressed    22 bytes  "
+            "viewer refuses it: tgatool copy mends it\n"
+            "opaque.tga           5x7     colour             32-bit  bottom-left  uncompressed   679 bytes  "
+            "viewer takes it\n"
+            "counted.tga          5x7     colour with alpha  32-bit  bottom-left  uncompressed   679 bytes  "
+            "viewer takes it\n"
+            "wide.tga             1000x1  colour             24-bit  bottom-left  uncompressed  3018 bytes  "
+            "viewer takes it\n"
+            "short.tga            the file is shorter than its header says: it has 35 bytes, the header asks "
+            "for 36\n") +
+            // Read as a PNG, where the build has the picture readers, and cut short.
+            (TEXTUREN_PICTURES ? "photo.png            the PNG file ends inside its header\n"
+                               : "photo.png            a PNG picture, not a TGA file\n") +
+            "missing-texture.tga  the file could not be opened: No such file or directory\n");
     // What the viewer refuses, and the exit status, as info without --short.
     arguments.erase(arguments.begin() + 1);
     const Outcome full = tool(arguments);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,13 +15,15 @@
 namespace {
 
 // What people hand the tool besides TGA files, as ImageMagick writes them: each
-// told by its signature, whatever its name, with the way to show it, and none of
-// the noise its bytes make as a TGA header; a TGA file beside them as ever.
+// told by its signature, whatever its name; PNG, JPEG and WebP read by their own
+// readers, with tgatool copy as the remedy, the others with the way to show
+// them; none with the noise their bytes make as a TGA header; a TGA file beside
+// them as ever.
 TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
     const std::pair<std::string, std::string> pictures[] = {
-        {"photo.png", "PNG"},   {"photo.jpg", "JPEG"}, {"photo.gif", "GIF"}, {"photo.bmp", "BMP"},
-        {"photo.webp", "WebP"}, {"plain.ppm", "PPM"},  {"raw.ppm", "PPM"},   {"photo.pgm", "PGM"},
-        {"photo.pbm", "PBM"},   {"plain.pbm", "PBM"},  {"photo.pam", "PAM"}, {"png-named.tga", "PNG"},
+        {"photo.png", "PNG"}, {"photo.jpg", "JPEG"}, {"photo.webp", "WebP"}, {"png-named.tga", "PNG"},
+        {"photo.gif", "GIF"}, {"photo.bmp", "BMP"},  {"plain.ppm", "PPM"},   {"raw.ppm", "PPM"},
+        {"photo.pgm", "PGM"}, {"photo.pbm", "PBM"},  {"plain.pbm", "PBM"},   {"photo.pam", "PAM"},
     };
     for (const auto& [name, format] : pictures) {
         std::vector<std::string> arguments = {"-size", "7x5", "gradient:orange-navy"};
@@ -40,11 +43,20 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), magic) << name;
     }
     make("f24.tga", f_file(3, false, false));
+    // Read where the build has the picture readers.
+    const auto readable = [](const std::string& format) {
+        return TEXTUREN_PICTURES && (format == "PNG" || format == "JPEG" || format == "WebP");
+    };
 
     std::vector<std::string> files = {"info"};
     std::string out, err;
     for (const auto& [name, format] : pictures) {
         files.push_back(name);
+        if (readable(format)) {
+            err += "tgatool: " + name + ": a " + format + " picture, not a TGA file: tgatool copy " + name +
+                   " textur.tga makes one it takes\n";
+            continue;
+        }
         const std::string sentence = name + " is a " + format + " picture, not a TGA file: scripts/run " + name +
                                      " shows it, or convert it as the README shows";
         out += name + "\n  reason           " + sentence + "\n  viewer           refuses it\n\n";
@@ -54,7 +66,15 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
     const Outcome info = tool(files);
     EXPECT_EQ(info.exit_status, 1);
     EXPECT_EQ(info.err, err);
-    ASSERT_EQ(info.out.rfind(out + "f24.tga\n  status           0 TGA_OK", 0), 0u) << info.out;
+    // The pictures that are read come first in the table: their reports, then the others'.
+    const std::string readable_reports =
+        TEXTUREN_PICTURES ? info.out.substr(0, info.out.find("photo.gif\n")) : std::string();
+    for (const auto& [name, format] : pictures) {
+        if (!readable(format)) continue;
+        EXPECT_NE(readable_reports.find(name + "\n  format           " + format + ", "), std::string::npos)
+            << readable_reports;
+    }
+    ASSERT_EQ(info.out.find(out + "f24.tga\n  status           0 TGA_OK"), readable_reports.size()) << info.out;
 
     // In JSON: the format, the same sentence as the reason, and no header fields.
     files.insert(files.begin() + 1, "--json");
@@ -74,20 +94,35 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
     const Outcome python =
         run("/usr/bin/python3", {"-c", script, json_path, std::to_string(files.size() - 2)}, dir, dir);
     std::string expected;
-    for (const auto& [name, format] : pictures)
-        expected += name + " " + format + " False None 0 " + name + " is a " + format + " picture, not a TGA file\n";
+    for (const auto& [name, format] : pictures) {
+        if (readable(format)) {
+            expected += name + " " + format + " False tgatool copy " + name + " textur.tga makes one it takes 0 a " +
+                        format + " picture, not a TGA file\n";
+        } else {
+            expected +=
+                name + " " + format + " False None 0 " + name + " is a " + format + " picture, not a TGA file\n";
+        }
+    }
     expected += "f24.tga None True None 12 None\n";
     EXPECT_EQ(python.out, expected) << python.err;
 
-    // The commands that read a picture say the same, and write nothing.
+    // The commands that read a picture say the same of the others, and write
+    // nothing; they read the PNG, JPEG and WebP pictures.
     for (const char* command : {"copy", "grey", "convert", "reflect"}) {
-        const Outcome refused = tool({command, "photo.png", "out.tga"});
+        const Outcome refused = tool({command, "photo.gif", "out.tga"});
         EXPECT_EQ(refused.exit_status, 1) << command;
         EXPECT_EQ(refused.err,
-                  "tgatool: photo.png is a PNG picture, not a TGA file: scripts/run photo.png shows it, "
+                  "tgatool: photo.gif is a GIF picture, not a TGA file: scripts/run photo.gif shows it, "
                   "or convert it as the README shows\n")
             << command;
         EXPECT_FALSE(exists(dir + "/out.tga")) << command;
+        for (const auto& [name, format] : pictures) {
+            if (!readable(format)) continue;
+            const Outcome read = tool({command, name, "out.tga"});
+            EXPECT_EQ(read.exit_status, 0) << command << " " << name << ": " << read.err;
+            EXPECT_TRUE(exists(dir + "/out.tga")) << command << " " << name;
+            std::remove((dir + "/out.tga").c_str());
+        }
     }
 }
 

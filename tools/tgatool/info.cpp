@@ -9,8 +9,10 @@
 #include "extension_area.h"
 #include "file_bytes.h"
 #include "file_facts.h"
+#include "info_picture.h"
 #include "info_short.h"
 #include "picture_signature.h"
+#include "pictures.h"
 #include "texture.h"
 #include "texturen/tga.h"
 #include "tgatool.h"
@@ -33,6 +35,10 @@ struct Report {
     const char* format;       // another picture format whose signature the file carries, or null
     std::string refusal;      // why the viewer will not take it; empty when it will
     std::string remedy;       // how to make one it takes, when tgatool copy can
+    // A PNG, JPEG or WebP picture: what its header declares and what its reader made of it.
+    bool is_picture;
+    PictureFormat picture_format;
+    PictureFacts picture;
 };
 
 const char* image_type_name(int type) {
@@ -123,6 +129,12 @@ void print_text(const Report& report) {
     const TgaInfo& info = report.info;
     std::printf("%s\n", report.file);
     // Another format's bytes read as TGA make a status and a header of noise.
+    if (report.is_picture) {
+        print_picture_lines(report.picture_format, report.picture, *report.decoded, report.refusal);
+        std::printf("  viewer           refuses it: it takes TGA files\n");
+        if (!report.remedy.empty()) std::printf("  remedy           %s\n", report.remedy.c_str());
+        return;
+    }
     if (report.format) {
         std::printf("  reason           %s\n", report.refusal.c_str());
         std::printf("  viewer           refuses it\n");
@@ -223,6 +235,7 @@ std::string json_object(const Report& report) {
     line += ",\"decode_status\":" + std::to_string(report.decoded->status);
     line += ",\"remedy\":" + json_string_or_null(!report.remedy.empty(), report.remedy);
     line += ",\"format\":" + json_string_or_null(report.format != nullptr, report.format ? report.format : "");
+    if (report.is_picture) line += picture_json(report.picture_format, report.picture, *report.decoded);
     return line + "}";
 }
 
@@ -239,6 +252,7 @@ void explain_refusal(Report* report) {
 // A picture the decoder reads is described; a refused file, or one of another
 // format, gets its reason instead.
 ShortLine short_line(const Report& report) {
+    if (report.is_picture && report.decoded->status != TGA_OK) return reason_line(report.file, report.refusal);
     if (report.format) return reason_line(report.file, std::string("a ") + report.format + " picture, not a TGA file");
     if (!report.refusal.empty() && report.remedy.empty()) return reason_line(report.file, report.refusal);
     return picture_line(report.file, report.info, report.refusal.empty());
@@ -265,7 +279,7 @@ int run_info(const Arguments& arguments) {
     for (std::size_t i = 0; i < arguments.files.size(); ++i) {
         const char* file = arguments.files[i];
         const FileBytes bytes(file);
-        Report report{file, {}, false, nullptr, nullptr, "", ""};
+        Report report{file, {}, false, nullptr, nullptr, "", "", false, {}, {}};
         // A file whose bytes cannot be had (a directory, one that cannot be
         // opened) is asked of by its path, so that the module says why in its
         // own words.
@@ -275,17 +289,30 @@ int run_info(const Arguments& arguments) {
         } else {
             report.header_complete = tga_info(file, &report.info) == TGA_OK;
         }
+        report.is_picture = report.format && picture_format_named(report.format, &report.picture_format);
         report.refusal = report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.info);
         // The decoder's verdict is shown in JSON, and for a refused file says
-        // whether tgatool copy helps; a file the viewer takes needs none.
+        // whether tgatool copy helps; a file the viewer takes needs none. A
+        // picture's reader is its decoder.
         TgaImage* decoded = nullptr;
-        if (arguments.json || !report.refusal.empty())
+        if (report.is_picture) {
+            decoded = picture_decode(report.picture_format, bytes.data(), bytes.size(), &report.picture);
+            const bool read = decoded && decoded->status == TGA_OK;
+            report.refusal = read      ? std::string("a ") + report.format + " picture, not a TGA file"
+                             : decoded ? decoded->reason
+                                       : tga_status_text(TGA_ERR_MEMORY);
+            if (read) report.remedy = std::string("tgatool copy ") + file + " textur.tga makes one it takes";
+        } else if (arguments.json || !report.refusal.empty()) {
             decoded = bytes.readable() ? tga_decode_memory(bytes.data(), bytes.size()) : tga_decode(file);
+        }
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
         no_record.status = TGA_ERR_MEMORY;
         report.decoded = decoded ? decoded : &no_record;
-        if (report.format) {
+        if (report.is_picture) {
+            exit_status = EXIT_REFUSED;
+            ::report(file, report.remedy.empty() ? report.refusal : report.refusal + ": " + report.remedy);
+        } else if (report.format) {
             exit_status = EXIT_REFUSED;
             std::fprintf(stderr, "tgatool: %s\n", report.refusal.c_str());
         } else if (!report.refusal.empty()) {

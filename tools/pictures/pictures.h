@@ -1,0 +1,61 @@
+// Pictures of other formats read into the module's record: PNG through libpng,
+// JPEG through libjpeg-turbo (its EXIF orientation through libexif), WebP through
+// libwebp. A small library of tgatool's own: libtexturen reads TGA files alone and
+// needs none of these.
+//
+// The result is the record the module's decoder gives (tga.h): 8-bit grey (type 3),
+// 24-bit R, G, B or 32-bit R, G, B, A (type 2), the bottom row first, left to
+// right. It is allocated as the module allocates its records (the record with
+// calloc, the pixels with malloc), so tga_free releases it. On a refusal `status`
+// is a TGA_ERR_ code, `reason` a sentence, width and height the picture's as far
+// as they were read, and there are no pixels.
+//
+// Limits: sides of at most 32767 pixels, as the record's fields hold them, and
+// no more pixels than `most_pixels`; both are checked from the format's header
+// before anything the size of the picture is allocated. A PNG must also be long
+// enough to hold its pixels at deflate's best ratio. Nothing is printed.
+
+#ifndef TEXTUREN_TOOLS_PICTURES_H
+#define TEXTUREN_TOOLS_PICTURES_H
+
+#include "texturen/tga.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum class PictureFormat { png, jpeg, webp };
+
+// The longest side the record holds (its width and height are signed 16-bit).
+constexpr int PICTURE_LARGEST_SIDE = INT16_MAX;
+// The most pixels a picture may have: every one the sides allow.
+constexpr std::int64_t PICTURE_MOST_PIXELS = std::int64_t{PICTURE_LARGEST_SIDE} * PICTURE_LARGEST_SIDE;
+
+// What a picture's header declares, as stored (before an orientation turns it).
+struct PictureFacts {
+    bool known;       // the header was read: the fields below are set
+    int width;        // stored pixels a row
+    int height;       // stored rows
+    int channels;     // 1 grey, 2 grey and alpha, 3 colour, 4 colour and alpha, or C, M, Y, K
+    int bits;         // a channel's (PNG 1 to 16, a palette's index bits; JPEG 8 or 12; WebP 8)
+    bool palette;     // PNG: colour-mapped
+    bool interlaced;  // PNG: Adam7; JPEG: progressive
+    bool lossless;    // WebP: lossless (VP8L); otherwise lossy (VP8)
+    bool cmyk;        // JPEG: C, M, Y, K inks
+    int orientation;  // JPEG: the EXIF orientation, 1 to 8; 1 when there is none
+};
+
+// The format that picture_signature_format names `name` ("PNG", "JPEG" or
+// "WebP"), when one of the readers here reads it.
+bool picture_format_named(const char* name, PictureFormat* format);
+
+// The format's name, as picture_signature_format gives it.
+const char* picture_format_name(PictureFormat format);
+
+// Decodes the `size` bytes at `bytes`, a picture of `format`, into a new record
+// (null only when the record itself cannot be had). `facts`, when not null,
+// receives what the header declares, also when the picture is refused later.
+// A JPEG comes the way its EXIF orientation says it is seen.
+TgaImage* picture_decode(PictureFormat format, const std::uint8_t* bytes, std::size_t size,
+                         PictureFacts* facts = nullptr, std::int64_t most_pixels = PICTURE_MOST_PIXELS);
+
+#endif
