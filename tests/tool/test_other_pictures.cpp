@@ -14,10 +14,17 @@
 
 namespace {
 
+// What the tool says to do with a picture of a format it does not read.
+#if TEXTUREN_PICTURES
+const char* const NOT_READ_REMEDY = "tgatool reads TGA, PNG, JPEG and WebP pictures, so save it as one of those first";
+#else
+const char* const NOT_READ_REMEDY = "this tgatool was built to read TGA files alone (TEXTUREN_PICTURES=OFF)";
+#endif
+
 // What people hand the tool besides TGA files, as ImageMagick writes them: each
 // told by its signature, whatever its name; PNG, JPEG and WebP read by their own
-// readers, with tgatool copy as the remedy, the others with the way to show
-// them; none with the noise their bytes make as a TGA header; a TGA file beside
+// readers, with tgatool copy as the remedy, the others with the formats it
+// reads; none with the noise their bytes make as a TGA header; a TGA file beside
 // them as ever.
 TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
     const std::pair<std::string, std::string> pictures[] = {
@@ -57,8 +64,7 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
                    " textur.tga makes one it takes\n";
             continue;
         }
-        const std::string sentence = name + " is a " + format + " picture, not a TGA file: scripts/run " + name +
-                                     " shows it, or convert it as the README shows";
+        const std::string sentence = name + " is a " + format + " picture, not a TGA file: " + NOT_READ_REMEDY;
         out += name + "\n  reason           " + sentence + "\n  viewer           refuses it\n\n";
         err += "tgatool: " + sentence + "\n";
     }
@@ -112,8 +118,7 @@ TEST_F(Tgatool, InfoTellsPicturesOfOtherFormatsByTheirSignatures) {
         const Outcome refused = tool({command, "photo.gif", "out.tga"});
         EXPECT_EQ(refused.exit_status, 1) << command;
         EXPECT_EQ(refused.err,
-                  "tgatool: photo.gif is a GIF picture, not a TGA file: scripts/run photo.gif shows it, "
-                  "or convert it as the README shows\n")
+                  std::string("tgatool: photo.gif is a GIF picture, not a TGA file: ") + NOT_READ_REMEDY + "\n")
             << command;
         EXPECT_FALSE(exists(dir + "/out.tga")) << command;
         for (const auto& [name, format] : pictures) {

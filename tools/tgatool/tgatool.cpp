@@ -396,8 +396,12 @@ void say(const std::string& message) {
 void report(const char* file, const std::string& reason) { say(std::string(file) + ": " + reason); }
 
 std::string not_tga_sentence(const char* file, const char* format) {
-    return std::string(file) + " is a " + format + " picture, not a TGA file: scripts/run " + file +
-           " shows it, or convert it as the README shows";
+#if TEXTUREN_PICTURES
+    const char* remedy = "tgatool reads TGA, PNG, JPEG and WebP pictures, so save it as one of those first";
+#else
+    const char* remedy = "this tgatool was built to read TGA files alone (TEXTUREN_PICTURES=OFF)";
+#endif
+    return std::string(file) + " is a " + format + " picture, not a TGA file: " + remedy;
 }
 
 int main(int argc, char** argv) {
