@@ -84,8 +84,8 @@ __attribute__((target("avx2"))) std::uint64_t word3_avx2(const std::uint8_t* row
 }
 
 // Words 1 up to `end` (whole ones the loads may read beyond), the rest left.
-__attribute__((target("avx2"))) std::int64_t mark_avx2(const std::uint8_t* row, std::int64_t count,
-                                                        int bytes_per_pixel, std::uint64_t* repeats) {
+__attribute__((target("avx2"))) std::int64_t mark_avx2(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel,
+                                                       std::uint64_t* repeats) {
     // The 3-byte loads reach 4 bytes, two pixels rounded up, past the word.
     const std::int64_t reach = bytes_per_pixel == 3 ? 2 : 0;
     std::int64_t w = 1;
@@ -124,9 +124,10 @@ __attribute__((target("avx2"))) void literal1_avx2(std::uint8_t* to, const std::
 
 // Whole vectors, the last reaching past `count`.
 __attribute__((target("avx2"))) void fill32_avx2(std::int32_t* to, std::int64_t count, std::int32_t first,
-                                                  std::int32_t step) {
-    __m256i values = _mm256_add_epi32(_mm256_set1_epi32(first),
-                                      _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+                                                 std::int32_t step) {
+    __m256i values =
+        _mm256_add_epi32(_mm256_set1_epi32(first),
+                         _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     const __m256i stride = _mm256_set1_epi32(8 * step);
     for (std::int64_t t = 0; t < count; t += 8) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + t), values);
@@ -135,11 +136,11 @@ __attribute__((target("avx2"))) void fill32_avx2(std::int32_t* to, std::int64_t 
 }
 
 __attribute__((target("avx2"))) void fill16_avx2(std::int16_t* to, std::int64_t count, std::int16_t first,
-                                                  std::int16_t step) {
-    __m256i values = _mm256_add_epi16(
-        _mm256_set1_epi16(first),
-        _mm256_mullo_epi16(_mm256_set1_epi16(step),
-                           _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+                                                 std::int16_t step) {
+    __m256i values =
+        _mm256_add_epi16(_mm256_set1_epi16(first),
+                         _mm256_mullo_epi16(_mm256_set1_epi16(step),
+                                            _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
     const __m256i stride = _mm256_set1_epi16(static_cast<std::int16_t>(16 * step));
     for (std::int64_t t = 0; t < count; t += 16) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + t), values);
