@@ -19,11 +19,14 @@
 
 #include "simd/run_length_kernels.h"
 #include "simd/swap.h"
+#include "testing/switches.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+bool tga_rle_programme_pinned = false;  // set only by the test build's switch
 
 namespace {
 
@@ -65,6 +68,38 @@ std::int64_t next_with(const std::uint64_t* bits, std::int64_t from, std::int64_
     return k < count ? k : count;
 }
 
+// Packets written one after another into `out` from the row's pixels in order.
+// Literal packets go through the quick copy while both the row and `out` have
+// room for what it reads and writes past them.
+template <int BPP>
+struct Packets {
+    const std::uint8_t* pixel;
+    const std::uint8_t* row_end;
+    std::uint8_t* at;
+    std::uint8_t* out;
+    std::uint8_t* out_end;
+    Packets(const std::uint8_t* row, std::int64_t count, std::uint8_t* out_)
+        : pixel(row), row_end(row + count * BPP), at(out_), out(out_), out_end(out_ + tga_rle_row_bound(count, BPP)) {}
+    void run(std::int64_t length) {
+        *at++ = static_cast<std::uint8_t>(0x80 | (length - 1));
+        put_pixels<BPP>(at, pixel, 1);
+        at += BPP;
+        pixel += length * BPP;
+    }
+    void literal(std::int64_t length) {
+        *at++ = static_cast<std::uint8_t>(length - 1);
+        const std::int64_t bytes = length * BPP;
+        if (row_end - pixel >= bytes + TGA_LITERAL_SLACK && out_end - at >= bytes + TGA_LITERAL_SLACK) {
+            tga_put_literal(at, pixel, length, BPP);
+        } else {
+            put_pixels<BPP>(at, pixel, length);
+        }
+        at += bytes;
+        pixel += bytes;
+    }
+    std::size_t written() const { return static_cast<std::size_t>(at - out); }
+};
+
 // The monotone queue of literal-packet starts: positions j whose cost[j] - j * BPP
 // rise from the front, the latest of equal ones kept.
 template <int BPP>
@@ -92,9 +127,7 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
     std::int32_t* cost = s->cost;
     std::int16_t* last = s->last;
     Window<BPP> window{s->window, cost};
-    // Where stretches end comes from one pass over the row, many pixels at a time.
     const std::uint64_t* bits = s->repeats;
-    tga_mark_repeats(row, count, BPP, s->repeats);
     cost[0] = 0;
     std::int64_t stretch = 0;      // first pixel of the stretch of equal pixels ending at i - 1
     std::int64_t stretch_end = 0;  // one past its last pixel
@@ -177,32 +210,53 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
         s->packets[packets++] = packet;
         i -= packet < 0 ? -packet : packet;
     }
-    std::uint8_t* at = out;
-    const std::uint8_t* pixel = row;
-    // Literal packets go through the quick copy while both the row and `out` have
-    // room for what it reads and writes past them.
-    const std::uint8_t* row_end = row + count * BPP;
-    const std::uint8_t* out_end = out + tga_rle_row_bound(count, BPP);
+    Packets<BPP> put{row, count, out};
     while (packets > 0) {
         const std::int16_t packet = s->packets[--packets];
         if (packet < 0) {
-            *at++ = static_cast<std::uint8_t>(0x80 | (-packet - 1));
-            put_pixels<BPP>(at, pixel, 1);
-            at += BPP;
-            pixel += static_cast<std::int64_t>(-packet) * BPP;
+            put.run(-packet);
         } else {
-            *at++ = static_cast<std::uint8_t>(packet - 1);
-            const std::int64_t bytes = std::int64_t{packet} * BPP + TGA_LITERAL_SLACK;
-            if (row_end - pixel >= bytes && out_end - at >= bytes) {
-                tga_put_literal(at, pixel, packet, BPP);
-            } else {
-                put_pixels<BPP>(at, pixel, packet);
-            }
-            at += static_cast<std::int64_t>(packet) * BPP;
-            pixel += static_cast<std::int64_t>(packet) * BPP;
+            put.literal(packet);
         }
     }
-    return static_cast<std::size_t>(at - out);
+    return put.written();
+}
+
+// Rows of 3- and 4-byte pixels go without the programme. A literal packet that
+// holds two equal neighbours costs more than one split there around a run packet
+// of them (a count byte or two more, a pixel fewer), and so does a pixel of a run
+// in a literal packet unless it spares a run packet: so every stretch of equal
+// pixels goes into the fewest run packets, and each stretch of pixels that differ
+// from both neighbours into the fewest literal packets, unless a stretch is one
+// more than a multiple of 128 (129, 257...), where its last pixel may do better in
+// a neighbour's literal packet. Such rows go through the programme. Otherwise
+// the packets are those the programme chooses where several give the fewest
+// bytes: a run's part below 128 first, then runs of 128; a literal stretch's
+// packets of 128 first, then the rest.
+template <int BPP>
+bool encode_direct(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, const std::uint64_t* bits,
+                   std::size_t* written) {
+    Packets<BPP> put{row, count, out};
+    for (std::int64_t p = 0; p < count;) {
+        const std::int64_t end = next_with<false>(bits, p + 1, count);
+        if (end - p >= 2) {
+            const std::int64_t length = end - p;
+            if (length > MAX_PACKET && length % MAX_PACKET == 1) return false;
+            put.run(length % MAX_PACKET == 0 ? MAX_PACKET : length % MAX_PACKET);
+            for (std::int64_t left = (length - 1) / MAX_PACKET; left > 0; --left) put.run(MAX_PACKET);
+            p = end;
+            continue;
+        }
+        // p differs from both neighbours, and so on up to the pixel before the
+        // next stretch of equal ones.
+        const std::int64_t repeat = next_with<true>(bits, p + 1, count);
+        const std::int64_t literal_end = repeat < count ? repeat - 1 : count;
+        for (std::int64_t left = literal_end - p; left > 0; left -= MAX_PACKET)
+            put.literal(left < MAX_PACKET ? left : MAX_PACKET);
+        p = literal_end;
+    }
+    *written = put.written();
+    return true;
 }
 
 }  // namespace
@@ -233,9 +287,18 @@ void tga_rle_scratch_free(TgaRleScratch* scratch) {
 
 std::size_t tga_rle_encode_row(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint8_t* out,
                                TgaRleScratch* scratch) {
+    // Where stretches end comes from one pass over the row, many pixels at a time.
+    tga_mark_repeats(row, count, bytes_per_pixel, scratch->repeats);
+    std::size_t written = 0;
     switch (bytes_per_pixel) {
         case 1: return encode_row<1>(row, count, out, scratch);
-        case 3: return encode_row<3>(row, count, out, scratch);
-        default: return encode_row<4>(row, count, out, scratch);
+        case 3:
+            if (!tga_rle_programme_pinned && encode_direct<3>(row, count, out, scratch->repeats, &written))
+                return written;
+            return encode_row<3>(row, count, out, scratch);
+        default:
+            if (!tga_rle_programme_pinned && encode_direct<4>(row, count, out, scratch->repeats, &written))
+                return written;
+            return encode_row<4>(row, count, out, scratch);
     }
 }
