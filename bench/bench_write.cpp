@@ -279,6 +279,8 @@ std::vector<Row> write_rows(const Pictures& p) {
         rows.push_back({reduced, &WRITE_COLOUR_MAP, &TGA_WRITE, at_most(2.0)});
         rows.push_back({reduced, &WRITE_COLOUR_MAP_RUN_LENGTH, &TGA_WRITE, REPORTED});
     }
+    // Noise encoded is as large as the picture: what its bytes cost in new memory.
+    rows.push_back({&k.noise, &TGA_ENCODE_RUN_LENGTH, &MEMCPY_FILE, REPORTED});
     return rows;
 }
 

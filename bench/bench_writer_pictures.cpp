@@ -27,8 +27,8 @@ void put(std::uint8_t* pixel, std::uint32_t colour) {
 // of noise of `noise_least` + up to `noise_spread` - 1, and so on.
 Picture make_stretches(const std::string& dir, const std::string& kind, const std::string& name, int solid_least,
                        int solid_spread, int noise_least, int noise_spread, std::uint32_t seed) {
-    Picture p = new_picture(dir, std::to_string(SIDE) + "x" + std::to_string(SIDE) + " " + kind + " 24-bit", name,
-                            SIDE, SIDE, 24);
+    Picture p = new_picture(dir, std::to_string(SIDE) + "x" + std::to_string(SIDE) + " " + kind + " 24-bit", name, SIDE,
+                            SIDE, 24);
     Random random{seed};
     for (int y = 0; y < SIDE; ++y) {
         std::uint8_t* row = p.pixels + static_cast<std::int64_t>(y) * SIDE * 3;
@@ -46,8 +46,8 @@ Picture make_stretches(const std::string& dir, const std::string& kind, const st
 }
 
 Picture make_noise(const std::string& dir) {
-    Picture p = new_picture(dir, std::to_string(SIDE) + "x" + std::to_string(SIDE) + " noise 24-bit", "noise", SIDE,
-                            SIDE, 24);
+    Picture p =
+        new_picture(dir, std::to_string(SIDE) + "x" + std::to_string(SIDE) + " noise 24-bit", "noise", SIDE, SIDE, 24);
     Random random{4242u};
     for (std::int64_t k = 0; k < p.pixel_bytes; k += 3) put(p.pixels + k, random.next());
     return p;
