@@ -78,6 +78,7 @@ struct Packets {
     std::uint8_t* at;
     std::uint8_t* out;
     std::uint8_t* out_end;
+    TgaLiteralCopy copy = tga_literal_copy(BPP);
     Packets(const std::uint8_t* row, std::int64_t count, std::uint8_t* out_)
         : pixel(row), row_end(row + count * BPP), at(out_), out(out_), out_end(out_ + tga_rle_row_bound(count, BPP)) {}
     void run(std::int64_t length) {
@@ -90,7 +91,7 @@ struct Packets {
         *at++ = static_cast<std::uint8_t>(length - 1);
         const std::int64_t bytes = length * BPP;
         if (row_end - pixel >= bytes + TGA_LITERAL_SLACK && out_end - at >= bytes + TGA_LITERAL_SLACK) {
-            tga_put_literal(at, pixel, length, BPP);
+            copy(at, pixel, length);
         } else {
             put_pixels<BPP>(at, pixel, length);
         }

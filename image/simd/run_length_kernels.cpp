@@ -20,17 +20,26 @@ namespace {
 constexpr std::int64_t WORD_PIXELS = 64;
 
 // The bits of word `w`, pixels 64 w up to 64 w + 63 or the row's end, one at a time.
-std::uint64_t word_plain(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::int64_t w) {
+template <int BPP>
+std::uint64_t word_plain(const std::uint8_t* row, std::int64_t count, std::int64_t w) {
     std::uint64_t bits = 0;
     const std::int64_t first = w * WORD_PIXELS > 0 ? w * WORD_PIXELS : 1;
     const std::int64_t end = w * WORD_PIXELS + WORD_PIXELS < count ? w * WORD_PIXELS + WORD_PIXELS : count;
     for (std::int64_t k = first; k < end; ++k) {
-        const std::uint8_t* pixel = row + k * bytes_per_pixel;
+        const std::uint8_t* pixel = row + k * BPP;
         int differ = 0;
-        for (int c = 0; c < bytes_per_pixel; ++c) differ |= pixel[c] ^ pixel[c - bytes_per_pixel];
+        for (int c = 0; c < BPP; ++c) differ |= pixel[c] ^ pixel[c - BPP];
         if (differ == 0) bits |= std::uint64_t{1} << (k % WORD_PIXELS);
     }
     return bits;
+}
+
+std::uint64_t word_plain(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::int64_t w) {
+    switch (bytes_per_pixel) {
+        case 1: return word_plain<1>(row, count, w);
+        case 3: return word_plain<3>(row, count, w);
+        default: return word_plain<4>(row, count, w);
+    }
 }
 
 #if TGA_HAVE_AVX2_FORMS
@@ -164,24 +173,26 @@ void tga_mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per
     for (; w < words; ++w) repeats[w] = word_plain(row, count, bytes_per_pixel, w);
 }
 
-void tga_put_literal(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, int bytes_per_pixel) {
+namespace {
+
+void literal1_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    std::memcpy(to, from, static_cast<std::size_t>(count));
+}
+void literal3_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    tga_swap_red_blue(to, from, count * 3, 3);
+}
+void literal4_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    tga_swap_red_blue(to, from, count * 4, 4);
+}
+
+}  // namespace
+
+TgaLiteralCopy tga_literal_copy(int bytes_per_pixel) {
 #if TGA_HAVE_AVX2_FORMS
-    if (tga_use_avx2()) {
-        if (bytes_per_pixel == 3) {
-            literal3_avx2(to, from, count);
-        } else if (bytes_per_pixel == 4) {
-            literal4_avx2(to, from, count);
-        } else {
-            literal1_avx2(to, from, count);
-        }
-        return;
-    }
+    if (tga_use_avx2())
+        return bytes_per_pixel == 1 ? literal1_avx2 : bytes_per_pixel == 3 ? literal3_avx2 : literal4_avx2;
 #endif
-    if (bytes_per_pixel == 1) {
-        std::memcpy(to, from, static_cast<std::size_t>(count));
-    } else {
-        tga_swap_red_blue(to, from, count * bytes_per_pixel, bytes_per_pixel);
-    }
+    return bytes_per_pixel == 1 ? literal1_plain : bytes_per_pixel == 3 ? literal3_plain : literal4_plain;
 }
 
 void tga_fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, std::int32_t step) {

@@ -17,13 +17,17 @@ inline std::int64_t tga_repeat_words(std::int64_t count) { return count / 64 + 1
 // outside the row.
 void tga_mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint64_t* repeats);
 
-// Copies `count` pixels of `bytes_per_pixel` (1, 3 or 4) bytes from `from` to
-// `to` (not overlapping), red and blue exchanged for 3 and 4, as
-// tga_swap_red_blue does. Quick for a few dozen pixels: it may read up to
-// TGA_LITERAL_SLACK bytes past the pixels and write as far past them (bytes of no
-// meaning, to be overwritten), so both buffers must have that many more.
+// Copies `count` pixels from `from` to `to` (not overlapping), red and blue
+// exchanged for 3 and 4 bytes, as tga_swap_red_blue does. Quick for a few dozen
+// pixels: it may read up to TGA_LITERAL_SLACK bytes past the pixels and write as
+// far past them (bytes of no meaning, to be overwritten), so both buffers must
+// have that many more.
 constexpr std::int64_t TGA_LITERAL_SLACK = 32;
-void tga_put_literal(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, int bytes_per_pixel);
+using TgaLiteralCopy = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
+
+// The copy for pixels of `bytes_per_pixel` (1, 3 or 4) bytes, chosen once for a
+// row rather than once a packet.
+TgaLiteralCopy tga_literal_copy(int bytes_per_pixel);
 
 // to[t] = first + t * step for t < count. May write up to TGA_FILL_SLACK entries
 // past them (values of no meaning, to be overwritten), so the table must have

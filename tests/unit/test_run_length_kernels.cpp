@@ -79,7 +79,7 @@ TEST(RunLengthKernels, LiteralsInFileOrderWithinTheirSlack) {
                 Block<std::uint8_t> from(room), to(room);
                 std::memcpy(from.data, pixels.data(), pixels.size());
                 std::memset(from.data + pixels.size(), 0x5a, TGA_LITERAL_SLACK);
-                tga_put_literal(to.data, from.data, count, bpp);
+                tga_literal_copy(bpp)(to.data, from.data, count);
                 if (Bytes(to.data, to.data + pixels.size()) != swapped(pixels, bpp))
                     FAIL() << bpp << " bytes a pixel, " << count << " pixels";
             }
@@ -97,7 +97,8 @@ TEST(RunLengthKernels, FillsInStepsWithinTheirSlack) {
                 Block<std::int32_t> wide(room);
                 Block<std::int16_t> narrow(room);
                 tga_fill_steps32(wide.data, count, 100000 - count, step);
-                tga_fill_steps16(narrow.data, count, static_cast<std::int16_t>(-count), static_cast<std::int16_t>(step));
+                tga_fill_steps16(narrow.data, count, static_cast<std::int16_t>(-count),
+                                 static_cast<std::int16_t>(step));
                 for (int t = 0; t < count; ++t) {
                     if (wide.data[t] != 100000 - count + t * step || narrow.data[t] != -count + t * step)
                         FAIL() << count << " entries in steps of " << step << ", entry " << t;
