@@ -77,7 +77,7 @@ TEST(RunLengthKernels, LiteralsInFileOrderWithinTheirSlack) {
                 const Bytes pixels = noise(static_cast<std::size_t>(count * bpp), static_cast<std::uint32_t>(count));
                 const std::size_t room = pixels.size() + TGA_LITERAL_SLACK;
                 Block<std::uint8_t> from(room), to(room);
-                std::memcpy(from.data, pixels.data(), pixels.size());
+                if (!pixels.empty()) std::memcpy(from.data, pixels.data(), pixels.size());
                 std::memset(from.data + pixels.size(), 0x5a, TGA_LITERAL_SLACK);
                 tga_literal_copy(bpp)(to.data, from.data, count);
                 if (Bytes(to.data, to.data + pixels.size()) != swapped(pixels, bpp))
