@@ -124,6 +124,7 @@ struct Window {
 };
 
 template <int BPP>
+// NOLINTNEXTLINE(readability-non-const-parameter): written through the packets' cursor
 std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, TgaRleScratch* s) {
     std::int32_t* cost = s->cost;
     std::int16_t* last = s->last;
@@ -235,6 +236,7 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
 // bytes: a run's part below 128 first, then runs of 128; a literal stretch's
 // packets of 128 first, then the rest.
 template <int BPP>
+// NOLINTNEXTLINE(readability-non-const-parameter): written through the packets' cursor
 bool encode_direct(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, const std::uint64_t* bits,
                    std::size_t* written) {
     Packets<BPP> put{row, count, out};

@@ -7,6 +7,7 @@
 #include "simd/dispatch.h"
 #include "simd/swap.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -49,7 +50,7 @@ std::uint64_t word_plain(const std::uint8_t* row, std::int64_t count, int bytes_
 __attribute__((target("avx2"))) std::uint64_t word1_avx2(const std::uint8_t* row, std::int64_t w) {
     const std::uint8_t* at = row + w * WORD_PIXELS;
     std::uint64_t bits = 0;
-    for (int half = 0; half < 2; ++half) {
+    for (std::ptrdiff_t half = 0; half < 2; ++half) {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * half));
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * half - 1));
         const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, before)));
@@ -61,7 +62,7 @@ __attribute__((target("avx2"))) std::uint64_t word1_avx2(const std::uint8_t* row
 __attribute__((target("avx2"))) std::uint64_t word4_avx2(const std::uint8_t* row, std::int64_t w) {
     const std::uint8_t* at = row + w * WORD_PIXELS * 4;
     std::uint64_t bits = 0;
-    for (int group = 0; group < 8; ++group) {
+    for (std::ptrdiff_t group = 0; group < 8; ++group) {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * group));
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * group - 4));
         const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(here, before)));
@@ -83,7 +84,7 @@ __attribute__((target("avx2"))) std::uint64_t word3_avx2(const std::uint8_t* row
                                           -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const std::uint8_t* at = row + w * WORD_PIXELS * 3;
     std::uint64_t bits = 0;
-    for (int group = 0; group < 8; ++group) {
+    for (std::ptrdiff_t group = 0; group < 8; ++group) {
         const __m256i here = widen3(at + 24 * group, pick);
         const __m256i before = widen3(at + 24 * group - 3, pick);
         const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(here, before)));
