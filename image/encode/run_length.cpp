@@ -14,6 +14,11 @@
 // equal pixels, or 128 pixels back. The best literal start is the least of
 // cost[j] - j * bpp over the last 128 positions, kept in a monotone queue. Each
 // pixel costs a few comparisons; the packets are then read back from the end.
+//
+// Where each stretch of equal pixels ends comes first, from one pass over the row
+// that marks a bit for every pixel equal to the one before (simd/
+// run_length_kernels.cpp). Most rows of 3- and 4-byte pixels need no programme:
+// encode_direct below says why, and writes their packets straight from the bits.
 
 #include "encode/run_length.h"
 
