@@ -153,12 +153,43 @@ Bytes row_of(const Stretches& stretches, int bpp, std::uint32_t seed) {
     return row;
 }
 
+// A 15- or 16-bit file of three rows following `stretches` (the second reversed),
+// decoded: the 24- or 32-bit picture the writer is then given. In the 16-bit one
+// the alpha bit is set and clear by turns, seven pixels each.
+Picture decoded_from_16_bits(const Stretches& stretches, int bits, std::uint32_t seed) {
+    const Stretches reversed(stretches.rbegin(), stretches.rend());
+    Bytes pixels;
+    int width = 0;
+    for (const Stretches* row : {&stretches, &reversed, &stretches}) {
+        const Bytes two = row_of(*row, 2, seed++);
+        width = static_cast<int>(two.size()) / 2;
+        for (std::size_t k = 0; k < two.size(); k += 2) {
+            // 15 bits of colour from row_of's pixels; the top bit, alpha in a 16-bit
+            // file, set and clear by turns.
+            std::uint16_t v = static_cast<std::uint16_t>(two[k] | (two[k + 1] & 0x7f) << 8);
+            if (bits == 16 && (k / 2 / 7) % 2 == 0) v = static_cast<std::uint16_t>(v | 0x8000);
+            put16(pixels, v);
+        }
+    }
+    TgaHeader h = header(2, width, 3, static_cast<std::uint8_t>(bits));
+    h.descriptor = bits == 16 ? 1 : 0;
+    const Bytes file = tga_bytes(h, pixels);
+    TgaImage* image = tga_decode_memory(file.data(), file.size());
+    Picture p{width, 3, image->bits_per_pixel, {}};
+    if (image->status == TGA_OK)
+        p.pixels.assign(image->pixels, image->pixels + static_cast<std::size_t>(width) * 3 * (p.bits / 8));
+    EXPECT_EQ(image->status, TGA_OK);
+    tga_free(image);
+    return p;
+}
+
 // Whichever route a row takes (without the dynamic programme where it may, or
 // through it; the AVX2 kernels or the plain loops), the same bytes, the fewest,
 // and the picture back. The cases are the routes' edges: literal stretches across
 // 128 pixels, runs of 2 and 3 among them, runs of 128 k + 1 (which send a row
 // through the programme) and around 128, lone pixels between runs, and rows whose
-// stretches end on every side of the kernels' 64-pixel words.
+// stretches end on every side of the kernels' 64-pixel words; at 8, 24 and 32 bits,
+// and as 15- and 16-bit files decode to 24 and 32.
 TEST_F(WriteAs, RunLengthRoutesGiveTheSameFewestBytes) {
     const std::vector<RowCase> cases = {
         {"literal stretches around 128", {-127, 3, -128, 2, -129, 5, -255, 2, -256, 4, -257}},
@@ -182,6 +213,10 @@ TEST_F(WriteAs, RunLengthRoutesGiveTheSameFewestBytes) {
             Picture p{width, 3, bits, {}};
             for (const Bytes& row : rows) p.pixels.insert(p.pixels.end(), row.begin(), row.end());
             pictures.push_back(p);
+        }
+        if (bits != 8) {
+            for (const RowCase& c : cases)
+                pictures.push_back(decoded_from_16_bits(c.stretches, bits == 24 ? 15 : 16, 9));
         }
         // Literal rows of every width around the kernels' words.
         for (int width = 1; width <= 200; ++width) {
