@@ -62,16 +62,6 @@ void check_stb_loaded(const Picture& picture, const std::uint8_t* pixels) {
     }
 }
 
-namespace {
-
-std::string bench_dir() {
-    std::string dir = bench_make_dir("bench");
-    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
-    return dir;
-}
-
-// A picture of `label` whose files are in_NAME.tga and out_NAME.tga, its pixels
-// not yet made.
 Picture new_picture(const std::string& dir, const std::string& label, const std::string& name, int width, int height,
                     int bits) {
     Picture p;
@@ -86,6 +76,14 @@ Picture new_picture(const std::string& dir, const std::string& label, const std:
     p.path = dir + "/in_" + name + ".tga";
     p.out_path = dir + "/out_" + name + ".tga";
     return p;
+}
+
+namespace {
+
+std::string bench_dir() {
+    std::string dir = bench_make_dir("bench");
+    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
+    return dir;
 }
 
 // The whole file in memory, on a page boundary.
@@ -304,6 +302,7 @@ Pictures make_pictures() {
     }
     pictures.small32 = make_small_files(dir, 32);
     pictures.small128 = make_small_files(dir, 128);
+    pictures.kinds = make_writer_pictures(dir, pictures.photo);
     return pictures;
 }
 
@@ -318,6 +317,11 @@ std::vector<const Picture*> all_pictures(const Pictures& pictures) {
         all.push_back(&files->uncompressed);
         all.push_back(&files->packets);
         all.push_back(&files->mapped);
+    }
+    const WriterPictures& k = pictures.kinds;
+    for (const Picture* p :
+         {&k.alternating, &k.noise, &k.long_runs, &k.alternating256, &k.noise256, &k.long_runs256, &k.photo256}) {
+        all.push_back(p);
     }
     return all;
 }

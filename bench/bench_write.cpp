@@ -10,7 +10,11 @@
 // encoded, against stbi_write_tga with its run-length encoding and against
 // tga_write of the same picture; the one of 256 colours written colour-mapped,
 // against tga_write; tga_encode of the uncompressed form against a memcpy of as
-// many bytes into a new buffer. Then the sizes of the run-length encoded files
+// many bytes into a new buffer. The writers on every kind of picture
+// (bench_writer_pictures.cpp, and the photo): run-length encoded against stb and
+// tga_write, and encoded in memory against one pass that compares each pixel with
+// the one before (the least a run-length encoder does); reduced to 256 colours,
+// colour-mapped against tga_write. Then the sizes of the run-length encoded files
 // beside stb's and Pillow's (Pillow through Debian's python3 with PIL, -1 without
 // it; not timed), and how many bytes fewer than the smaller of the two ours takes.
 
@@ -26,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,16 +109,58 @@ double write_colour_map_seconds(const Picture& p) {
     return write_as_seconds(p, options);
 }
 
-double encode_seconds(const Picture& p) {
+double write_colour_map_run_length_seconds(const Picture& p) {
+    TgaWriteOptions options{};
+    options.colour_map = true;
+    options.run_length = true;
+    return write_as_seconds(p, options);
+}
+
+double encode_seconds(const Picture& p, const TgaWriteOptions* options) {
     const TgaImage image = record_of(p);
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     const double start = bench_now();
-    const int status = tga_encode(&image, nullptr, &bytes, &size);
+    const int status = tga_encode(&image, options, &bytes, &size);
     const double seconds = bench_now() - start;
     if (status != TGA_OK) fail("tga_encode failed", p.label);
     std::free(bytes);
     return seconds;
+}
+
+double encode_plain_seconds(const Picture& p) { return encode_seconds(p, nullptr); }
+
+double encode_run_length_seconds(const Picture& p) {
+    TgaWriteOptions options{};
+    options.run_length = true;
+    return encode_seconds(p, &options);
+}
+
+// How many pixels equal the one before in their row: the least any run-length
+// encoder must do, every pixel read once and compared, the bytes of a pixel
+// together, the compiler free to do it many pixels at a time.
+template <int BYTES>
+std::int64_t count_repeats(const std::uint8_t* pixels, int width, int height) {
+    std::int64_t repeats = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels + static_cast<std::int64_t>(y) * width * BYTES;
+        for (int x = 1; x < width; ++x) {
+            int differ = 0;
+            for (int c = 0; c < BYTES; ++c) differ |= row[x * BYTES + c] ^ row[(x - 1) * BYTES + c];
+            repeats += differ == 0;
+        }
+    }
+    return repeats;
+}
+
+double neighbour_pass_seconds(const Picture& p) {
+    const double start = bench_now();
+    const std::int64_t repeats = p.bits == 32   ? count_repeats<4>(p.pixels, p.width, p.height)
+                                 : p.bits == 24 ? count_repeats<3>(p.pixels, p.width, p.height)
+                                                : count_repeats<1>(p.pixels, p.width, p.height);
+    // The count must be had, not optimised away.
+    asm volatile("" : : "r"(repeats) : "memory");
+    return bench_now() - start;
 }
 
 // The uncompressed file's bytes, header and pixels, into a new buffer.
@@ -137,7 +184,11 @@ const Measure WRITE_RUN_LENGTH = {"tga_write_as, run_length", Per::pixel_byte, w
 const Measure WRITE_COLOUR_MAP = {"tga_write_as, colour_map", Per::pixel_byte, write_colour_map_seconds};
 const Measure STBI_WRITE_RUN_LENGTH = {"peer: stbi_write_tga, run-length", Per::pixel_byte,
                                        stb_write_run_length_seconds};
-const Measure TGA_ENCODE = {"tga_encode, uncompressed", Per::pixel_byte, encode_seconds};
+const Measure WRITE_COLOUR_MAP_RUN_LENGTH = {"tga_write_as, colour_map + run_length", Per::pixel_byte,
+                                             write_colour_map_run_length_seconds};
+const Measure TGA_ENCODE = {"tga_encode, uncompressed", Per::pixel_byte, encode_plain_seconds};
+const Measure TGA_ENCODE_RUN_LENGTH = {"tga_encode, run_length", Per::pixel_byte, encode_run_length_seconds};
+const Measure NEIGHBOUR_PASS = {"limit: one pass comparing neighbours", Per::pixel_byte, neighbour_pass_seconds};
 const Measure MEMCPY_FILE = {"limit: memcpy into a new buffer", Per::pixel_byte, memcpy_file_seconds};
 
 std::int64_t encoded_size(const Picture& p) {
@@ -211,6 +262,25 @@ std::vector<Row> write_rows(const Pictures& p) {
         {&p.small24, &TGA_WRITE, &FWRITE, REPORTED},
     };
     rows.insert(rows.end(), ratios.begin(), ratios.end());
+    // The writers on every kind of picture: run-length encoded against stb, against
+    // tga_write, and in memory against the least an encoder must do; in 256 colours,
+    // colour-mapped against tga_write (and with run-length too, only reported).
+    const WriterPictures& k = p.kinds;
+    const std::pair<const Picture*, const Picture*> kinds[] = {{&k.alternating, &k.alternating256},
+                                                               {&k.noise, &k.noise256},
+                                                               {&k.long_runs, &k.long_runs256},
+                                                               {&p.photo, &k.photo256}};
+    for (const auto& [full, reduced] : kinds) {
+        if (full != &p.photo) {  // the photo's first two rows are above
+            rows.push_back({full, &WRITE_RUN_LENGTH, &STBI_WRITE_RUN_LENGTH, at_most(0.25)});
+            rows.push_back({full, &WRITE_RUN_LENGTH, &TGA_WRITE, at_most(1.5)});
+        }
+        rows.push_back({full, &TGA_ENCODE_RUN_LENGTH, &NEIGHBOUR_PASS, at_most(2.0)});
+        rows.push_back({reduced, &WRITE_COLOUR_MAP, &TGA_WRITE, at_most(2.0)});
+        rows.push_back({reduced, &WRITE_COLOUR_MAP_RUN_LENGTH, &TGA_WRITE, REPORTED});
+    }
+    // Noise encoded is as large as the picture: what its bytes cost in new memory.
+    rows.push_back({&k.noise, &TGA_ENCODE_RUN_LENGTH, &MEMCPY_FILE, REPORTED});
     return rows;
 }
 

@@ -40,6 +40,16 @@ struct SmallFiles {
     Picture mapped;        // 8-bit indices into 24-bit entries
 };
 
+// The writers' pictures of every kind, 8192 x 8192 24-bit, each row on its own:
+// stretches of 8 to 64 pixels of one colour taking turns with as many of noise
+// (dithered interfaces, screenshots), pure noise, long runs (200 to 2247 pixels);
+// and those and the photo in 256 colours, for the colour-mapped writer. Only
+// written, so without files to read.
+struct WriterPictures {
+    Picture alternating, noise, long_runs;
+    Picture alternating256, noise256, long_runs256, photo256;
+};
+
 struct Pictures {
     std::string dir;
     Picture large8, large24, large32;         // 8192 x 8192, uncompressed
@@ -48,10 +58,17 @@ struct Pictures {
     Picture mapped;                           // 8192 x 8192, 8-bit indices into 256 24-bit entries
     std::vector<ShortPackets> short_packets;  // 512 x 512 and 8192 x 8192 at 8, 24 and 32 bits
     SmallFiles small32, small128;             // 32 x 32 and 128 x 128
+    WriterPictures kinds;
 };
 
 // Makes the pictures and their files in a new directory on tmpfs.
 Pictures make_pictures();
+// A picture of `label` whose files in `dir` are in_NAME.tga and out_NAME.tga,
+// its pixels allocated, not yet made, and no file bytes.
+Picture new_picture(const std::string& dir, const std::string& label, const std::string& name, int width, int height,
+                    int bits);
+// The writers' pictures (bench_writer_pictures.cpp), `photo` among them in 256 colours.
+WriterPictures make_writer_pictures(const std::string& dir, const Picture& photo);
 // Every picture, in the order the report shows them.
 std::vector<const Picture*> all_pictures(const Pictures& pictures);
 const ShortPackets& short_packets_of(const Pictures& pictures, int side, int bits);

@@ -1,10 +1,10 @@
 // The colour map of a picture of at most 256 colours: exact, in the order the
-// colours first appear, looked up through a small hash table (four slots per
-// possible colour, so probes are short; 6 KiB, which stays in the first-level
-// cache) while the colours are collected, and through a perfect hash once they
-// all are. Neighbouring pixels often share a colour, so the last one found is
-// tried first.
-
+// colours first appear. While they are collected, each pixel is first looked up
+// among the colours seen, one per slot of a small direct-mapped table (16 KiB);
+// only a colour not there goes to the hash table of the map (four slots per
+// possible colour, so probes are short). Once they all are, pixels are looked up
+// through a perfect hash. No comparison with the pixel before: on pictures of
+// noise and runs its branch goes wrong half the time.
 #include "encode/colour_map.h"
 
 #include "texturen/tga.h"
@@ -40,45 +40,90 @@ std::uint32_t find(const TgaColourMap* map, std::uint32_t key) {
     return slot;
 }
 
+constexpr int SEEN_BITS = 12;
+constexpr std::uint32_t SEEN_SLOTS = 1u << SEEN_BITS;
+
+std::uint32_t seen_slot(std::uint32_t key) { return (key * 0x9e3779b1u) >> (32 - SEEN_BITS); }
+
+// Every slot of `seen` starts with a key that does not hash to it, so that no
+// pixel's colour is taken as seen before it is.
+void clear_seen(TgaColourMap* map) {
+    for (std::uint32_t slot = 0; slot < SEEN_SLOTS; ++slot) {
+        std::uint32_t key = 0;
+        while (seen_slot(key) == slot) ++key;
+        map->seen[slot] = key;
+    }
+}
+
+// A new colour for the map, or one it has; false at a 257th.
+template <int BPP>
+bool add(TgaColourMap* map, std::uint32_t key, const std::uint8_t* pixel) {
+    map->seen[seen_slot(key)] = key;
+    const std::uint32_t slot = find(map, key);
+    if (map->slots[slot] != 0) return true;
+    if (map->count == TGA_MAP_MAX_COLOURS) return false;
+    map->keys[slot] = key;
+    map->slots[slot] = static_cast<std::uint16_t>(map->count + 1);
+    std::uint8_t* entry = map->entries + static_cast<std::ptrdiff_t>(map->count) * BPP;
+    entry[0] = pixel[2];  // B, G, R (, A) in the file
+    entry[1] = pixel[1];
+    entry[2] = pixel[0];
+    if (BPP == 4) entry[3] = pixel[3];
+    ++map->count;
+    return true;
+}
+
+// A pixel's key by one 4-byte load, the fourth byte of a 3-byte pixel (the next
+// pixel's first) masked off: for every pixel but a 3-byte picture's last.
+template <int BPP>
+std::uint32_t wide_key_of(const std::uint8_t* pixel) {
+    if constexpr (BPP == 4) {
+        return key_of<4>(pixel);
+    } else {
+        std::uint32_t word;
+        std::memcpy(&word, pixel, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap32(word);
+#endif
+        return word & 0xffffffu;
+    }
+}
+
 template <int BPP>
 int build(const std::uint8_t* pixels, std::int64_t count, TgaColourMap* map) {
-    std::uint32_t previous = 0;
-    bool any = false;
-    for (std::int64_t i = 0; i < count; ++i) {
+    clear_seen(map);
+    const std::int64_t wide = BPP == 3 ? count - 1 : count;
+    for (std::int64_t i = 0; i < wide; ++i) {
+        const std::uint32_t key = wide_key_of<BPP>(pixels + i * BPP);
+        if (map->seen[seen_slot(key)] == key) continue;
+        if (!add<BPP>(map, key, pixels + i * BPP)) return TGA_ERR_COLORMAP;
+    }
+    for (std::int64_t i = wide > 0 ? wide : 0; i < count; ++i) {
         const std::uint32_t key = key_of<BPP>(pixels + i * BPP);
-        if (any && key == previous) continue;
-        any = true;
-        previous = key;
-        const std::uint32_t slot = find(map, key);
-        if (map->slots[slot] != 0) continue;
-        if (map->count == TGA_MAP_MAX_COLOURS) return TGA_ERR_COLORMAP;
-        map->keys[slot] = key;
-        map->slots[slot] = static_cast<std::uint16_t>(map->count + 1);
-        std::uint8_t* entry = map->entries + static_cast<std::ptrdiff_t>(map->count) * BPP;
-        entry[0] = pixels[i * BPP + 2];  // B, G, R (, A) in the file
-        entry[1] = pixels[i * BPP + 1];
-        entry[2] = pixels[i * BPP];
-        if (BPP == 4) entry[3] = pixels[i * BPP + 3];
-        ++map->count;
+        if (map->seen[seen_slot(key)] != key && !add<BPP>(map, key, pixels + i * BPP)) return TGA_ERR_COLORMAP;
     }
     return TGA_OK;
 }
 
-std::uint32_t perfect_slot(std::uint32_t key, std::uint32_t multiplier) { return (key * multiplier) >> 16; }
+constexpr int PERFECT_BITS = 14;
+
+std::uint32_t perfect_slot(std::uint32_t key, std::uint32_t multiplier) {
+    return (key * multiplier) >> (32 - PERFECT_BITS);
+}
 
 // Looks for a multiplier that gives every colour of the map a slot of its own
-// among 65536. For 256 colours about three in five multipliers do, so a few tries
-// nearly always find one.
+// among 16384. For 256 colours about one in seven multipliers does, so 256 tries
+// all but always find one.
 void make_perfect(TgaColourMap* map) {
     std::uint32_t seed = 0x9e3779b9u;
     std::uint32_t keys[TGA_MAP_MAX_COLOURS];
     for (std::uint32_t slot = 0; slot <= TABLE_MASK; ++slot)
         if (map->slots[slot] != 0) keys[map->slots[slot] - 1] = map->keys[slot];
-    static_assert(sizeof map->perfect == 65536, "one byte per slot");
-    for (int attempt = 0; attempt < 64; ++attempt) {
+    static_assert(sizeof map->perfect == 1u << PERFECT_BITS, "one byte per slot");
+    for (int attempt = 0; attempt < 256; ++attempt) {
         seed = seed * 1664525u + 1013904223u;
         const std::uint32_t multiplier = seed | 1u;
-        std::uint8_t taken[65536 / 8] = {};
+        std::uint8_t taken[(1u << PERFECT_BITS) / 8] = {};
         bool distinct = true;
         for (int i = 0; i < map->count && distinct; ++i) {
             const std::uint32_t slot = perfect_slot(keys[i], multiplier);
@@ -97,8 +142,10 @@ void make_perfect(TgaColourMap* map) {
 template <int BPP>
 void map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices) {
     if (const std::uint32_t multiplier = map->perfect_multiplier) {
-        for (std::int64_t i = 0; i < count; ++i)
-            indices[i] = map->perfect[perfect_slot(key_of<BPP>(pixels + i * BPP), multiplier)];
+        const std::int64_t wide = BPP == 3 ? count - 1 : count;
+        std::int64_t i = 0;
+        for (; i < wide; ++i) indices[i] = map->perfect[perfect_slot(wide_key_of<BPP>(pixels + i * BPP), multiplier)];
+        for (; i < count; ++i) indices[i] = map->perfect[perfect_slot(key_of<BPP>(pixels + i * BPP), multiplier)];
         return;
     }
     std::uint32_t previous = 0;

@@ -15,12 +15,18 @@ struct TgaColourMap {
     // Open addressing: a colour's bytes as a number, and its index + 1 (0: empty).
     std::uint32_t keys[4 * TGA_MAP_MAX_COLOURS];
     std::uint16_t slots[4 * TGA_MAP_MAX_COLOURS];
+    // While the colours are collected: colours seen, each in the one slot of 4096
+    // its hash gives, so that a colour seen before is known with one load and one
+    // comparison, and the table above is asked only for new ones and the few that
+    // share a slot.
+    std::uint32_t seen[4096];
     // Once the map is complete: a multiplier that sends each of its colours to a
-    // slot of its own among 65536, and each such slot's index, so that a colour
-    // known to be in the map is found with one multiplication and one load.
-    // Zero when none was found (the table above serves then).
+    // slot of its own among 16384 (a table that stays in the first-level cache),
+    // and each such slot's index, so that a colour known to be in the map is found
+    // with one multiplication and one load. Zero when none was found (the table
+    // above serves then).
     std::uint32_t perfect_multiplier;
-    std::uint8_t perfect[65536];
+    std::uint8_t perfect[16384];
 };
 
 // Collects the colours of `count` pixels of 3 (R, G, B) or 4 (R, G, B, A) bytes,

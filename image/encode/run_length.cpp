@@ -14,39 +14,29 @@
 // equal pixels, or 128 pixels back. The best literal start is the least of
 // cost[j] - j * bpp over the last 128 positions, kept in a monotone queue. Each
 // pixel costs a few comparisons; the packets are then read back from the end.
+//
+// Where each stretch of equal pixels ends comes first, from one pass over the row
+// that marks a bit for every pixel equal to the one before (simd/
+// run_length_kernels.cpp). Most rows of 3- and 4-byte pixels need no programme:
+// encode_direct below says why, and writes their packets straight from the bits.
 
 #include "encode/run_length.h"
 
+#include "simd/run_length_kernels.h"
 #include "simd/swap.h"
+#include "testing/switches.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+bool tga_rle_programme_pinned = false;  // set only by the test build's switch
+
 namespace {
 
 constexpr int MAX_PACKET = 128;
 constexpr int WINDOW_RING = 256;  // a power of two above the 128 starts a packet can have
-// The scans ask for the picture a page ahead of where they read: the first read
-// of a large picture is most of their time.
-constexpr int PREFETCH_AHEAD = 4096;
-
-template <int BPP>
-bool same_pixel(const std::uint8_t* a, const std::uint8_t* b) {
-    if constexpr (BPP == 1) {
-        return a[0] == b[0];
-    } else {
-        // One load each; a 3-byte pixel's fourth byte (the next pixel's first, or
-        // the slack behind a row) is masked off, whatever the byte order.
-        static constexpr std::uint8_t MASK_BYTES[4] = {0xff, 0xff, 0xff, BPP == 4 ? 0xff : 0};
-        std::uint32_t x, y, mask;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        std::memcpy(&mask, MASK_BYTES, 4);
-        return ((x ^ y) & mask) == 0;
-    }
-}
 
 // `count` pixels in file order: 3 and 4 bytes with red and blue exchanged.
 template <int BPP>
@@ -65,84 +55,56 @@ void put_pixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) 
     }
 }
 
-// The scans for where a stretch ends go eight pixels at a time, in 64-bit words
-// (a multiple of every pixel size), and leave the last few pixels to the caller's
-// pixel-by-pixel loop.
-std::uint64_t load64(const std::uint8_t* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
+// Bit k of the row's repeat bits: pixel k equals pixel k - 1.
+bool repeats(const std::uint64_t* bits, std::int64_t k) { return (bits[k / 64] >> (k % 64) & 1) != 0; }
+
+// The first pixel from `from` on (at most `count`) whose repeat bit is `set`, a
+// word at a time. The bits from `count` on are clear, and the words reach past it.
+template <bool SET>
+std::int64_t next_with(const std::uint64_t* bits, std::int64_t from, std::int64_t count) {
+    if (from >= count) return count;
+    std::int64_t w = from / 64;
+    std::uint64_t word = (SET ? bits[w] : ~bits[w]) & (~std::uint64_t{0} << (from % 64));
+    while (word == 0) {
+        if (++w * 64 >= count) return count;
+        word = SET ? bits[w] : ~bits[w];
+    }
+    const std::int64_t k = w * 64 + __builtin_ctzll(word);
+    return k < count ? k : count;
 }
 
-// Eight bytes as a word whose low byte is the first, on any processor: where the
-// bytes' order within the word matters (equal_pixels), not only whether they differ.
-std::uint64_t load64_first_low(const std::uint8_t* bytes) {
-    const std::uint64_t word = load64(bytes);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_bswap64(word);
-#else
-    return word;
-#endif
-}
-
-// The top bit of each byte of `word` that is zero, and nothing else.
-std::uint64_t zero_bytes(std::uint64_t word) {
-    constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7full;
-    return ~(((word & LOW7) + LOW7) | word | LOW7);
-}
-
-// From `from` on, past the pixels equal to pixel `p`, in blocks of eight.
+// Packets written one after another into `out` from the row's pixels in order.
+// Literal packets go through the quick copy while both the row and `out` have
+// room for what it reads and writes past them.
 template <int BPP>
-std::int64_t end_of_same(const std::uint8_t* row, std::int64_t from, std::int64_t count, std::int64_t p) {
-    std::uint8_t repeated[8 * BPP];
-    for (int k = 0; k < 8; ++k) std::memcpy(repeated + k * BPP, row + p * BPP, BPP);
-    std::uint64_t pattern[BPP];
-    for (int w = 0; w < BPP; ++w) pattern[w] = load64(repeated + 8 * w);
-    std::int64_t j = from;
-    while (j + 8 <= count) {
-        __builtin_prefetch(row + j * BPP + PREFETCH_AHEAD);
-        std::uint64_t differ = 0;
-        for (int w = 0; w < BPP; ++w) differ |= load64(row + j * BPP + std::ptrdiff_t{8} * w) ^ pattern[w];
-        if (differ != 0) break;
-        j += 8;
+struct Packets {
+    const std::uint8_t* pixel;
+    const std::uint8_t* row_end;
+    std::uint8_t* at;
+    std::uint8_t* out;
+    std::uint8_t* out_end;
+    TgaLiteralCopy copy = tga_literal_copy(BPP);
+    Packets(const std::uint8_t* row, std::int64_t count, std::uint8_t* out_)
+        : pixel(row), row_end(row + count * BPP), at(out_), out(out_), out_end(out_ + tga_rle_row_bound(count, BPP)) {}
+    void run(std::int64_t length) {
+        *at++ = static_cast<std::uint8_t>(0x80 | (length - 1));
+        put_pixels<BPP>(at, pixel, 1);
+        at += BPP;
+        pixel += length * BPP;
     }
-    return j;
-}
-
-// Bit k set when pixel k of the eight from `a` equals pixel k of the eight from
-// `b`: each word's zero bytes of a ^ b gathered into one bit a byte (the multiply
-// moves byte k's top bit to bit 56 + k), then a pixel's bits all set.
-template <int BPP>
-std::uint32_t equal_pixels(const std::uint8_t* a, const std::uint8_t* b) {
-    constexpr std::uint64_t GATHER = 0x0102040810204080ull;
-    std::uint32_t equal_bytes = 0;  // bit k * BPP + c: byte c of pixel k
-    for (int w = 0; w < BPP; ++w) {
-        const std::uint64_t zeros =
-            zero_bytes(load64_first_low(a + std::ptrdiff_t{8} * w) ^ load64_first_low(b + std::ptrdiff_t{8} * w));
-        equal_bytes |= static_cast<std::uint32_t>(((zeros >> 7) * GATHER) >> 56) << (8 * w);
+    void literal(std::int64_t length) {
+        *at++ = static_cast<std::uint8_t>(length - 1);
+        const std::int64_t bytes = length * BPP;
+        if (row_end - pixel >= bytes + TGA_LITERAL_SLACK && out_end - at >= bytes + TGA_LITERAL_SLACK) {
+            copy(at, pixel, length);
+        } else {
+            put_pixels<BPP>(at, pixel, length);
+        }
+        at += bytes;
+        pixel += bytes;
     }
-    if constexpr (BPP == 1) {
-        return equal_bytes;
-    } else if constexpr (BPP == 3) {
-        return equal_bytes & (equal_bytes >> 1) & (equal_bytes >> 2) & 0x249249u;
-    } else {
-        return equal_bytes & (equal_bytes >> 1) & (equal_bytes >> 2) & (equal_bytes >> 3) & 0x11111111u;
-    }
-}
-
-// From `from` on, past pixels none of which equals its successor, eight at a time,
-// to the first that does.
-template <int BPP>
-std::int64_t next_repeat(const std::uint8_t* row, std::int64_t from, std::int64_t count) {
-    std::int64_t r = from;
-    while (r + 9 <= count) {
-        __builtin_prefetch(row + r * BPP + PREFETCH_AHEAD);
-        const std::uint32_t equal = equal_pixels<BPP>(row + r * BPP, row + (r + 1) * BPP);
-        if (equal != 0) return r + __builtin_ctz(equal) / BPP;
-        r += 8;
-    }
-    return r;
-}
+    std::size_t written() const { return static_cast<std::size_t>(at - out); }
+};
 
 // The monotone queue of literal-packet starts: positions j whose cost[j] - j * BPP
 // rise from the front, the latest of equal ones kept.
@@ -167,16 +129,12 @@ struct Window {
 };
 
 template <int BPP>
+// NOLINTNEXTLINE(readability-non-const-parameter): written through the packets' cursor
 std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, TgaRleScratch* s) {
     std::int32_t* cost = s->cost;
     std::int16_t* last = s->last;
     Window<BPP> window{s->window, cost};
-    // Four-byte loads read one byte past a 3-byte pixel: not past the row's last.
-    const std::int64_t wide_below = BPP == 3 ? count - 1 : count;
-    auto same = [row, wide_below](std::int64_t a, std::int64_t b) {
-        if (BPP == 3 && (a >= wide_below || b >= wide_below)) return std::memcmp(row + a * BPP, row + b * BPP, 3) == 0;
-        return same_pixel<BPP>(row + a * BPP, row + b * BPP);
-    };
+    const std::uint64_t* bits = s->repeats;
     cost[0] = 0;
     std::int64_t stretch = 0;      // first pixel of the stretch of equal pixels ending at i - 1
     std::int64_t stretch_end = 0;  // one past its last pixel
@@ -184,36 +142,26 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
         const std::int64_t p = i - 1;
         if (p >= stretch_end) {
             stretch = p;
-            stretch_end = p + 1;
-            stretch_end = end_of_same<BPP>(row, p + 1, count, p);
-            while (stretch_end < count && same(stretch_end, p)) ++stretch_end;
+            stretch_end = next_with<false>(bits, p + 1, count);
         }
         window.push(p);
         const std::int64_t from = window.front(i);
-        if (stretch == p && stretch_end == p + 1 && p + 2 < count && !same(p + 1, p + 2)) {
+        if (stretch == p && stretch_end == p + 1 && p + 2 < count && !repeats(bits, p + 2)) {
             // Pixels that each differ from the next: only literal packets end at
             // i .. r. With m the least key in the window and q its latest position,
             // each position up to q + 128 gets key m + 1 (a literal packet from q),
             // the next 128 get m + 2 (from q + 128), and so on: filled in one go.
             // The stretch ends before the first pixel equal to its successor.
-            std::int64_t r = next_repeat<BPP>(row, p + 2, count);
-            while (r + 1 < count && !same(r, r + 1)) ++r;
+            const std::int64_t r = next_with<true>(bits, p + 3, count) - 1;
             const std::int64_t m = window.key(from), q = from;
             for (std::int64_t k = i; k <= r;) {
                 const std::int64_t level = (k - q - 1) / MAX_PACKET;
                 const std::int64_t packet_start = q + level * MAX_PACKET;
                 const std::int64_t level_end = packet_start + MAX_PACKET < r ? packet_start + MAX_PACKET : r;
                 const std::int64_t base = m + 1 + level;
-                // In 32- and 16-bit steps, which the compiler fills a vector at a time.
-                const auto first_cost = static_cast<std::int32_t>(base + k * BPP);
-                const auto first_packet = static_cast<std::int16_t>(k - packet_start);
-                const auto n = static_cast<std::int32_t>(level_end - k + 1);
-                std::int32_t* cost_at = cost + k;
-                std::int16_t* last_at = last + k;
-                for (std::int32_t t = 0; t < n; ++t) {
-                    cost_at[t] = first_cost + t * BPP;
-                    last_at[t] = static_cast<std::int16_t>(first_packet + t);
-                }
+                const std::int64_t n = level_end - k + 1;
+                tga_fill_steps32(cost + k, n, static_cast<std::int32_t>(base + k * BPP), BPP);
+                tga_fill_steps16(last + k, n, static_cast<std::int16_t>(k - packet_start), 1);
                 k += n;
             }
             // The queue as the pixel-by-pixel steps would leave it: the last
@@ -243,14 +191,13 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
                 last[i] = static_cast<std::int16_t>(packet);
                 const std::int64_t end = stretch_end;
                 const std::int64_t flat_end = stretch + MAX_PACKET < end ? stretch + MAX_PACKET : end;
-                for (std::int64_t k = i + 1; k <= flat_end; ++k) {
-                    cost[k] = cost[i];
-                    last[k] = static_cast<std::int16_t>(-(k - stretch));
+                if (flat_end > i) {
+                    tga_fill_steps32(cost + i + 1, flat_end - i, cost[i], 0);
+                    tga_fill_steps16(last + i + 1, flat_end - i, static_cast<std::int16_t>(-(i + 1 - stretch)), -1);
                 }
-                for (std::int64_t k = (flat_end > i ? flat_end : i) + 1; k <= end; ++k) {
-                    cost[k] = cost[k - MAX_PACKET] + 1 + BPP;
-                    last[k] = -MAX_PACKET;
-                }
+                const std::int64_t chain = flat_end > i ? flat_end : i;
+                for (std::int64_t k = chain + 1; k <= end; ++k) cost[k] = cost[k - MAX_PACKET] + 1 + BPP;
+                if (end > chain) tga_fill_steps16(last + chain + 1, end - chain, -MAX_PACKET, 0);
                 // Keys fall by BPP a position here and rise by at most 1 + BPP in
                 // 128: only the last two can be in the queue.
                 window.clear();
@@ -270,35 +217,69 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
         s->packets[packets++] = packet;
         i -= packet < 0 ? -packet : packet;
     }
-    std::uint8_t* at = out;
-    const std::uint8_t* pixel = row;
+    Packets<BPP> put{row, count, out};
     while (packets > 0) {
         const std::int16_t packet = s->packets[--packets];
         if (packet < 0) {
-            *at++ = static_cast<std::uint8_t>(0x80 | (-packet - 1));
-            put_pixels<BPP>(at, pixel, 1);
-            at += BPP;
-            pixel += static_cast<std::int64_t>(-packet) * BPP;
+            put.run(-packet);
         } else {
-            *at++ = static_cast<std::uint8_t>(packet - 1);
-            put_pixels<BPP>(at, pixel, packet);
-            at += static_cast<std::int64_t>(packet) * BPP;
-            pixel += static_cast<std::int64_t>(packet) * BPP;
+            put.literal(packet);
         }
     }
-    return static_cast<std::size_t>(at - out);
+    return put.written();
+}
+
+// Rows of 3- and 4-byte pixels go without the programme. A literal packet that
+// holds two equal neighbours costs more than one split there around a run packet
+// of them (a count byte or two more, a pixel fewer), and so does a pixel of a run
+// in a literal packet unless it spares a run packet: so every stretch of equal
+// pixels goes into the fewest run packets, and each stretch of pixels that differ
+// from both neighbours into the fewest literal packets, unless a stretch is one
+// more than a multiple of 128 (129, 257...), where its last pixel may do better in
+// a neighbour's literal packet. Such rows go through the programme. Otherwise
+// the packets are those the programme chooses where several give the fewest
+// bytes: a run's part below 128 first, then runs of 128; a literal stretch's
+// packets of 128 first, then the rest.
+template <int BPP>
+// NOLINTNEXTLINE(readability-non-const-parameter): written through the packets' cursor
+bool encode_direct(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, const std::uint64_t* bits,
+                   std::size_t* written) {
+    Packets<BPP> put{row, count, out};
+    for (std::int64_t p = 0; p < count;) {
+        const std::int64_t end = next_with<false>(bits, p + 1, count);
+        if (end - p >= 2) {
+            const std::int64_t length = end - p;
+            if (length > MAX_PACKET && length % MAX_PACKET == 1) return false;
+            put.run(length % MAX_PACKET == 0 ? MAX_PACKET : length % MAX_PACKET);
+            for (std::int64_t left = (length - 1) / MAX_PACKET; left > 0; --left) put.run(MAX_PACKET);
+            p = end;
+            continue;
+        }
+        // p differs from both neighbours, and so on up to the pixel before the
+        // next stretch of equal ones.
+        const std::int64_t repeat = next_with<true>(bits, p + 1, count);
+        const std::int64_t literal_end = repeat < count ? repeat - 1 : count;
+        for (std::int64_t left = literal_end - p; left > 0; left -= MAX_PACKET)
+            put.literal(left < MAX_PACKET ? left : MAX_PACKET);
+        p = literal_end;
+    }
+    *written = put.written();
+    return true;
 }
 
 }  // namespace
 
 bool tga_rle_scratch_init(TgaRleScratch* scratch, std::int64_t width) {
-    const auto slots = static_cast<std::size_t>(width + 1);
+    // The tables' fills may write a few entries past the row's end.
+    const auto slots = static_cast<std::size_t>(width + 1 + TGA_FILL_SLACK);
     scratch->width = width;
     scratch->cost = static_cast<std::int32_t*>(std::malloc(slots * sizeof(std::int32_t)));
     scratch->last = static_cast<std::int16_t*>(std::malloc(slots * sizeof(std::int16_t)));
     scratch->packets = static_cast<std::int16_t*>(std::malloc(slots * sizeof(std::int16_t)));
     scratch->window = static_cast<std::int32_t*>(std::malloc(WINDOW_RING * sizeof(std::int32_t)));
-    if (scratch->cost && scratch->last && scratch->packets && scratch->window) return true;
+    scratch->repeats = static_cast<std::uint64_t*>(
+        std::malloc(static_cast<std::size_t>(tga_repeat_words(width)) * sizeof(std::uint64_t)));
+    if (scratch->cost && scratch->last && scratch->packets && scratch->window && scratch->repeats) return true;
     tga_rle_scratch_free(scratch);
     return false;
 }
@@ -308,14 +289,24 @@ void tga_rle_scratch_free(TgaRleScratch* scratch) {
     std::free(scratch->last);
     std::free(scratch->packets);
     std::free(scratch->window);
+    std::free(scratch->repeats);
     *scratch = TgaRleScratch{};
 }
 
 std::size_t tga_rle_encode_row(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint8_t* out,
                                TgaRleScratch* scratch) {
+    // Where stretches end comes from one pass over the row, many pixels at a time.
+    tga_mark_repeats(row, count, bytes_per_pixel, scratch->repeats);
+    std::size_t written = 0;
     switch (bytes_per_pixel) {
         case 1: return encode_row<1>(row, count, out, scratch);
-        case 3: return encode_row<3>(row, count, out, scratch);
-        default: return encode_row<4>(row, count, out, scratch);
+        case 3:
+            if (!tga_rle_programme_pinned && encode_direct<3>(row, count, out, scratch->repeats, &written))
+                return written;
+            return encode_row<3>(row, count, out, scratch);
+        default:
+            if (!tga_rle_programme_pinned && encode_direct<4>(row, count, out, scratch->repeats, &written))
+                return written;
+            return encode_row<4>(row, count, out, scratch);
     }
 }

@@ -18,10 +18,11 @@ inline std::int64_t tga_rle_row_bound(std::int64_t count, int bytes_per_pixel) {
 
 // What the encoder keeps between rows: its tables, sized for the widest row.
 struct TgaRleScratch {
-    std::int32_t* cost;     // cost[i]: fewest bytes for the row's first i pixels
-    std::int16_t* last;     // last[i]: the packet that ends there, run if negative
-    std::int16_t* packets;  // the chosen packets, from the row's end backwards
-    std::int32_t* window;   // candidate starts of a literal packet, a ring of 256
+    std::int32_t* cost;      // cost[i]: fewest bytes for the row's first i pixels
+    std::int16_t* last;      // last[i]: the packet that ends there, run if negative
+    std::int16_t* packets;   // the chosen packets, from the row's end backwards
+    std::int32_t* window;    // candidate starts of a literal packet, a ring of 256
+    std::uint64_t* repeats;  // a bit a pixel: whether it equals the one before
     std::int64_t width;
 };
 

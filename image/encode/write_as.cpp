@@ -262,12 +262,21 @@ int tga_encode(const TgaImage* image, const TgaWriteOptions* options, std::uint8
         free_plan(&plan);
         return TGA_ERR_MEMORY;
     }
-    // An uncompressed file fills its whole buffer: its pages are had in one call.
+    // An uncompressed file fills its whole buffer: its pages are had in one call;
+    // an encoded one, usually far smaller, a piece at a time as the rows reach them.
     if (!plan.run_length) tga_prefault(out, bound);
     std::memcpy(out, plan.prelude, static_cast<std::size_t>(plan.prelude_size));
     std::int64_t at = plan.prelude_size;
-    for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r)
+    std::int64_t faulted = 0;  // of an encoded file: its pages had so far, a piece ahead of the rows
+    for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
+        if (plan.run_length && at + plan.row_bound > faulted) {
+            const std::int64_t ahead = at + plan.row_bound + TGA_WRITE_PIECE_BYTES;
+            const std::int64_t upto = ahead < bound ? ahead : bound;
+            tga_prefault(out + faulted, upto - faulted);
+            faulted = upto;
+        }
         at += static_cast<std::int64_t>(encode_row(plan, r, &scratch, out + at));
+    }
     if (plan.tga2) {
         fill_epilogue(plan, at, out + at);
         at += EPILOGUE;

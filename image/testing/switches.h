@@ -20,8 +20,14 @@ void tga_set_whole_file_limit(std::int64_t bytes);
 // them and the AVX2 kernels.
 void tga_force_plain_loops(bool plain);
 
+// Sends every run-length encoded row through the encoder's dynamic programme
+// (true), which rows of 3- and 4-byte pixels otherwise mostly skip, or lets the
+// encoder choose again (false), so that tests check the two against each other.
+void tga_pin_run_length_programme(bool pinned);
+
 // What the switches set, read by the module itself.
 extern std::int64_t tga_whole_file_limit;
 extern bool tga_plain_loops_pinned;
+extern bool tga_rle_programme_pinned;
 
 #endif

@@ -1,0 +1,39 @@
+// The run-length encoder's inner loops: which pixels of a row repeat the one
+// before, a bit each; its tables filled a stretch at a time; and short stretches of
+// pixels copied into file order. Internal to the module.
+
+#ifndef TEXTUREN_IMAGE_SIMD_RUN_LENGTH_KERNELS_H
+#define TEXTUREN_IMAGE_SIMD_RUN_LENGTH_KERNELS_H
+
+#include <cstdint>
+
+// The words of repeat bits a row of `count` pixels needs.
+inline std::int64_t tga_repeat_words(std::int64_t count) { return count / 64 + 1; }
+
+// Sets bit k % 64 of repeats[k / 64] when pixel k of the `count` pixels of
+// `bytes_per_pixel` (1, 3 or 4) bytes at `row` equals pixel k - 1, and clears
+// every other bit of the tga_repeat_words(count) words: bit 0, and those from
+// `count` on. The same bits from the plain loop and the AVX2 form. Reads nothing
+// outside the row.
+void tga_mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint64_t* repeats);
+
+// Copies `count` pixels from `from` to `to` (not overlapping), red and blue
+// exchanged for 3 and 4 bytes, as tga_swap_red_blue does. Quick for a few dozen
+// pixels: it may read up to TGA_LITERAL_SLACK bytes past the pixels and write as
+// far past them (bytes of no meaning, to be overwritten), so both buffers must
+// have that many more.
+constexpr std::int64_t TGA_LITERAL_SLACK = 32;
+using TgaLiteralCopy = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
+
+// The copy for pixels of `bytes_per_pixel` (1, 3 or 4) bytes, chosen once for a
+// row rather than once a packet.
+TgaLiteralCopy tga_literal_copy(int bytes_per_pixel);
+
+// to[t] = first + t * step for t < count. May write up to TGA_FILL_SLACK entries
+// past them (values of no meaning, to be overwritten), so the table must have
+// that many more.
+constexpr std::int64_t TGA_FILL_SLACK = 16;
+void tga_fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, std::int32_t step);
+void tga_fill_steps16(std::int16_t* to, std::int64_t count, std::int16_t first, std::int16_t step);
+
+#endif
