@@ -52,7 +52,8 @@ TEST(ColourMapLookUp, VbmiFormAtEveryLengthAroundItsRegisters) {
             for (int count : {0, 1, 2, 7, 8, 21, 63, 64, 65, 127, 128, 129, 191, 192, 193, 255, 256, 257}) {
                 SCOPED_TRACE("map " + std::to_string(m.first) + " + " + std::to_string(m.length) + ", " +
                              std::to_string(out_bytes) + " bytes, " + std::to_string(count) + " indices");
-                const Bytes indices = indices_into(m, static_cast<std::size_t>(count), static_cast<std::uint32_t>(count));
+                const Bytes indices =
+                    indices_into(m, static_cast<std::size_t>(count), static_cast<std::uint32_t>(count));
                 Bytes expected;
                 for (std::uint8_t index : indices) {
                     const auto at = entries.begin() + 4 * (index - m.first);
@@ -74,8 +75,7 @@ TEST(ColourMapLookUp, VbmiFormAtEveryLengthAroundItsRegisters) {
                     EXPECT_FALSE(tga_look_up_planes(untouched.data, bad.data, count, planes,
                                                     static_cast<std::uint32_t>(m.first),
                                                     static_cast<std::uint32_t>(m.length), out_bytes));
-                    EXPECT_EQ(Bytes(untouched.data, untouched.data + expected.size()),
-                              Bytes(expected.size(), 0x5a));
+                    EXPECT_EQ(Bytes(untouched.data, untouched.data + expected.size()), Bytes(expected.size(), 0x5a));
                 }
             }
         }
@@ -193,8 +193,7 @@ TEST(ColourMapLookUp, IndexBeyondTheMapRefusedInEveryForm) {
                 for (TgaKernels kernels : LOOP_FORMS) {
                     LoopForm form(kernels);
                     SCOPED_TRACE("map " + std::to_string(m.first) + " + " + std::to_string(m.length) + ", pixel " +
-                                 std::to_string(at) + (run_length ? ", run-length, " : ", ") +
-                                 loop_form_name(kernels));
+                                 std::to_string(at) + (run_length ? ", run-length, " : ", ") + loop_form_name(kernels));
                     TgaImage* image = tga_decode_memory(file.data(), file.size());
                     ASSERT_NE(image, nullptr);
                     EXPECT_EQ(image->status, TGA_ERR_COLORMAP);
