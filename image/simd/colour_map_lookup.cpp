@@ -97,10 +97,10 @@ TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::in
                              const std::uint8_t* planes) {
     constexpr int CHANNELS = OUT_BYTES;
     __m512i plane[CHANNELS][4];
-    for (int c = 0; c < CHANNELS; ++c) {
-        for (int h = 0; h < 4; ++h) plane[c][h] = _mm512_loadu_si512(planes + 256 * c + 64 * h);
+    for (std::int64_t c = 0; c < CHANNELS; ++c) {
+        for (std::int64_t h = 0; h < 4; ++h) plane[c][h] = _mm512_loadu_si512(planes + 256 * c + 64 * h);
     }
-    for (std::int64_t k = 0; k < count; k += 64, to += 64 * OUT_BYTES) {
+    for (std::int64_t k = 0; k < count; k += 64, to += std::int64_t{64} * OUT_BYTES) {
         // The last 64 or fewer: masked, so nothing is read or written past the span.
         const __mmask64 taken = tga_first_bytes(count - k);
         const __m512i index = _mm512_maskz_loadu_epi8(taken, from + k);
@@ -108,7 +108,7 @@ TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::in
         __m512i channel[CHANNELS];
         for (int c = 0; c < CHANNELS; ++c) channel[c] = channel_of(plane[c], index, upper);
         const std::int64_t bytes = (count - k) * OUT_BYTES;
-        for (int r = 0; r < OUT_BYTES; ++r) {
+        for (std::int64_t r = 0; r < OUT_BYTES; ++r) {
             __m512i out;
             if constexpr (OUT_BYTES == 3) {
                 out = _mm512_permutex2var_epi8(channel[0], load(PICKS.pick_rg3[r]), channel[1]);
@@ -118,7 +118,7 @@ TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::in
                 const __m512i ba = _mm512_permutex2var_epi8(channel[2], load(PICKS.pick_ba4[r]), channel[3]);
                 out = _mm512_mask_blend_epi8(PICKS.ba_bytes4[r], rg, ba);
             }
-            if (bytes >= 64 * OUT_BYTES) {
+            if (bytes >= std::int64_t{64} * OUT_BYTES) {
                 _mm512_storeu_si512(to + 64 * r, out);
             } else {
                 _mm512_mask_storeu_epi8(to + 64 * r, tga_first_bytes(bytes - 64 * r), out);

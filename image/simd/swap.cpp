@@ -181,7 +181,7 @@ TGA_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from, std:
         const std::int64_t left = whole - i;
         __mmask64 taken[3];
         __m512i in[3];
-        for (int r = 0; r < 3; ++r) {
+        for (std::int64_t r = 0; r < 3; ++r) {
             taken[r] = tga_first_bytes(left - 64 * r);
             in[r] = _mm512_maskz_loadu_epi8(taken[r], from + i + 64 * r);
         }
