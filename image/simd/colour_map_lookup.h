@@ -5,6 +5,8 @@
 #ifndef TEXTUREN_IMAGE_SIMD_COLOUR_MAP_LOOKUP_H
 #define TEXTUREN_IMAGE_SIMD_COLOUR_MAP_LOOKUP_H
 
+#include "simd/vbmi.h"
+
 #include <cstdint>
 
 // The map as four planes of 256 bytes, one a channel (R, G, B, A): byte v of a
@@ -17,10 +19,12 @@ constexpr int TGA_PLANE_BYTES = 4 * 256;
 void tga_make_colour_planes(std::uint8_t* planes, const std::uint8_t* entries, std::uint32_t first,
                             std::uint32_t length);
 
+#if TGA_HAVE_VBMI_FORMS
 // Turns `count` 8-bit indices at `from` into result pixels of `out_bytes` (3 or 4)
 // at `to`, writing exactly their bytes. False, before writing anything, when an
 // index lies outside first .. first + length - 1. Only where tga_use_vbmi().
 bool tga_look_up_planes(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, const std::uint8_t* planes,
                         std::uint32_t first, std::uint32_t length, int out_bytes);
+#endif
 
 #endif

@@ -38,6 +38,7 @@ Bytes indices_into(const Map& m, std::size_t count, std::uint32_t seed) {
     return out;
 }
 
+#if TGA_HAVE_VBMI_FORMS
 // Planes and result pixels worked out here, channel by channel, from a table of
 // R, G, B, A entries.
 TEST(ColourMapLookUp, VbmiFormAtEveryLengthAroundItsRegisters) {
@@ -81,6 +82,8 @@ TEST(ColourMapLookUp, VbmiFormAtEveryLengthAroundItsRegisters) {
         }
     }
 }
+
+#endif
 
 // A map's entries as the file stores them, and as the result's pixels.
 struct StoredMap {
