@@ -108,7 +108,7 @@ std::vector<Row> read_rows(const Pictures& p) {
             rows.push_back(timed(*picture, *m));
         }
     }
-    rows.push_back(timed(p.small24, TGA_LOAD_AVX2));
+    for (const Picture* picture : {&p.large24, &p.small24}) rows.push_back(timed(*picture, TGA_LOAD_AVX2));
     const std::vector<Row> ratios = {
         {&p.large24, &TGA_LOAD, &FREAD_NEW, at_most(1.10)},
         {&p.large24, &TGA_LOAD, &STBI_LOAD, at_most(0.65)},
@@ -119,6 +119,7 @@ std::vector<Row> read_rows(const Pictures& p) {
         {&p.large24, &TGA_LOAD, &FREAD_TOUCHED, REPORTED},
         {&p.large8, &TGA_LOAD, &FREAD_NEW, REPORTED},
         {&p.small24, &TGA_LOAD, &STBI_LOAD, REPORTED},
+        {&p.large24, &TGA_LOAD, &TGA_LOAD_AVX2, REPORTED},
         {&p.small24, &TGA_LOAD, &TGA_LOAD_AVX2, REPORTED},
         {&p.small24, &TGA_LOAD_AVX2, &FREAD_TOUCHED, REPORTED},
     };

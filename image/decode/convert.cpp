@@ -125,12 +125,14 @@ int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Ta
         }
         if (form.out_bytes == 3) entry[3] = 0;  // see look_up
     }
+#if TGA_HAVE_VBMI_FORMS
     if (planes) {
         // On a cache line of their own: the look-up loads them 64 bytes at a time.
         const auto end = reinterpret_cast<std::uintptr_t>(table->entries + table_bytes);
         table->planes = table->entries + table_bytes + (CACHE_LINE - end % CACHE_LINE) % CACHE_LINE;
         tga_make_colour_planes(table->planes, table->entries, table->first, table->length);
     }
+#endif
     return TGA_OK;
 }
 

@@ -16,14 +16,6 @@
 #include <immintrin.h>
 #endif
 
-void tga_make_colour_planes(std::uint8_t* planes, const std::uint8_t* entries, std::uint32_t first,
-                            std::uint32_t length) {
-    std::memset(planes, 0, TGA_PLANE_BYTES);
-    for (std::uint32_t v = first; v < 256 && v - first < length; ++v) {
-        for (int c = 0; c < 4; ++c) planes[256 * c + v] = entries[4 * (v - first) + static_cast<std::uint32_t>(c)];
-    }
-}
-
 #if TGA_HAVE_VBMI_FORMS
 
 namespace {
@@ -92,42 +84,69 @@ TGA_VBMI_TARGET bool all_in_map(const std::uint8_t* from, std::int64_t count, st
     return outside == 0;
 }
 
+// The pixels of 64 indices, OUT_BYTES registers of them.
 template <int OUT_BYTES>
-TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count,
-                             const std::uint8_t* planes) {
-    constexpr int CHANNELS = OUT_BYTES;
-    __m512i plane[CHANNELS][4];
-    for (std::int64_t c = 0; c < CHANNELS; ++c) {
-        for (std::int64_t h = 0; h < 4; ++h) plane[c][h] = _mm512_loadu_si512(planes + 256 * c + 64 * h);
-    }
-    for (std::int64_t k = 0; k < count; k += 64, to += std::int64_t{64} * OUT_BYTES) {
-        // The last 64 or fewer: masked, so nothing is read or written past the span.
-        const __mmask64 taken = tga_first_bytes(count - k);
-        const __m512i index = _mm512_maskz_loadu_epi8(taken, from + k);
-        const __mmask64 upper = _mm512_movepi8_mask(index);
-        __m512i channel[CHANNELS];
-        for (int c = 0; c < CHANNELS; ++c) channel[c] = channel_of(plane[c], index, upper);
-        const std::int64_t bytes = (count - k) * OUT_BYTES;
-        for (std::int64_t r = 0; r < OUT_BYTES; ++r) {
-            __m512i out;
-            if constexpr (OUT_BYTES == 3) {
-                out = _mm512_permutex2var_epi8(channel[0], load(PICKS.pick_rg3[r]), channel[1]);
-                out = _mm512_mask_permutexvar_epi8(out, PICKS.b_bytes3[r], load(PICKS.pick_b3[r]), channel[2]);
-            } else {
-                const __m512i rg = _mm512_permutex2var_epi8(channel[0], load(PICKS.pick_rg4[r]), channel[1]);
-                const __m512i ba = _mm512_permutex2var_epi8(channel[2], load(PICKS.pick_ba4[r]), channel[3]);
-                out = _mm512_mask_blend_epi8(PICKS.ba_bytes4[r], rg, ba);
-            }
-            if (bytes >= std::int64_t{64} * OUT_BYTES) {
-                _mm512_storeu_si512(to + 64 * r, out);
-            } else {
-                _mm512_mask_storeu_epi8(to + 64 * r, tga_first_bytes(bytes - 64 * r), out);
-            }
+TGA_VBMI_TARGET inline void pixels_of(__m512i out[OUT_BYTES], __m512i index, const __m512i plane[OUT_BYTES][4]) {
+    const __mmask64 upper = _mm512_movepi8_mask(index);
+    __m512i channel[OUT_BYTES];
+    for (std::int64_t c = 0; c < OUT_BYTES; ++c) channel[c] = channel_of(plane[c], index, upper);
+    for (std::int64_t r = 0; r < OUT_BYTES; ++r) {
+        if constexpr (OUT_BYTES == 3) {
+            out[r] = _mm512_permutex2var_epi8(channel[0], load(PICKS.pick_rg3[r]), channel[1]);
+            out[r] = _mm512_mask_permutexvar_epi8(out[r], PICKS.b_bytes3[r], load(PICKS.pick_b3[r]), channel[2]);
+        } else {
+            const __m512i rg = _mm512_permutex2var_epi8(channel[0], load(PICKS.pick_rg4[r]), channel[1]);
+            const __m512i ba = _mm512_permutex2var_epi8(channel[2], load(PICKS.pick_ba4[r]), channel[3]);
+            out[r] = _mm512_mask_blend_epi8(PICKS.ba_bytes4[r], rg, ba);
         }
     }
 }
 
+template <int OUT_BYTES>
+TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count,
+                             const std::uint8_t* planes) {
+    __m512i plane[OUT_BYTES][4];
+    for (std::int64_t c = 0; c < OUT_BYTES; ++c) {
+        for (std::int64_t h = 0; h < 4; ++h) plane[c][h] = _mm512_loadu_si512(planes + 256 * c + 64 * h);
+    }
+    __m512i out[OUT_BYTES];
+    std::int64_t k = 0;
+    for (; k + 64 <= count; k += 64, to += std::int64_t{64} * OUT_BYTES) {
+        pixels_of<OUT_BYTES>(out, _mm512_loadu_si512(from + k), plane);
+        for (std::int64_t r = 0; r < OUT_BYTES; ++r) _mm512_storeu_si512(to + 64 * r, out[r]);
+    }
+    if (k == count) return;
+    // The last 63 or fewer: masked, so nothing is read or written past the span.
+    pixels_of<OUT_BYTES>(out, _mm512_maskz_loadu_epi8(tga_first_bytes(count - k), from + k), plane);
+    const std::int64_t bytes = (count - k) * OUT_BYTES;
+    for (std::int64_t r = 0; r < OUT_BYTES; ++r) {
+        _mm512_mask_storeu_epi8(to + 64 * r, tga_first_bytes(bytes - 64 * r), out[r]);
+    }
+}
+
 }  // namespace
+
+// The entries laid out by index (zero where none), then each register of 16
+// entries narrowed to one channel's 16 bytes at a time.
+TGA_VBMI_TARGET void tga_make_colour_planes(std::uint8_t* planes, const std::uint8_t* entries, std::uint32_t first,
+                                            std::uint32_t length) {
+    alignas(64) std::uint8_t by_index[TGA_PLANE_BYTES] = {};
+    if (first < 256) {
+        const std::uint32_t reach = 256 - first < length ? 256 - first : length;
+        std::memcpy(by_index + 4 * first, entries, 4 * static_cast<std::size_t>(reach));
+    }
+    for (std::int64_t group = 0; group < 16; ++group) {
+        const __m512i four = _mm512_load_si512(by_index + 64 * group);
+        for (std::int64_t c = 0; c < 4; ++c) {
+            // The zero-masked forms: GCC 12 takes the plain ones' undefined
+            // source for an uninitialised value.
+            constexpr __mmask16 ALL = 0xffff;
+            const __m512i shifted = _mm512_maskz_srli_epi32(ALL, four, static_cast<unsigned>(8 * c));
+            const __m128i bytes = _mm512_maskz_cvtepi32_epi8(ALL, shifted);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 256 * c + 16 * group), bytes);
+        }
+    }
+}
 
 bool tga_look_up_planes(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, const std::uint8_t* planes,
                         std::uint32_t first, std::uint32_t length, int out_bytes) {

@@ -171,34 +171,42 @@ constexpr Swap3Picks make_swap3_picks() {
 
 constexpr Swap3Picks SWAP3_PICKS = make_swap3_picks();
 
+// The three results of a block from its three registers.
+struct Swap3Block {
+    __m512i out[3];
+};
+
+TGA_VBMI_TARGET inline Swap3Block swap3_block(const __m512i in[3], const __m512i pick[3], __m512i pick_third) {
+    Swap3Block b;
+    b.out[0] = _mm512_permutex2var_epi8(in[0], pick[0], in[1]);
+    b.out[1] = _mm512_permutex2var_epi8(in[0], pick[1], in[1]);
+    b.out[1] = _mm512_mask_permutexvar_epi8(b.out[1], SWAP3_PICKS.third_bytes, pick_third, in[2]);
+    b.out[2] = _mm512_permutex2var_epi8(in[1], pick[2], in[2]);
+    return b;
+}
+
 TGA_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
     constexpr std::int64_t BLOCK = 192;
     __m512i pick[3];
-    for (int r = 0; r < 3; ++r) pick[r] = _mm512_loadu_si512(SWAP3_PICKS.pick[r]);
+    for (std::int64_t r = 0; r < 3; ++r) pick[r] = _mm512_loadu_si512(SWAP3_PICKS.pick[r]);
     const __m512i pick_third = _mm512_loadu_si512(SWAP3_PICKS.pick_third);
     const std::int64_t whole = size / 3 * 3;
-    for (std::int64_t i = 0; i < whole; i += BLOCK) {
-        const std::int64_t left = whole - i;
-        __mmask64 taken[3];
+    std::int64_t i = 0;
+    for (; i + BLOCK <= whole; i += BLOCK) {
         __m512i in[3];
-        for (std::int64_t r = 0; r < 3; ++r) {
-            taken[r] = tga_first_bytes(left - 64 * r);
-            in[r] = _mm512_maskz_loadu_epi8(taken[r], from + i + 64 * r);
-        }
-        const __m512i out0 = _mm512_permutex2var_epi8(in[0], pick[0], in[1]);
-        __m512i out1 = _mm512_permutex2var_epi8(in[0], pick[1], in[1]);
-        out1 = _mm512_mask_permutexvar_epi8(out1, SWAP3_PICKS.third_bytes, pick_third, in[2]);
-        const __m512i out2 = _mm512_permutex2var_epi8(in[1], pick[2], in[2]);
-        if (left >= BLOCK) {
-            _mm512_storeu_si512(to + i, out0);
-            _mm512_storeu_si512(to + i + 64, out1);
-            _mm512_storeu_si512(to + i + 128, out2);
-        } else {
-            _mm512_mask_storeu_epi8(to + i, taken[0], out0);
-            _mm512_mask_storeu_epi8(to + i + 64, taken[1], out1);
-            _mm512_mask_storeu_epi8(to + i + 128, taken[2], out2);
-        }
+        for (std::int64_t r = 0; r < 3; ++r) in[r] = _mm512_loadu_si512(from + i + 64 * r);
+        const Swap3Block b = swap3_block(in, pick, pick_third);
+        for (std::int64_t r = 0; r < 3; ++r) _mm512_storeu_si512(to + i + 64 * r, b.out[r]);
     }
+    if (i == whole) return;
+    __mmask64 taken[3];
+    __m512i in[3];
+    for (std::int64_t r = 0; r < 3; ++r) {
+        taken[r] = tga_first_bytes(whole - i - 64 * r);
+        in[r] = _mm512_maskz_loadu_epi8(taken[r], from + i + 64 * r);
+    }
+    const Swap3Block b = swap3_block(in, pick, pick_third);
+    for (std::int64_t r = 0; r < 3; ++r) _mm512_mask_storeu_epi8(to + i + 64 * r, taken[r], b.out[r]);
 }
 
 #endif
