@@ -133,7 +133,7 @@ TGA_VBMI_TARGET void tga_make_colour_planes(std::uint8_t* planes, const std::uin
     alignas(64) std::uint8_t by_index[TGA_PLANE_BYTES] = {};
     if (first < 256) {
         const std::uint32_t reach = 256 - first < length ? 256 - first : length;
-        std::memcpy(by_index + 4 * first, entries, 4 * static_cast<std::size_t>(reach));
+        std::memcpy(by_index + 4 * static_cast<std::size_t>(first), entries, 4 * static_cast<std::size_t>(reach));
     }
     for (std::int64_t group = 0; group < 16; ++group) {
         const __m512i four = _mm512_load_si512(by_index + 64 * group);
