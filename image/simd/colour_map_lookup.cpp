@@ -13,10 +13,8 @@
 #include <cstring>
 
 #if TGA_HAVE_VBMI_FORMS
-#include <immintrin.h>
-#endif
 
-#if TGA_HAVE_VBMI_FORMS
+#include <immintrin.h>
 
 namespace {
 
@@ -66,12 +64,17 @@ TGA_VBMI_TARGET inline __m512i channel_of(const __m512i plane[4], __m512i index,
     return _mm512_mask_blend_epi8(upper, low, high);
 }
 
+// How many of the map's entries an 8-bit index can reach, from `first` (below 256).
+std::uint32_t reach_of(std::uint32_t first, std::uint32_t length) {
+    return 256 - first < length ? 256 - first : length;
+}
+
 // Whether every index of the span lies in the map: the index less `first`, round
 // modulo 256, below the entries an 8-bit index can reach.
 TGA_VBMI_TARGET bool all_in_map(const std::uint8_t* from, std::int64_t count, std::uint32_t first,
                                 std::uint32_t length) {
     if (first >= 256) return count == 0;
-    const std::uint32_t reach = 256 - first < length ? 256 - first : length;
+    const std::uint32_t reach = reach_of(first, length);
     if (reach == 256) return true;
     const __m512i base = _mm512_set1_epi8(static_cast<char>(first));
     const __m512i limit = _mm512_set1_epi8(static_cast<char>(reach));
@@ -132,16 +135,16 @@ TGA_VBMI_TARGET void tga_make_colour_planes(std::uint8_t* planes, const std::uin
                                             std::uint32_t length) {
     alignas(64) std::uint8_t by_index[TGA_PLANE_BYTES] = {};
     if (first < 256) {
-        const std::uint32_t reach = 256 - first < length ? 256 - first : length;
-        std::memcpy(by_index + 4 * static_cast<std::size_t>(first), entries, 4 * static_cast<std::size_t>(reach));
+        const std::size_t reach = reach_of(first, length);
+        std::memcpy(by_index + 4 * static_cast<std::size_t>(first), entries, 4 * reach);
     }
     for (std::int64_t group = 0; group < 16; ++group) {
-        const __m512i four = _mm512_load_si512(by_index + 64 * group);
+        const __m512i sixteen = _mm512_load_si512(by_index + 64 * group);
         for (std::int64_t c = 0; c < 4; ++c) {
             // The zero-masked forms: GCC 12 takes the plain ones' undefined
             // source for an uninitialised value.
             constexpr __mmask16 ALL = 0xffff;
-            const __m512i shifted = _mm512_maskz_srli_epi32(ALL, four, static_cast<unsigned>(8 * c));
+            const __m512i shifted = _mm512_maskz_srli_epi32(ALL, sixteen, static_cast<unsigned>(8 * c));
             const __m128i bytes = _mm512_maskz_cvtepi32_epi8(ALL, shifted);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 256 * c + 16 * group), bytes);
         }
