@@ -145,8 +145,9 @@ __attribute__((target("avx2"))) void copy_avx2(std::uint8_t* to, const std::uint
 // before its stores, which keeps the in-place exchange correct; the last block is
 // masked to the whole pixels left, so nothing past them is read or written.
 struct Swap3Picks {
-    std::int8_t pick[3][64];     // from the register pair: the result's own and the next (the first
-                                 // result's), or the previous and its own (the others)
+    // Each result's bytes from a pair of registers: the first two results' from
+    // registers 0 and 1, the last one's from 1 and 2.
+    std::int8_t pick[3][64];
     std::int8_t pick_third[64];  // the middle result's bytes from the third register
     std::uint64_t third_bytes;   // which bytes those are
 };
