@@ -1,6 +1,6 @@
 // The red/blue exchange and the staging copy: the AVX2 and AVX-512 VBMI forms
-// against the plain meaning, at every length up to a few blocks, at every start within a vector, in
-// place and between buffers.
+// against the plain meaning, at every length up to a few blocks, at every start
+// within a vector, in place and between buffers.
 
 #include "exact_bytes.h"
 #include "plain_loops.h"
