@@ -7,6 +7,7 @@
 // timed.
 
 #include "bench_report.h"
+#include "testing/switches.h"
 #include "tga_bench.h"
 
 #include <stb/stb_image.h>
@@ -66,6 +67,14 @@ double load_seconds(const Picture& p) {
     return seconds;
 }
 
+// The same with the AVX2 forms at most, for the VBMI ones' gain.
+double load_avx2_seconds(const Picture& p) {
+    tga_pin_kernels(TgaKernels::avx2);
+    const double seconds = load_seconds(p);
+    tga_pin_kernels(TgaKernels::vbmi);
+    return seconds;
+}
+
 double stb_load_seconds(const Picture& p) {
     int width = 0, height = 0, channels = 0;
     const double start = bench_now();
@@ -79,6 +88,7 @@ double stb_load_seconds(const Picture& p) {
 const Measure FREAD_TOUCHED = {"limit: header + fread, touched buffer", Per::pixel_byte, fread_touched_seconds};
 const Measure FREAD_NEW = {"limit: header + fread, new buffer", Per::pixel_byte, fread_new_seconds};
 const Measure MEMCPY = {"limit: memcpy", Per::pixel_byte, memcpy_seconds};
+const Measure TGA_LOAD_AVX2 = {"tga_load, AVX2 forms at most", Per::pixel_byte, load_avx2_seconds};
 
 }  // namespace
 
@@ -98,16 +108,20 @@ std::vector<Row> read_rows(const Pictures& p) {
             rows.push_back(timed(*picture, *m));
         }
     }
+    for (const Picture* picture : {&p.large24, &p.small24}) rows.push_back(timed(*picture, TGA_LOAD_AVX2));
     const std::vector<Row> ratios = {
         {&p.large24, &TGA_LOAD, &FREAD_NEW, at_most(1.10)},
         {&p.large24, &TGA_LOAD, &STBI_LOAD, at_most(0.65)},
         {&p.large32, &TGA_LOAD, &FREAD_NEW, at_most(1.10)},
         {&p.large32, &TGA_LOAD, &STBI_LOAD, at_most(0.65)},
-        {&p.small24, &TGA_LOAD, &FREAD_TOUCHED, at_most(1.5)},
+        {&p.small24, &TGA_LOAD, &FREAD_TOUCHED, at_most(1.3)},
         // Only reported:
         {&p.large24, &TGA_LOAD, &FREAD_TOUCHED, REPORTED},
         {&p.large8, &TGA_LOAD, &FREAD_NEW, REPORTED},
         {&p.small24, &TGA_LOAD, &STBI_LOAD, REPORTED},
+        {&p.large24, &TGA_LOAD, &TGA_LOAD_AVX2, REPORTED},
+        {&p.small24, &TGA_LOAD, &TGA_LOAD_AVX2, REPORTED},
+        {&p.small24, &TGA_LOAD_AVX2, &FREAD_TOUCHED, REPORTED},
     };
     rows.insert(rows.end(), ratios.begin(), ratios.end());
     return rows;

@@ -3,7 +3,10 @@
 #include "decode/convert.h"
 
 #include "format/layout.h"
+#include "simd/colour_map_lookup.h"
+#include "simd/dispatch.h"
 #include "simd/swap.h"
+#include "simd/vbmi.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +53,14 @@ bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, con
         return value - first;  // wraps round when below
     };
     if (count <= 0) return true;
+#if TGA_HAVE_VBMI_FORMS
+    // A few pixels (a run's one, a short raw packet) are done before the vectors
+    // would be set up.
+    constexpr std::int64_t FEWEST_FOR_VECTORS = 8;
+    if (IN_BYTES == 1 && table.planes && count >= FEWEST_FOR_VECTORS) {
+        return tga_look_up_planes(to, from, count, table.planes, first, length, OUT_BYTES);
+    }
+#endif
     // The table's values form one interval: the smallest and largest tell.
     if (first > 0 || length < (IN_BYTES == 1 ? 256u : 65536u)) {
         std::uint32_t low = 0xffff, high = 0;
@@ -95,7 +106,11 @@ int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Ta
     if (form.conversion != Conversion::table_8 && form.conversion != Conversion::table_16) return TGA_OK;
     table->first = form.mapped ? header.colour_map_first : 0;
     table->length = form.mapped ? header.colour_map_length : 65536;
-    table->entries = static_cast<std::uint8_t*>(std::malloc(4 * static_cast<std::size_t>(table->length) + 4));
+    const std::size_t table_bytes = 4 * static_cast<std::size_t>(table->length) + 4;
+    constexpr std::size_t CACHE_LINE = 64;
+    const bool planes = form.conversion == Conversion::table_8 && tga_use_vbmi();
+    const std::size_t plane_room = planes ? TGA_PLANE_BYTES + CACHE_LINE : 0;
+    table->entries = static_cast<std::uint8_t*>(std::malloc(table_bytes + plane_room));
     if (!table->entries) return TGA_ERR_MEMORY;
     const auto entry_bytes = static_cast<std::size_t>((header.colour_map_entry_bits + 7) / 8);
     for (std::uint32_t e = 0; e < table->length; ++e) {
@@ -110,6 +125,14 @@ int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Ta
         }
         if (form.out_bytes == 3) entry[3] = 0;  // see look_up
     }
+#if TGA_HAVE_VBMI_FORMS
+    if (planes) {
+        // On a cache line of their own: the look-up loads them 64 bytes at a time.
+        const auto end = reinterpret_cast<std::uintptr_t>(table->entries + table_bytes);
+        table->planes = table->entries + table_bytes + (CACHE_LINE - end % CACHE_LINE) % CACHE_LINE;
+        tga_make_colour_planes(table->planes, table->entries, table->first, table->length);
+    }
+#endif
     return TGA_OK;
 }
 

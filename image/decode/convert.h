@@ -14,11 +14,13 @@
 // A table of result pixels, 4 bytes each (R, G, B, A; a 3-byte result takes the
 // first three, and has 0 for A), for colour-mapped files and large 15- and 16-bit
 // ones. Value v of the file is entry v - first; entries from `length` on do not
-// exist.
+// exist. For 8-bit indices where the AVX-512 VBMI look-up runs, the same map in
+// planes too (simd/colour_map_lookup.h), in the entries' allocation.
 struct Table {
     std::uint8_t* entries;  // malloc'd; null when the form needs no table
     std::uint32_t first;
     std::uint32_t length;
+    std::uint8_t* planes = nullptr;  // within the entries' block, or null
 };
 
 // The table the form needs, if any: from the colour map that `in` stands at, for

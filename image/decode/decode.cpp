@@ -13,8 +13,9 @@
 //     as fast as tga_load;
 //   - short run-length packets many to a call (decode/short_packets.cpp): icons
 //     and screenshots within a few times an uncompressed file;
-//   - the AVX2 forms of the red/blue exchange and of the short packets beside the
-//     plain loops (simd/dispatch.h).
+//   - the AVX2 forms of the red/blue exchange and of the short packets, and the
+//     AVX-512 VBMI forms of the exchange and of the colour map's look-up, beside
+//     the plain loops (simd/dispatch.h).
 // A pipe is no route of its own: it is read to its end and decoded from memory.
 
 #include "decode/alpha.h"

@@ -1,14 +1,21 @@
 // Which form of the module's inner loops runs. Internal to the module.
 //
 // The red/blue exchange and the grey-scale formula each have an AVX2 form beside
-// the plain loop. The choice is made at run time from what the processor offers, so
-// the default build needs no -march flag and runs anywhere. Tests pin the plain
-// loops to check the fast forms against them; the benchmark does so to time them.
+// the plain loop; the red/blue exchange of 3-byte pixels and the colour map's
+// look-up of 8-bit indices have an AVX-512 VBMI form too. The choice is made at
+// run time from what the processor offers, so the default build needs no -march
+// flag and runs anywhere. Tests pin narrower forms to check the wider ones against
+// them; the benchmark does so to time them.
 
 #ifndef TEXTUREN_IMAGE_TGA_DISPATCH_H
 #define TEXTUREN_IMAGE_TGA_DISPATCH_H
 
 // True when the processor has AVX2 (and FMA) and the plain loops are not pinned.
 bool tga_use_avx2();
+
+// True when the processor has AVX-512 F, BW, VL and VBMI, the system saves the
+// opmask and 512-bit registers across task switches, and no narrower form is
+// pinned.
+bool tga_use_vbmi();
 
 #endif

@@ -1,9 +1,10 @@
-// The red/blue exchange, a plain loop with AVX2 forms for 3 and 4 bytes per pixel,
-// and the staging copy.
+// The red/blue exchange, a plain loop with AVX2 forms for 3 and 4 bytes per pixel
+// and an AVX-512 VBMI form for 3, and the staging copy.
 
 #include "simd/swap.h"
 
 #include "simd/dispatch.h"
+#include "simd/vbmi.h"
 
 #include <cstdint>
 #include <cstring>
@@ -134,9 +135,92 @@ __attribute__((target("avx2"))) void copy_avx2(std::uint8_t* to, const std::uint
 
 #endif
 
+#if TGA_HAVE_VBMI_FORMS
+
+// Three bytes per pixel with vpermb, which moves bytes across the whole register:
+// 64 pixels, 192 bytes, are three loads and three stores that never overlap one
+// another. A result register takes its bytes from the register at its place and
+// the 2 bytes over each border, so from two loads (vpermi2b), the middle one from
+// all three (a vpermb adds the one byte past its pair). All loads of a block come
+// before its stores, which keeps the in-place exchange correct; the last block is
+// masked to the whole pixels left, so nothing past them is read or written.
+struct Swap3Picks {
+    // Each result's bytes from a pair of registers: the first two results' from
+    // registers 0 and 1, the last one's from 1 and 2.
+    std::int8_t pick[3][64];
+    std::int8_t pick_third[64];  // the middle result's bytes from the third register
+    std::uint64_t third_bytes;   // which bytes those are
+};
+
+constexpr Swap3Picks make_swap3_picks() {
+    Swap3Picks p{};
+    for (int r = 0; r < 3; ++r) {
+        for (int b = 0; b < 64; ++b) {
+            const int at = 64 * r + b;
+            const int source = at + (at % 3 == 0 ? 2 : at % 3 == 2 ? -2 : 0);
+            const int pair_start = r == 0 ? 0 : 64 * (r - 1);
+            if (r == 1 && source >= 128) {
+                p.pick_third[b] = static_cast<std::int8_t>(source - 128);
+                p.third_bytes |= std::uint64_t{1} << b;
+            } else {
+                p.pick[r][b] = static_cast<std::int8_t>(source - pair_start);
+            }
+        }
+    }
+    return p;
+}
+
+constexpr Swap3Picks SWAP3_PICKS = make_swap3_picks();
+
+// The three results of a block from its three registers.
+struct Swap3Block {
+    __m512i out[3];
+};
+
+TGA_VBMI_TARGET inline Swap3Block swap3_block(const __m512i in[3], const __m512i pick[3], __m512i pick_third) {
+    Swap3Block b;
+    b.out[0] = _mm512_permutex2var_epi8(in[0], pick[0], in[1]);
+    b.out[1] = _mm512_permutex2var_epi8(in[0], pick[1], in[1]);
+    b.out[1] = _mm512_mask_permutexvar_epi8(b.out[1], SWAP3_PICKS.third_bytes, pick_third, in[2]);
+    b.out[2] = _mm512_permutex2var_epi8(in[1], pick[2], in[2]);
+    return b;
+}
+
+TGA_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
+    constexpr std::int64_t BLOCK = 192;
+    __m512i pick[3];
+    for (std::int64_t r = 0; r < 3; ++r) pick[r] = _mm512_loadu_si512(SWAP3_PICKS.pick[r]);
+    const __m512i pick_third = _mm512_loadu_si512(SWAP3_PICKS.pick_third);
+    const std::int64_t whole = size / 3 * 3;
+    std::int64_t i = 0;
+    for (; i + BLOCK <= whole; i += BLOCK) {
+        __m512i in[3];
+        for (std::int64_t r = 0; r < 3; ++r) in[r] = _mm512_loadu_si512(from + i + 64 * r);
+        const Swap3Block b = swap3_block(in, pick, pick_third);
+        for (std::int64_t r = 0; r < 3; ++r) _mm512_storeu_si512(to + i + 64 * r, b.out[r]);
+    }
+    if (i == whole) return;
+    __mmask64 taken[3];
+    __m512i in[3];
+    for (std::int64_t r = 0; r < 3; ++r) {
+        taken[r] = tga_first_bytes(whole - i - 64 * r);
+        in[r] = _mm512_maskz_loadu_epi8(taken[r], from + i + 64 * r);
+    }
+    const Swap3Block b = swap3_block(in, pick, pick_third);
+    for (std::int64_t r = 0; r < 3; ++r) _mm512_mask_storeu_epi8(to + i + 64 * r, taken[r], b.out[r]);
+}
+
+#endif
+
 }  // namespace
 
 void tga_swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
+#if TGA_HAVE_VBMI_FORMS
+    if (bytes_per_pixel == 3 && tga_use_vbmi()) {
+        swap3_vbmi(to, from, size);
+        return;
+    }
+#endif
 #if TGA_HAVE_AVX2_FORMS
     if (bytes_per_pixel == 3 && tga_use_avx2()) {
         swap3_avx2(to, from, size);

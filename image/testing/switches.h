@@ -2,7 +2,7 @@
 // the module's routes against each other. Internal: only the test build of the
 // library (tga_testing) has them; the installed library exports none.
 //
-// Neither is safe while another thread decodes, writes or converts.
+// None is safe while another thread decodes, writes or converts.
 
 #ifndef TEXTUREN_IMAGE_TESTING_SWITCHES_H
 #define TEXTUREN_IMAGE_TESTING_SWITCHES_H
@@ -16,8 +16,13 @@
 // negative value sets it back.
 void tga_set_whole_file_limit(std::int64_t bytes);
 
-// Pins the plain loops (true) or lets the processor decide again (false) between
-// them and the AVX2 kernels.
+// The widest form of the kernels the module may choose (simd/dispatch.h): the
+// plain loops, AVX2, or AVX-512 VBMI (the default); each where the processor has
+// it, a narrower one where it does not.
+enum class TgaKernels { plain, avx2, vbmi };
+void tga_pin_kernels(TgaKernels widest);
+
+// Pins the plain loops (true) or lets the processor decide again (false).
 void tga_force_plain_loops(bool plain);
 
 // Sends every run-length encoded row through the encoder's dynamic programme
@@ -27,7 +32,7 @@ void tga_pin_run_length_programme(bool pinned);
 
 // What the switches set, read by the module itself.
 extern std::int64_t tga_whole_file_limit;
-extern bool tga_plain_loops_pinned;
+extern TgaKernels tga_widest_kernels;
 extern bool tga_rle_programme_pinned;
 
 #endif

@@ -1,5 +1,6 @@
-// Runs a test's block with the module's plain loops pinned, or with the fast forms
-// the processor allows, and restores the default afterwards.
+// Runs a test's block with one form of the module's kernels pinned: the plain
+// loops, AVX2, or AVX-512 VBMI (each where the processor has it, the next
+// narrower where it does not), and restores the default afterwards.
 
 #ifndef TEXTUREN_TESTS_PLAIN_LOOPS_H
 #define TEXTUREN_TESTS_PLAIN_LOOPS_H
@@ -8,18 +9,21 @@
 #include "testing/switches.h"
 
 struct LoopForm {
-    explicit LoopForm(bool plain) { tga_force_plain_loops(plain); }
-    ~LoopForm() { tga_force_plain_loops(false); }
+    explicit LoopForm(TgaKernels widest) { tga_pin_kernels(widest); }
+    ~LoopForm() { tga_pin_kernels(TgaKernels::vbmi); }
     LoopForm(const LoopForm&) = delete;
     LoopForm& operator=(const LoopForm&) = delete;
 };
 
-// Both forms, fast first; a test loops over these.
-constexpr bool LOOP_FORMS[] = {false, true};
+// Every form, widest first; a test loops over these.
+constexpr TgaKernels LOOP_FORMS[] = {TgaKernels::vbmi, TgaKernels::avx2, TgaKernels::plain};
 
-inline const char* loop_form_name(bool plain) {
-    if (plain) return "plain loops";
-    return tga_use_avx2() ? "AVX2 forms" : "plain loops (no AVX2 on this processor)";
+// The form that runs while `widest` is pinned, in words.
+inline const char* loop_form_name(TgaKernels widest) {
+    if (widest == TgaKernels::plain) return "plain loops";
+    if (widest == TgaKernels::vbmi && tga_use_vbmi()) return "AVX-512 VBMI forms";
+    if (tga_use_avx2()) return widest == TgaKernels::vbmi ? "AVX2 forms (no VBMI on this processor)" : "AVX2 forms";
+    return "plain loops (no AVX2 on this processor)";
 }
 
 #endif

@@ -56,7 +56,7 @@ TEST(Grey, FormulaTruncatesInDoublePrecision) {
 void check_every_triple(int bytes_per_pixel) {
     Bytes expected(256 * 256);
     Bytes pixels(expected.size() * static_cast<std::size_t>(bytes_per_pixel));
-    for (bool plain : LOOP_FORMS) {
+    for (TgaKernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int r = 0; r < 256; ++r) {

@@ -1,7 +1,8 @@
-// The red/blue exchange and the staging copy: the AVX2 forms against the plain
-// meaning, at every length up to a few blocks, at every start within a vector, in
-// place and between buffers.
+// The red/blue exchange and the staging copy: the AVX2 and AVX-512 VBMI forms
+// against the plain meaning, at every length up to a few blocks, at every start
+// within a vector, in place and between buffers.
 
+#include "exact_bytes.h"
 #include "plain_loops.h"
 #include "simd/swap.h"
 #include "tga_fixture.h"
@@ -12,25 +13,8 @@
 
 namespace {
 
-// `bytes` on the heap, `shift` bytes into a block that ends with them, so that the
-// sanitizer build sees a load or store past the end (and, with no shift, before
-// the start).
-struct Exact {
-    std::uint8_t* block;
-    std::uint8_t* data;
-    Exact(const Bytes& bytes, int shift) {
-        const std::size_t size = bytes.size() + static_cast<std::size_t>(shift);
-        block = static_cast<std::uint8_t*>(std::malloc(size > 0 ? size : 1));
-        data = block + shift;
-        if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-    }
-    ~Exact() { std::free(block); }
-    Exact(const Exact&) = delete;
-    Exact& operator=(const Exact&) = delete;
-};
-
 TEST(Swap, EveryLengthAndStartInPlaceAndBetweenBuffers) {
-    for (bool plain : LOOP_FORMS) {
+    for (TgaKernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int bytes_per_pixel : {3, 4, 5}) {
@@ -54,8 +38,36 @@ TEST(Swap, EveryLengthAndStartInPlaceAndBetweenBuffers) {
     }
 }
 
+// The bytes of a partial pixel after the last whole one are neither moved nor
+// taken into a pixel, in place and between buffers, at lengths around the wide
+// forms' blocks (96 bytes for AVX2, 192 for VBMI).
+TEST(Swap, PartialPixelAtTheEndStaysAsItIs) {
+    for (TgaKernels plain : LOOP_FORMS) {
+        LoopForm form(plain);
+        SCOPED_TRACE(loop_form_name(plain));
+        for (int pixels : {0, 1, 20, 21, 22, 31, 32, 33, 63, 64, 65, 127, 128, 129}) {
+            for (int extra : {1, 2}) {
+                const std::size_t whole = 3 * static_cast<std::size_t>(pixels);
+                const Bytes before = noise(whole + static_cast<std::size_t>(extra), static_cast<std::uint32_t>(pixels));
+                Bytes expected = swapped(Bytes(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(whole)), 3);
+                expected.insert(expected.end(), before.end() - extra, before.end());
+                const auto size = static_cast<std::int64_t>(before.size());
+                Exact in_place(before, 0);
+                tga_swap_red_blue(in_place.data, in_place.data, size, 3);
+                Bytes untouched(before.size(), 0x5a);
+                Exact from(before, 0), to(untouched, 0);
+                tga_swap_red_blue(to.data, from.data, size, 3);
+                Bytes between(expected.begin(), expected.end() - extra);
+                between.insert(between.end(), untouched.end() - extra, untouched.end());
+                EXPECT_EQ(Bytes(in_place.data, in_place.data + size), expected) << pixels << " pixels + " << extra;
+                EXPECT_EQ(Bytes(to.data, to.data + size), between) << pixels << " pixels + " << extra;
+            }
+        }
+    }
+}
+
 TEST(Swap, StagingCopyAtEveryLengthAndDistance) {
-    for (bool plain : LOOP_FORMS) {
+    for (TgaKernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int size = 0; size <= 300; ++size) {

@@ -81,7 +81,7 @@ TEST(Writer, LargePicturesGoOutWhole) {
         h.height = static_cast<std::uint16_t>(c.height);
         h.bits = c.bits;
         const Bytes expected = tga_bytes(h, swapped(picture, bytes_per_pixel));
-        for (bool plain : LOOP_FORMS) {
+        for (TgaKernels plain : LOOP_FORMS) {
             LoopForm form(plain);
             SCOPED_TRACE(std::to_string(c.bits) + " bits, " + loop_form_name(plain));
             ASSERT_EQ(tga_write(path.c_str(), static_cast<std::int16_t>(c.width), static_cast<std::int16_t>(c.height),
