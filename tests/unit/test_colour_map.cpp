@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 
@@ -134,6 +136,10 @@ TEST(ColourMapLookUp, DecodedFilesAlikeInEveryForm) {
                     result.push_back(map.result[static_cast<std::size_t>(index - m.first)]);
                     index_pixels.push_back({index});
                 }
+                // A picture whose alpha is 0 in every pixel is given opaque.
+                if (result_bits == 32 &&
+                    std::all_of(result.begin(), result.end(), [](const Bytes& pixel) { return pixel[3] == 0; }))
+                    for (Bytes& pixel : result) pixel[3] = 255;
                 for (std::uint8_t origin : {std::uint8_t{0}, static_cast<std::uint8_t>(TOP_FIRST | RIGHT_TO_LEFT)}) {
                     for (bool run_length : {false, true}) {
                         TgaHeader h = header(run_length ? 9 : 1, width, HEIGHT, 8);

@@ -44,7 +44,7 @@ Bytes repeating_row(int count, int bpp, std::uint32_t seed) {
 }
 
 TEST(RunLengthKernels, RepeatBitsAtEveryLength) {
-    for (bool plain : LOOP_FORMS) {
+    for (TgaKernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int bpp : {1, 3, 4}) {
@@ -69,7 +69,7 @@ TEST(RunLengthKernels, RepeatBitsAtEveryLength) {
 }
 
 TEST(RunLengthKernels, LiteralsInFileOrderWithinTheirSlack) {
-    for (bool plain : LOOP_FORMS) {
+    for (TgaKernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int bpp : {1, 3, 4}) {
@@ -88,7 +88,7 @@ TEST(RunLengthKernels, LiteralsInFileOrderWithinTheirSlack) {
 }
 
 TEST(RunLengthKernels, FillsInStepsWithinTheirSlack) {
-    for (bool plain : LOOP_FORMS) {
+    for (TgaKernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int count = 0; count <= 70; ++count) {

@@ -229,7 +229,7 @@ TEST_F(WriteAs, RunLengthRoutesGiveTheSameFewestBytes) {
     for (const Picture& picture : pictures) {
         SCOPED_TRACE(std::to_string(picture.width) + " pixels a row, " + std::to_string(picture.bits) + "-bit");
         const Bytes usual = encode(picture, &rle);
-        for (bool plain : LOOP_FORMS) {
+        for (TgaKernels plain : LOOP_FORMS) {
             LoopForm form(plain);
             for (bool programme : {false, true}) {
                 tga_pin_run_length_programme(programme);
