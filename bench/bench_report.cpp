@@ -87,15 +87,20 @@ std::string file_text(const char* path) {
 void bench_print_machine() {
     // The kernel lists a feature only when it also saves its registers.
     std::istringstream flags(first_line_with("/proc/cpuinfo", "flags"));
-    bool avx2 = false, fma = false;
+    bool avx2 = false, fma = false, avx512f = false, avx512bw = false, avx512vl = false, avx512vbmi = false;
     for (std::string flag; flags >> flag;) {
         avx2 = avx2 || flag == "avx2";
         fma = fma || flag == "fma";
+        avx512f = avx512f || flag == "avx512f";
+        avx512bw = avx512bw || flag == "avx512bw";
+        avx512vl = avx512vl || flag == "avx512vl";
+        avx512vbmi = avx512vbmi || flag == "avx512vbmi";
     }
-    std::printf("machine: %s, %ld cores; transparent huge pages: %s; AVX2 forms: %s\n",
+    const bool vbmi = avx2 && fma && avx512f && avx512bw && avx512vl && avx512vbmi;
+    std::printf("machine: %s, %ld cores; transparent huge pages: %s; widest kernels: %s\n",
                 first_line_with("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
                 file_text("/sys/kernel/mm/transparent_hugepage/enabled").c_str(),
-                avx2 && fma ? "used" : "not available");
+                vbmi ? "AVX-512 VBMI" : avx2 && fma ? "AVX2" : "the plain loops");
 }
 
 void bench_print_medians(const std::vector<BenchCase>& cases) {

@@ -115,6 +115,10 @@ int read_picture(PngRead* read) {
     png_set_user_limits(read->png, PICTURE_LARGEST_SIDE, PICTURE_LARGEST_SIDE);
     png_set_chunk_malloc_max(read->png, CHUNK_MALLOC_MAX);
     png_set_chunk_cache_max(read->png, CHUNK_CACHE_MAX);
+    // One check of the pixel data, not two: each chunk's CRC-32 already finds a
+    // damaged byte of the compressed stream, which zlib's Adler-32 of the
+    // inflated bytes would find again, at three times the CRC's cost.
+    png_set_option(read->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     read_header(read);
     const PictureFacts& facts = *read->facts;
     // Every row is a filter byte and its pixels' bytes, and the file must hold them deflated.
