@@ -100,7 +100,9 @@ void bench_print_machine() {
     std::printf("machine: %s, %ld cores; transparent huge pages: %s; widest kernels: %s\n",
                 first_line_with("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
                 file_text("/sys/kernel/mm/transparent_hugepage/enabled").c_str(),
-                vbmi ? "AVX-512 VBMI" : avx2 && fma ? "AVX2" : "the plain loops");
+                vbmi          ? "AVX-512 VBMI"
+                : avx2 && fma ? "AVX2"
+                              : "the plain loops");
 }
 
 void bench_print_medians(const std::vector<BenchCase>& cases) {
