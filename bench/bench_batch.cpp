@@ -31,22 +31,11 @@ namespace {
 constexpr int FILES = 1000;
 constexpr int SIDE = 256;
 
-void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "batch_bench: %s: %s\n", what, detail.c_str());
-    std::exit(1);
-}
-
-std::string bench_dir() {
-    std::string dir = bench_make_dir("batch-bench");
-    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
-    return dir;
-}
-
 // A texture as a folder holds them: flat areas, which run-length encoding packs,
 // beside detail, which it stores raw; a little different in every file.
 void write_picture(const std::string& path, int seed) {
     auto* pixels = static_cast<std::uint8_t*>(std::malloc(std::size_t{SIDE} * SIDE * 3));
-    if (!pixels) fail("cannot allocate", path);
+    if (!pixels) bench_fail("cannot allocate", path);
     std::uint8_t* out = pixels;
     std::uint32_t noise = 12345u + static_cast<std::uint32_t>(seed);
     for (int y = 0; y < SIDE; ++y) {
@@ -58,7 +47,7 @@ void write_picture(const std::string& path, int seed) {
             *out++ = static_cast<std::uint8_t>(y);
         }
     }
-    if (tga_write(path.c_str(), SIDE, SIDE, 24, pixels) != TGA_OK) fail("cannot write", path);
+    if (tga_write(path.c_str(), SIDE, SIDE, 24, pixels) != TGA_OK) bench_fail("cannot write", path);
 }
 
 // Runs tgatool in `dir` with `arguments`, its output thrown away; the seconds it took.
@@ -78,7 +67,7 @@ double run_tool(const std::string& dir, const std::vector<std::string>& argument
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fail("tgatool convert --rle failed in", dir);
+        bench_fail("tgatool convert --rle failed in", dir);
     }
     return bench_now() - start;
 }
@@ -86,21 +75,13 @@ double run_tool(const std::string& dir, const std::vector<std::string>& argument
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 5;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: batch_bench [--rounds N]\n");
-            return 2;
-        }
-    }
-    if (rounds < 1) rounds = 1;
+    const int rounds = bench_rounds(argc, argv, 5);
+    if (rounds < 0) return 2;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
-    const std::string dir = bench_dir();
+    const std::string dir = bench_make_dir("batch-bench");
     if (mkdir((dir + "/in").c_str(), 0755) != 0 || mkdir((dir + "/out").c_str(), 0755) != 0)
-        fail("cannot make in/ and out/ in", dir);
+        bench_fail("cannot make in/ and out/ in", dir);
     std::vector<std::string> names;
     for (int i = 0; i < FILES; ++i) {
         char name[32];

@@ -25,7 +25,7 @@ double decode_seconds(const Picture& p) {
     const double start = bench_now();
     TgaImage* image = tga_decode(p.path.c_str());
     const double seconds = bench_now() - start;
-    if (!image || image->status != TGA_OK) fail("tga_decode failed", p.path);
+    if (!image || image->status != TGA_OK) bench_fail("tga_decode failed", p.path);
     check_loaded(p, image->pixels, "tga_decode");
     tga_free(image);
     return seconds;
@@ -43,7 +43,7 @@ double decode_memory_seconds(const Picture& p) {
     const double start = bench_now();
     TgaImage* image = tga_decode_memory(p.file_bytes, static_cast<std::size_t>(p.file_size));
     const double seconds = bench_now() - start;
-    if (!image || image->status != TGA_OK) fail("tga_decode_memory failed", p.label);
+    if (!image || image->status != TGA_OK) bench_fail("tga_decode_memory failed", p.label);
     check_loaded(p, image->pixels, "tga_decode_memory");
     tga_free(image);
     return seconds;
@@ -58,7 +58,7 @@ double read_all_seconds(const Picture& p) {
     std::uint8_t* buffer = checked_malloc(p.file_size);
     if (!file ||
         std::fread(buffer, 1, static_cast<std::size_t>(p.file_size), file) != static_cast<std::size_t>(p.file_size)) {
-        fail("fread failed", p.path);
+        bench_fail("fread failed", p.path);
     }
     std::fclose(file);
     const double seconds = bench_now() - start;

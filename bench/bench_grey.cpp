@@ -19,7 +19,7 @@ double grey_seconds(const Picture& p, bool plain) {
     tga_to_grey(image);
     const double seconds = bench_now() - start;
     tga_force_plain_loops(false);
-    if (image->bits_per_pixel != 8) fail("tga_to_grey did nothing", p.label);
+    if (image->bits_per_pixel != 8) bench_fail("tga_to_grey did nothing", p.label);
     tga_free(image);
     return seconds;
 }

@@ -26,21 +26,16 @@ namespace {
 
 constexpr int SIDE = 4096;
 
-void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "picture_bench: %s: %s\n", what, detail.c_str());
-    std::exit(1);
-}
-
 // Runs Python with `script` and its arguments; returns what it prints.
 std::string python(const std::string& script, const std::vector<std::string>& arguments) {
     std::string command = "/usr/bin/python3 -c '" + script + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     std::FILE* out = popen(command.c_str(), "r");
-    if (!out) fail("cannot run", "/usr/bin/python3");
+    if (!out) bench_fail("cannot run", "/usr/bin/python3");
     std::string printed;
     char piece[256];
     while (std::fgets(piece, sizeof piece, out)) printed += piece;
-    if (pclose(out) != 0) fail("Python failed", command);
+    if (pclose(out) != 0) bench_fail("Python failed", command);
     return printed;
 }
 
@@ -72,7 +67,7 @@ print(time.perf_counter() - start)
 double read_picture(const std::string& path, PictureFormat format) {
     const double start = bench_now();
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) fail("cannot open", path);
+    if (!in) bench_fail("cannot open", path);
     std::vector<std::uint8_t> bytes;
     std::fseek(in, 0, SEEK_END);
     bytes.reserve(static_cast<std::size_t>(std::ftell(in)));  // as tgatool's FileBytes reserves a file's size
@@ -82,7 +77,7 @@ double read_picture(const std::string& path, PictureFormat format) {
     std::fclose(in);
     TgaImage* image = picture_decode(format, bytes.data(), bytes.size());
     const double seconds = bench_now() - start;
-    if (!image || image->status != TGA_OK || image->width != SIDE) fail("cannot read", path);
+    if (!image || image->status != TGA_OK || image->width != SIDE) bench_fail("cannot read", path);
     tga_free(image);
     return seconds;
 }
@@ -90,18 +85,9 @@ double read_picture(const std::string& path, PictureFormat format) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 5;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: picture_bench [--rounds N]\n");
-            return 2;
-        }
-    }
-    if (rounds < 1) rounds = 1;
+    const int rounds = bench_rounds(argc, argv, 5);
+    if (rounds < 0) return 2;
     const std::string dir = bench_make_dir("picture-bench");
-    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
     python(MAKE_PICTURES, {std::to_string(SIDE), dir});
 
     const double pixels = double{SIDE} * SIDE;

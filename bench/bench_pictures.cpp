@@ -14,14 +14,9 @@
 #include <string>
 #include <vector>
 
-void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "tga_bench: %s: %s\n", what, detail.c_str());
-    std::exit(1);
-}
-
 std::uint8_t* checked_malloc(std::int64_t size) {
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
-    if (!buffer) fail("out of memory", std::to_string(size) + " bytes");
+    if (!buffer) bench_fail("out of memory", std::to_string(size) + " bytes");
     return buffer;
 }
 
@@ -31,14 +26,14 @@ std::uint8_t* copy_of_pixels(const Picture& picture, bool from_module) {
     std::uint8_t* copy = from_module ? static_cast<std::uint8_t*>(std::aligned_alloc(
                                            LINE_BYTES, (size + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES))
                                      : checked_malloc(picture.pixel_bytes);
-    if (!copy) fail("out of memory", picture.label);
+    if (!copy) bench_fail("out of memory", picture.label);
     std::memcpy(copy, picture.pixels, size);
     return copy;
 }
 
 TgaImage* image_of(const Picture& picture) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-    if (!image) fail("out of memory", "record");
+    if (!image) bench_fail("out of memory", "record");
     image->image_type = 2;
     image->bits_per_pixel = static_cast<std::uint8_t>(picture.bits);
     image->width = static_cast<std::int16_t>(picture.width);
@@ -49,7 +44,7 @@ TgaImage* image_of(const Picture& picture) {
 
 void check_loaded(const Picture& picture, const std::uint8_t* pixels, const char* who) {
     if (!pixels || std::memcmp(pixels, picture.pixels, static_cast<std::size_t>(picture.pixel_bytes)) != 0) {
-        fail("wrong pixels", std::string(who) + " " + picture.label);
+        bench_fail("wrong pixels", std::string(who) + " " + picture.label);
     }
 }
 
@@ -58,7 +53,7 @@ void check_stb_loaded(const Picture& picture, const std::uint8_t* pixels) {
     const std::int64_t row = picture.pixel_bytes / picture.height;
     if (!pixels ||
         std::memcmp(pixels, picture.pixels + picture.pixel_bytes - row, static_cast<std::size_t>(row)) != 0) {
-        fail("wrong pixels", "stbi_load " + picture.label);
+        bench_fail("wrong pixels", "stbi_load " + picture.label);
     }
 }
 
@@ -80,21 +75,16 @@ Picture new_picture(const std::string& dir, const std::string& label, const std:
 
 namespace {
 
-std::string bench_dir() {
-    std::string dir = bench_make_dir("bench");
-    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
-    return dir;
-}
-
 // The whole file in memory, on a page boundary.
 void load_file_bytes(Picture& p) {
     void* file_bytes = nullptr;
-    if (posix_memalign(&file_bytes, 4096, static_cast<std::size_t>(p.file_size)) != 0) fail("out of memory", p.label);
+    if (posix_memalign(&file_bytes, 4096, static_cast<std::size_t>(p.file_size)) != 0)
+        bench_fail("out of memory", p.label);
     p.file_bytes = static_cast<std::uint8_t*>(file_bytes);
     std::FILE* file = std::fopen(p.path.c_str(), "rb");
     if (!file || std::fread(p.file_bytes, 1, static_cast<std::size_t>(p.file_size), file) !=
                      static_cast<std::size_t>(p.file_size)) {
-        fail("cannot read back", p.path);
+        bench_fail("cannot read back", p.path);
     }
     std::fclose(file);
 }
@@ -104,7 +94,7 @@ void write_bytes(const std::string& path, const std::vector<std::uint8_t>& heade
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
         std::fwrite(rest.data(), 1, rest.size(), file) != rest.size() || std::fclose(file) != 0) {
-        fail("cannot write", path);
+        bench_fail("cannot write", path);
     }
 }
 
@@ -140,7 +130,7 @@ Picture make_plain(const std::string& dir, int width, int height, int bits, cons
     for (std::int64_t i = 0; i < p.pixel_bytes; ++i) p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4093);
     if (tga_write(p.path.c_str(), static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
                   static_cast<std::uint8_t>(bits), copy_of_pixels(p, false)) != TGA_OK) {
-        fail("cannot write", p.path);
+        bench_fail("cannot write", p.path);
     }
     p.file_size = 18 + p.pixel_bytes;
     load_file_bytes(p);
@@ -179,21 +169,7 @@ Picture make_photo(const std::string& dir, int width, int height) {
     Picture p = new_picture(dir, std::to_string(width) + "x" + std::to_string(height) + " RLE 24-bit",
                             std::to_string(width) + "_rle", width, height, 24);
     const std::int64_t count = static_cast<std::int64_t>(width) * height;
-    std::uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    bool solid = true;
-    for (std::int64_t i = 0; i < count;) {
-        const std::int64_t stretch = std::min<std::int64_t>(64 + (next() >> 22), count - i);
-        const std::uint32_t colour = next();
-        for (std::int64_t k = i; k < i + stretch; ++k) {
-            const std::uint32_t v = solid ? colour : next();
-            p.pixels[3 * k] = static_cast<std::uint8_t>(v >> 8);
-            p.pixels[3 * k + 1] = static_cast<std::uint8_t>(v >> 16);
-            p.pixels[3 * k + 2] = static_cast<std::uint8_t>(v >> 24);
-        }
-        i += stretch;
-        solid = !solid;
-    }
+    bench_fill_photo(p.pixels, static_cast<std::size_t>(count));
     std::vector<std::uint8_t> file_order(p.pixels, p.pixels + p.pixel_bytes);
     for (std::int64_t k = 0; k < count; ++k) std::swap(file_order[3 * k], file_order[3 * k + 2]);
     std::vector<std::uint8_t> packets;
@@ -290,7 +266,7 @@ SmallFiles make_small_files(const std::string& dir, int side) {
 
 Pictures make_pictures() {
     Pictures pictures;
-    const std::string& dir = pictures.dir = bench_dir();
+    const std::string& dir = pictures.dir = bench_make_dir("bench");
     pictures.large8 = make_plain(dir, 8192, 8192, 8);
     pictures.large24 = make_plain(dir, 8192, 8192, 24);
     pictures.large32 = make_plain(dir, 8192, 8192, 32);
@@ -330,7 +306,7 @@ const ShortPackets& short_packets_of(const Pictures& pictures, int side, int bit
     for (const ShortPackets& s : pictures.short_packets) {
         if (s.packets.width == side && s.packets.bits == bits) return s;
     }
-    fail("no short-packet picture", std::to_string(side) + " " + std::to_string(bits));
+    bench_fail("no short-packet picture", std::to_string(side) + " " + std::to_string(bits));
 }
 
 void remove_pictures(Pictures& pictures) {

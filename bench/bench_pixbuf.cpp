@@ -29,13 +29,7 @@ namespace {
 
 constexpr int SIDE = 4096;
 
-[[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "pixbuf_bench: %s: %s\n", what, detail.c_str());
-    std::exit(1);
-}
-
-// Stretches of 64 to 1087 pixels that take turns being one colour and noise, as
-// tga_bench's photo is, written run-length encoded by the writer.
+// tga_bench's photo-like picture, written run-length encoded by the writer.
 void write_photo(const std::string& path, int side) {
     TgaImage image{};
     image.image_type = 2;
@@ -43,38 +37,24 @@ void write_photo(const std::string& path, int side) {
     image.width = image.height = static_cast<std::int16_t>(side);
     const std::size_t count = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
     std::vector<std::uint8_t> pixels(3 * count);
-    std::uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    bool solid = true;
-    for (std::size_t i = 0; i < count;) {
-        const std::size_t stretch = std::min<std::size_t>(64 + (next() >> 22), count - i);
-        const std::uint32_t colour = next();
-        for (std::size_t k = i; k < i + stretch; ++k) {
-            const std::uint32_t v = solid ? colour : next();
-            pixels[3 * k] = static_cast<std::uint8_t>(v >> 8);
-            pixels[3 * k + 1] = static_cast<std::uint8_t>(v >> 16);
-            pixels[3 * k + 2] = static_cast<std::uint8_t>(v >> 24);
-        }
-        i += stretch;
-        solid = !solid;
-    }
+    bench_fill_photo(pixels.data(), count);
     image.pixels = pixels.data();
     TgaWriteOptions options{};
     options.run_length = true;
-    if (tga_write_as(path.c_str(), &image, &options) != TGA_OK) fail("cannot write", path);
+    if (tga_write_as(path.c_str(), &image, &options) != TGA_OK) bench_fail("cannot write", path);
 }
 
 // The child: reads `small`, then times reading `large`; prints the seconds.
 int child(const char* small, const char* large) {
     GError* error = nullptr;
     GdkPixbuf* warm = gdk_pixbuf_new_from_file(small, &error);
-    if (!warm) fail("gdk_pixbuf_new_from_file", error->message);
+    if (!warm) bench_fail("gdk_pixbuf_new_from_file", error->message);
     g_object_unref(warm);
     const double start = bench_now();
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(large, &error);
     const double seconds = bench_now() - start;
     if (!pixbuf || gdk_pixbuf_get_width(pixbuf) != SIDE)
-        fail("gdk_pixbuf_new_from_file", error ? error->message : large);
+        bench_fail("gdk_pixbuf_new_from_file", error ? error->message : large);
     g_object_unref(pixbuf);
     std::printf("%.9f\n", seconds);
     return 0;
@@ -84,14 +64,14 @@ int child(const char* small, const char* large) {
 std::string make_cache(const std::string& dir, const char* name, const std::string& module) {
     std::string cache = dir + "/" + name + ".cache";
     const std::string command = std::string("'") + QUERY_LOADERS + "' '" + module + "' >'" + cache + "'";
-    if (std::system(command.c_str()) != 0) fail("cannot make a loaders cache for", module);
+    if (std::system(command.c_str()) != 0) bench_fail("cannot make a loaders cache for", module);
     return cache;
 }
 
 // This program as a child with `cache`; the seconds it printed.
 double run_child(const char* self, const std::string& cache, const std::string& small, const std::string& large) {
     int out[2];
-    if (pipe(out) != 0) fail("pipe", "");
+    if (pipe(out) != 0) bench_fail("pipe", "");
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("GDK_PIXBUF_MODULE_FILE", cache.c_str(), 1);
@@ -106,7 +86,7 @@ double run_child(const char* self, const std::string& cache, const std::string& 
     close(out[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0)
-        fail("a reading through gdk-pixbuf failed with", cache);
+        bench_fail("a reading through gdk-pixbuf failed with", cache);
     return std::atof(text);
 }
 
@@ -114,18 +94,9 @@ double run_child(const char* self, const std::string& cache, const std::string& 
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3]);
-    int rounds = 7;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: pixbuf_bench [--rounds N]\n");
-            return 2;
-        }
-    }
-    if (rounds < 1) rounds = 1;
+    const int rounds = bench_rounds(argc, argv, 7);
+    if (rounds < 0) return 2;
     const std::string dir = bench_make_dir("pixbuf-bench");
-    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
     const std::string large = dir + "/photo.tga", small = dir + "/small.tga";
     write_photo(large, SIDE);
     write_photo(small, 16);
@@ -147,7 +118,7 @@ int main(int argc, char** argv) {
              const double start = bench_now();
              TgaImage* image = tga_decode(large.c_str());
              const double seconds = bench_now() - start;
-             if (!image || image->status != TGA_OK) fail("tga_decode failed", large);
+             if (!image || image->status != TGA_OK) bench_fail("tga_decode failed", large);
              tga_free(image);
              return seconds;
          },

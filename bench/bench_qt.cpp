@@ -30,41 +30,26 @@ namespace {
 
 constexpr int SIDE = 4096;
 
-void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "qt_bench: %s: %s\n", what, detail.c_str());
-    std::exit(1);
-}
-
-// Stretches of 64 to 1087 pixels, one colour and noise by turns, across rows:
-// long runs and literal packets, as a photo's flat sky and detailed ground.
+// tga_bench's photo-like picture, written run-length encoded: long runs and
+// literal packets, as a photo's flat sky and detailed ground.
 void write_photo(const std::string& path) {
     const std::size_t count = std::size_t{SIDE} * SIDE;
     auto* pixels = static_cast<std::uint8_t*>(std::malloc(count * 3));
-    if (!pixels) fail("cannot allocate", path);
-    std::uint32_t seed = 4096;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    bool solid = true;
-    for (std::size_t i = 0; i < count; solid = !solid) {
-        const std::size_t end = std::min(count, i + 64 + (next() >> 22));
-        const std::uint32_t colour = next();
-        for (; i < end; ++i) {
-            const std::uint32_t v = solid ? colour : next();
-            std::memcpy(pixels + 3 * i, &v, 3);
-        }
-    }
+    if (!pixels) bench_fail("cannot allocate", path);
+    bench_fill_photo(pixels, count);
     const TgaImage picture{TGA_OK, 2, 24, SIDE, SIDE, pixels, {}};
     TgaWriteOptions options{};
     options.run_length = true;
     const int status = tga_write_as(path.c_str(), &picture, &options);
     std::free(pixels);
-    if (status != TGA_OK) fail(tga_status_text(status), path);
+    if (status != TGA_OK) bench_fail(tga_status_text(status), path);
 }
 
 double tga_decode_seconds(const std::string& path) {
     const double start = bench_now();
     TgaImage* image = tga_decode(path.c_str());
     const double seconds = bench_now() - start;
-    if (!image || image->status != TGA_OK) fail("tga_decode refused", path);
+    if (!image || image->status != TGA_OK) bench_fail("tga_decode refused", path);
     tga_free(image);
     return seconds;
 }
@@ -74,7 +59,7 @@ double reader_seconds(const QString& path) {
     QImageReader reader(path, "texturen");
     const QImage image = reader.read();
     const double seconds = bench_now() - start;
-    if (image.width() != SIDE) fail("the plugin refused", path.toStdString());
+    if (image.width() != SIDE) bench_fail("the plugin refused", path.toStdString());
     return seconds;
 }
 
@@ -82,7 +67,7 @@ double reader_seconds(const QString& path) {
 double stock_seconds(QImageIOPlugin* plugin, const QString& path) {
     const double start = bench_now();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail("cannot open", path.toStdString());
+    if (!file.open(QIODevice::ReadOnly)) bench_fail("cannot open", path.toStdString());
     std::unique_ptr<QImageIOHandler> handler(plugin->create(&file, "tga"));
     QImage image;
     const bool read = handler && handler->read(&image);
@@ -93,21 +78,13 @@ double stock_seconds(QImageIOPlugin* plugin, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 15;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (rounds < 1) rounds = 1;
+    const int rounds = bench_rounds(argc, argv, 15);
+    if (rounds < 0) return 2;
     QCoreApplication application(argc, argv);
     QCoreApplication::addLibraryPath(QStringLiteral(PLUGIN_DIR));
 
     const std::string dir = bench_make_dir("qt-bench");
-    if (dir.empty()) fail("cannot make a directory for", "the benchmark's file");
+    if (dir.empty()) bench_fail("cannot make a directory for", "the benchmark's file");
     const std::string path = dir + "/photo.tga";
     write_photo(path);
     const QString qpath = QString::fromStdString(path);

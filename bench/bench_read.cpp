@@ -31,7 +31,7 @@ void fread_file(const Picture& p, std::uint8_t* into) {
     std::uint8_t header[18];
     if (!file || std::fread(header, 1, sizeof header, file) != sizeof header ||
         std::fread(into, 1, static_cast<std::size_t>(p.pixel_bytes), file) != static_cast<std::size_t>(p.pixel_bytes)) {
-        fail("fread failed", p.path);
+        bench_fail("fread failed", p.path);
     }
     std::fclose(file);
 }
@@ -61,7 +61,7 @@ double load_seconds(const Picture& p) {
     const double start = bench_now();
     TgaImage* image = tga_load(p.path.c_str());
     const double seconds = bench_now() - start;
-    if (!image || image->status != TGA_OK) fail("tga_load failed", p.path);
+    if (!image || image->status != TGA_OK) bench_fail("tga_load failed", p.path);
     check_loaded(p, image->pixels, "tga_load");
     tga_free(image);
     return seconds;

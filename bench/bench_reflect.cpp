@@ -32,22 +32,11 @@ namespace {
 
 constexpr int MAP_SIZE = 512;
 
-void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "reflect_bench: %s: %s\n", what, detail.c_str());
-    std::exit(1);
-}
-
-std::string bench_dir() {
-    std::string dir = bench_make_dir("reflect-bench");
-    if (dir.empty()) fail("cannot make a directory for", "the benchmark's files");
-    return dir;
-}
-
 // A picture with detail everywhere, so that no look-up is cheaper than another:
 // bands of colour across, a gradient down, a fine chequer on top.
 void write_picture(const std::string& path, int width, int height) {
     auto* pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * height * 3));
-    if (!pixels) fail("cannot allocate", path);
+    if (!pixels) bench_fail("cannot allocate", path);
     std::uint8_t* out = pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -59,7 +48,7 @@ void write_picture(const std::string& path, int width, int height) {
     }
     if (tga_write(path.c_str(), static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 24, pixels) !=
         TGA_OK) {
-        fail("cannot write", path);
+        bench_fail("cannot write", path);
     }
 }
 
@@ -69,10 +58,10 @@ Vector one_colour(const MirrorView& /*view*/, const void* /*context*/) { return 
 double reflect_file(const std::string& in, const std::string& out, bool panorama) {
     const double start = bench_now();
     TgaImage* image = tga_decode(in.c_str());
-    if (!image || image->status != TGA_OK) fail("cannot decode", in);
+    if (!image || image->status != TGA_OK) bench_fail("cannot decode", in);
     std::uint8_t* map = panorama ? reflect_panorama(*image, MAP_SIZE) : reflect_photo(*image, MAP_SIZE);
     tga_free(image);
-    if (!map || tga_write(out.c_str(), MAP_SIZE, MAP_SIZE, 24, map) != TGA_OK) fail("cannot reflect", in);
+    if (!map || tga_write(out.c_str(), MAP_SIZE, MAP_SIZE, 24, map) != TGA_OK) bench_fail("cannot reflect", in);
     return bench_now() - start;
 }
 
@@ -80,7 +69,7 @@ double timed_map(std::uint8_t* (*make)()) {
     const double start = bench_now();
     std::uint8_t* map = make();
     const double seconds = bench_now() - start;
-    if (!map) fail("cannot make", "a map");
+    if (!map) bench_fail("cannot make", "a map");
     std::free(map);
     return seconds;
 }
@@ -88,18 +77,10 @@ double timed_map(std::uint8_t* (*make)()) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 9;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: reflect_bench [--rounds N]\n");
-            return 2;
-        }
-    }
-    if (rounds < 1) rounds = 1;
+    const int rounds = bench_rounds(argc, argv, 9);
+    if (rounds < 0) return 2;
 
-    const std::string dir = bench_dir();
+    const std::string dir = bench_make_dir("reflect-bench");
     const std::string panorama = dir + "/panorama.tga", photo = dir + "/photo.tga", out = dir + "/map.tga";
     write_picture(panorama, 4096, 2048);
     write_picture(photo, 4000, 3000);

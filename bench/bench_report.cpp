@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -26,7 +28,41 @@ std::string bench_make_dir(const char* name) {
     std::string pattern = std::string(base) + "/texturen-" + name + "-XXXXXX";
     std::vector<char> made(pattern.begin(), pattern.end());
     made.push_back('\0');
-    return mkdtemp(made.data()) ? std::string(made.data()) : std::string();
+    if (!mkdtemp(made.data())) bench_fail("cannot make a directory for", "the benchmark's files");
+    return std::string(made.data());
+}
+
+void bench_fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what, detail.c_str());
+    std::exit(1);
+}
+
+int bench_rounds(int argc, char** argv, int rounds) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--rounds N]\n", program_invocation_short_name);
+            return -1;
+        }
+    }
+    return rounds < 1 ? 1 : rounds;
+}
+
+void bench_fill_photo(std::uint8_t* rgb, std::size_t count) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    bool solid = true;
+    for (std::size_t i = 0; i < count; solid = !solid) {
+        const std::size_t end = std::min<std::size_t>(count, i + 64 + (next() >> 22));
+        const std::uint32_t colour = next();
+        for (; i < end; ++i) {
+            const std::uint32_t v = solid ? colour : next();
+            rgb[3 * i] = static_cast<std::uint8_t>(v >> 8);
+            rgb[3 * i + 1] = static_cast<std::uint8_t>(v >> 16);
+            rgb[3 * i + 2] = static_cast<std::uint8_t>(v >> 24);
+        }
+    }
 }
 
 void bench_run(std::vector<BenchCase>& cases, int rounds) {

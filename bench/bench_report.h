@@ -1,9 +1,12 @@
-// The benchmark's harness: cases run round-robin, medians, and ratios held
-// against goals.
+// The benchmarks' harness: cases run round-robin, medians, and ratios held
+// against goals; and what every benchmark program needs around them (its
+// directory, its rounds, its failures, the photo-like picture).
 
 #ifndef TEXTUREN_BENCH_BENCH_REPORT_H
 #define TEXTUREN_BENCH_BENCH_REPORT_H
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,10 +36,23 @@ struct BenchRatio {
 // Seconds on a monotonic clock.
 double bench_now();
 
+// Prints "PROGRAM: what: detail" on stderr and ends the benchmark with status 1.
+[[noreturn]] void bench_fail(const char* what, const std::string& detail);
+
 // A new directory for a benchmark's files, named "texturen-`name`-XXXXXX": on
 // tmpfs (/dev/shm) where it can be written, so that the disk is not timed, else
-// under $TMPDIR or /tmp. Empty when it cannot be made.
+// under $TMPDIR or /tmp; fails the benchmark when it cannot be made.
 std::string bench_make_dir(const char* name);
+
+// The rounds that a command line of "--rounds N" alone asks for, `rounds` when it
+// does not say, at least 1; -1 after saying how the command goes, for any other
+// argument.
+int bench_rounds(int argc, char** argv, int rounds);
+
+// `count` pixels of 24-bit colour like a photo, in stretches of 64 to 1087 pixels
+// that take turns being one colour and noise: half long runs and half literal
+// packets when run-length encoded. The same pixels in every run.
+void bench_fill_photo(std::uint8_t* rgb, std::size_t count);
 
 // One round to warm up (page cache, allocator, lazy set-up), then `rounds` rounds
 // in which every case runs `repeat` times in turn, the cases shuffled anew each

@@ -41,9 +41,9 @@ double fwrite_seconds(const Picture& p) {
     std::FILE* file = std::fopen(p.out_path.c_str(), "wb");
     if (!file || std::fwrite(p.file_bytes, 1, static_cast<std::size_t>(p.file_size), file) !=
                      static_cast<std::size_t>(p.file_size)) {
-        fail("fwrite failed", p.out_path);
+        bench_fail("fwrite failed", p.out_path);
     }
-    if (std::fclose(file) != 0) fail("fclose failed", p.out_path);
+    if (std::fclose(file) != 0) bench_fail("fclose failed", p.out_path);
     return bench_now() - start;
 }
 
@@ -54,7 +54,7 @@ double write_seconds(const Picture& p, bool from_module) {
     const int status = tga_write(p.out_path.c_str(), static_cast<std::int16_t>(p.width),
                                  static_cast<std::int16_t>(p.height), static_cast<std::uint8_t>(p.bits), buffer);
     const double seconds = bench_now() - start;
-    if (status != TGA_OK) fail("tga_write failed", p.out_path);
+    if (status != TGA_OK) bench_fail("tga_write failed", p.out_path);
     return seconds;
 }
 
@@ -68,7 +68,7 @@ double stb_write_seconds(const Picture& p, bool run_length) {
     const int written = stbi_write_tga(p.out_path.c_str(), p.width, p.height, p.bits / 8, p.pixels);
     const double seconds = bench_now() - start;
     stbi_write_tga_with_rle = 0;
-    if (!written) fail("stbi_write_tga failed", p.out_path);
+    if (!written) bench_fail("stbi_write_tga failed", p.out_path);
     return seconds;
 }
 
@@ -93,7 +93,7 @@ double write_as_seconds(const Picture& p, const TgaWriteOptions& options) {
     const double start = bench_now();
     const int status = tga_write_as(p.out_path.c_str(), &image, &options);
     const double seconds = bench_now() - start;
-    if (status != TGA_OK) fail("tga_write_as failed", p.out_path);
+    if (status != TGA_OK) bench_fail("tga_write_as failed", p.out_path);
     return seconds;
 }
 
@@ -123,7 +123,7 @@ double encode_seconds(const Picture& p, const TgaWriteOptions* options) {
     const double start = bench_now();
     const int status = tga_encode(&image, options, &bytes, &size);
     const double seconds = bench_now() - start;
-    if (status != TGA_OK) fail("tga_encode failed", p.label);
+    if (status != TGA_OK) bench_fail("tga_encode failed", p.label);
     std::free(bytes);
     return seconds;
 }
@@ -168,7 +168,7 @@ double memcpy_file_seconds(const Picture& p) {
     const auto size = static_cast<std::size_t>(18 + p.pixel_bytes);
     const double start = bench_now();
     auto* copy = static_cast<std::uint8_t*>(std::malloc(size));
-    if (!copy) fail("out of memory", p.label);
+    if (!copy) bench_fail("out of memory", p.label);
     std::memcpy(copy + 18, p.pixels, static_cast<std::size_t>(p.pixel_bytes));
     // The copy must be there, not optimised away with the free below.
     asm volatile("" : : "r"(copy) : "memory");
@@ -197,7 +197,7 @@ std::int64_t encoded_size(const Picture& p) {
     const TgaImage image = record_of(p);
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
-    if (tga_encode(&image, &options, &bytes, &size) != TGA_OK) fail("tga_encode failed", p.label);
+    if (tga_encode(&image, &options, &bytes, &size) != TGA_OK) bench_fail("tga_encode failed", p.label);
     std::free(bytes);
     return static_cast<std::int64_t>(size);
 }

@@ -11,6 +11,7 @@
 #ifndef TEXTUREN_BENCH_TGA_BENCH_H
 #define TEXTUREN_BENCH_TGA_BENCH_H
 
+#include "bench_report.h"
 #include "texturen/tga.h"
 
 #include <cstdint>
@@ -126,7 +127,6 @@ void print_encoded_sizes(const Pictures& pictures);
 extern const Measure TGA_LOAD, STBI_LOAD, TGA_WRITE;
 
 // Shared by the operations' files.
-[[noreturn]] void fail(const char* what, const std::string& detail);
 std::uint8_t* checked_malloc(std::int64_t size);
 // A copy of the picture's pixels in a buffer as the module hands them out (see
 // the header: from aligned_alloc, on a 64-byte boundary), or from plain malloc.

@@ -13,6 +13,7 @@
 
 #include "fuzz_file.h"
 #include "fuzz_record.h"
+#include "largest_allocation.h"
 #include "testing/switches.h"
 #include "texturen/tga.h"
 
@@ -29,21 +30,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The largest allocation between start_counting and stop_counting, seen by the
-// sanitizer's malloc hook below; stays 0 in a build without it.
-bool counting = false;
-std::size_t largest_allocation = 0;
-
-}  // namespace
-
-// Called by the address sanitizer's allocator for every allocation, when it is
-// linked in; an ordinary build never calls it.
-extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t size) {
-    if (counting && size > largest_allocation) largest_allocation = size;
-}
-
-namespace {
 
 std::uint16_t le16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
@@ -300,16 +286,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const FuzzFile out = fuzz_file_open("fuzz-decode-out");
     fuzz_file_fill(in, data, size);
 
-    largest_allocation = 0;
-    counting = true;
-    TgaImage* image = tga_decode(in.path.c_str());
-    counting = false;
-    FUZZ_CHECK(largest_allocation <= allocation_bound(size));
+    std::size_t largest = 0;
+    TgaImage* image = counting_allocations(&largest, [&] { return tga_decode(in.path.c_str()); });
+    FUZZ_CHECK(largest <= allocation_bound(size));
     check_decode(image, data, size);
 
     // The same record from memory, through the stream and through a pipe.
     auto check_same = [&](TgaImage* other) {
-        FUZZ_CHECK(largest_allocation <= allocation_bound(size));
+        FUZZ_CHECK(largest <= allocation_bound(size));
         FUZZ_CHECK(other != nullptr);
         FUZZ_CHECK(other->status == image->status && other->image_type == image->image_type);
         FUZZ_CHECK(other->bits_per_pixel == image->bits_per_pixel);
@@ -320,22 +304,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     // An empty input may come without a buffer; null data means no input at all.
     static const std::uint8_t no_bytes = 0;
-    largest_allocation = 0;
-    counting = true;
-    TgaImage* from_memory = tga_decode_memory(size > 0 ? data : &no_bytes, size);
-    counting = false;
-    check_same(from_memory);
+    check_same(counting_allocations(&largest, [&] { return tga_decode_memory(size > 0 ? data : &no_bytes, size); }));
     tga_set_whole_file_limit(0);
-    largest_allocation = 0;
-    counting = true;
-    TgaImage* streamed = tga_decode(in.path.c_str());
-    counting = false;
+    TgaImage* streamed = counting_allocations(&largest, [&] { return tga_decode(in.path.c_str()); });
     tga_set_whole_file_limit(-1);
     check_same(streamed);
-    largest_allocation = 0;
-    counting = true;
-    TgaImage* piped = decode_through_pipe(data, size);
-    counting = false;
+    TgaImage* piped = counting_allocations(&largest, [&] { return decode_through_pipe(data, size); });
     if (piped) check_same(piped);
 
     // Written by tga_write, the picture loads back the same through both readers.

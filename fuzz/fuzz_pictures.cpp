@@ -7,6 +7,7 @@
 // picture at the cap needs, whatever the bytes declare.
 
 #include "fuzz_file.h"
+#include "largest_allocation.h"
 #include "pictures.h"
 #include "texturen/tga.h"
 
@@ -21,17 +22,6 @@ constexpr std::int64_t MOST_PIXELS = std::int64_t{1} << 20;
 // The most any one allocation may be: the pixels at four bytes, or libjpeg's
 // coefficients of a progressive picture at eight, and its own scratch.
 constexpr std::size_t ALLOCATION_BOUND = 8 * MOST_PIXELS + (std::size_t{24} << 20);
-
-bool counting = false;
-std::size_t largest_allocation = 0;
-
-}  // namespace
-
-extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t size) {
-    if (counting && size > largest_allocation) largest_allocation = size;
-}
-
-namespace {
 
 void check(const TgaImage* image, const PictureFacts& facts) {
     FUZZ_CHECK(image != nullptr);
@@ -65,11 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* bytes = size > 0 ? data : &no_bytes;
     for (const PictureFormat format : {PictureFormat::png, PictureFormat::jpeg, PictureFormat::webp}) {
         PictureFacts facts{};
-        largest_allocation = 0;
-        counting = true;
-        TgaImage* image = picture_decode(format, bytes, size, &facts, MOST_PIXELS);
-        counting = false;
-        FUZZ_CHECK(largest_allocation <= ALLOCATION_BOUND);
+        std::size_t largest = 0;
+        TgaImage* image =
+            counting_allocations(&largest, [&] { return picture_decode(format, bytes, size, &facts, MOST_PIXELS); });
+        FUZZ_CHECK(largest <= ALLOCATION_BOUND);
         check(image, facts);
         tga_free(image);
     }

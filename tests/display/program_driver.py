@@ -84,8 +84,13 @@ class Viewer:
         self.directory = tempfile.mkdtemp(prefix="texturen-program-")
         with open(os.path.join(self.directory, "textur.tga"), "wb") as out:
             out.write(texture_bytes)
+        self.start([TEXTUREN], x.env)
+
+    def start(self, command, env):
+        """Runs `command` in the directory, its output to a file there, and
+        waits for the window it opens."""
         self.output = open(os.path.join(self.directory, "output"), "w+b")
-        self.process = subprocess.Popen([TEXTUREN], cwd=self.directory, env=x.env,
+        self.process = subprocess.Popen(command, cwd=self.directory, env=env,
                                         stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.output)
         try:
             self.window = self.find_window()

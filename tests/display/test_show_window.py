@@ -30,17 +30,8 @@ class Shown(Viewer):
     def __init__(self, x, tmp, *arguments):
         self.x = x
         self.directory = tempfile.mkdtemp(prefix="texturen-show-")
-        self.output = open(os.path.join(self.directory, "output"), "w+b")
-        self.process = subprocess.Popen([TGATOOL, "show", *arguments], cwd=self.directory,
-                                        env=dict(x.env, TEXTUREN_VIEWER=program_driver.TEXTUREN, TMPDIR=tmp),
-                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.output)
-        try:
-            self.window = self.find_window()
-            if self.window is not None:
-                self.tool("xdotool", "windowfocus", "--sync", self.window)
-        except BaseException:
-            self.remove()
-            raise
+        self.start([TGATOOL, "show", *arguments],
+                   dict(x.env, TEXTUREN_VIEWER=program_driver.TEXTUREN, TMPDIR=tmp))
 
 
 class ShowWindow(unittest.TestCase):
