@@ -14,11 +14,11 @@ namespace {
 
 double grey_seconds(const Picture& p, bool plain) {
     TgaImage* image = image_of(p);
-    tga_force_plain_loops(plain);
+    tga_pin_kernels(plain ? TgaKernels::plain : TgaKernels::vbmi);
     const double start = bench_now();
     tga_to_grey(image);
     const double seconds = bench_now() - start;
-    tga_force_plain_loops(false);
+    tga_pin_kernels(TgaKernels::vbmi);
     if (image->bits_per_pixel != 8) bench_fail("tga_to_grey did nothing", p.label);
     tga_free(image);
     return seconds;

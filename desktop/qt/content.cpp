@@ -2,7 +2,9 @@
 
 #include "content.h"
 
+#include "decode/form.h"
 #include "format/layout.h"
+#include "format/parse.h"
 #include "texturen/tga.h"
 
 namespace {
@@ -18,22 +20,18 @@ constexpr int CURSOR_TYPE = 2;
 
 bool true_colour_depth(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
-// What tga_decode takes of a type, its depth and its colour map.
-bool declares_readable_picture(const TgaInfo& info) {
-    if (info.colour_map_type > 1) return false;
-    if (info.colour_map_type == 1 && !true_colour_depth(info.colour_map_entry_bits)) return false;
-    if (info.width == 0 || info.height == 0 || info.width > INT16_MAX || info.height > INT16_MAX) return false;
-    switch (info.image_type) {
-        case 1:
-        case 9:
-            return info.colour_map_type == 1 && info.colour_map_length > 0 &&
-                   (info.bits_per_pixel == 8 || info.bits_per_pixel == 16);
-        case 2:
-        case 10: return true_colour_depth(info.bits_per_pixel);
-        case 3:
-        case 11: return info.bits_per_pixel == 8 || info.bits_per_pixel == 16;
-        default: return false;
-    }
+// A header the decoder takes, by its own rule (tga_form_from_header), and, as
+// content alone must not claim what only resembles one, with no field left
+// unusual: a colour-map type of 0 or 1 with entries of a known depth, both sides
+// above 0, and entries in a colour map the pixels index.
+bool declares_readable_picture(const std::uint8_t* bytes, std::size_t size) {
+    const TgaFileHeader header = tga_parse_header(bytes, size);
+    Form form;
+    if (tga_form_from_header(header, &form) != TGA_OK) return false;
+    if (header.colour_map_type > 1) return false;
+    if (header.colour_map_type == 1 && !true_colour_depth(header.colour_map_entry_bits)) return false;
+    if (header.width <= 0 || header.height <= 0) return false;
+    return !form.mapped || header.colour_map_length > 0;
 }
 
 }  // namespace
@@ -51,7 +49,5 @@ bool begins_icon_directory(const std::uint8_t* bytes, std::size_t size) {
 }
 
 bool begins_tga(const std::uint8_t* bytes, std::size_t size) {
-    TgaInfo info;
-    if (tga_info_memory(bytes, size, &info) != TGA_OK) return false;
-    return declares_readable_picture(info) && !begins_icon_directory(bytes, size);
+    return declares_readable_picture(bytes, size) && !begins_icon_directory(bytes, size);
 }

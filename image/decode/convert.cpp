@@ -160,7 +160,7 @@ bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const s
             for (std::int64_t k = 0; k < count; ++k, to += form.out_bytes) {
                 std::uint8_t entry[4];
                 entry_from_16(entry, tga_le16(from + 2 * k), form.alpha);
-                std::memcpy(to, entry, form.out_bytes == 4 ? 4 : 3);
+                std::memcpy(to, entry, static_cast<std::size_t>(form.out_bytes));
             }
             return true;
         case Conversion::table_8:

@@ -29,11 +29,7 @@ void drop_alpha(int base_type, Form* form) {
 // say: one before the least image data end is pixel bytes that happen to spell a
 // footer.
 int extension_attributes(const Source& in, const TgaFileHeader& header) {
-    const std::int64_t size = in.size;
-    if (size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return -1;
-    std::uint8_t last[TGA_FOOTER_SIZE];
-    if (!tga_read_at(in, size - TGA_FOOTER_SIZE, last, sizeof last)) return -1;
-    const TgaFooter footer = tga_parse_footer(last, size);
+    const TgaFooter footer = tga_read_footer(in);
     if (!tga_extension_area_taken(header, footer)) return -1;
     std::uint8_t attributes = 0;
     if (!tga_read_at(in, std::int64_t{footer.extension_offset} + TGA_EXT_ATTRIBUTES_TYPE_OFFSET, &attributes, 1)) {

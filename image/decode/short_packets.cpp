@@ -3,16 +3,12 @@
 
 #include "decode/short_packets.h"
 
+#include "simd/avx2.h"
 #include "simd/dispatch.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TGA_HAVE_SHUFFLE_FORMS 1
-#endif
 
 namespace {
 
@@ -78,7 +74,7 @@ std::size_t packets_plain(const std::uint8_t* in, std::size_t in_size, std::uint
         });
 }
 
-#if TGA_HAVE_SHUFFLE_FORMS
+#if TGA_HAVE_AVX2_FORMS
 
 // One 16-byte shuffle per store, without a branch on the packet's kind (half the
 // packets are runs, in no order a predictor could learn): a raw packet's stores
@@ -143,17 +139,17 @@ std::size_t tga_short_packets(int bytes_per_pixel, const std::uint8_t* in, std::
                               std::int64_t pixels_left, std::int64_t write_room, std::int64_t* pixels_done) {
     switch (bytes_per_pixel) {
         case 1:
-#if TGA_HAVE_SHUFFLE_FORMS
+#if TGA_HAVE_AVX2_FORMS
             if (tga_use_avx2()) return packets_shuffle<1>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets1(in, in_size, to, pixels_left, write_room, pixels_done);
         case 3:
-#if TGA_HAVE_SHUFFLE_FORMS
+#if TGA_HAVE_AVX2_FORMS
             if (tga_use_avx2()) return packets_shuffle<3>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets_plain<3>(in, in_size, to, pixels_left, write_room, pixels_done);
         default:
-#if TGA_HAVE_SHUFFLE_FORMS
+#if TGA_HAVE_AVX2_FORMS
             if (tga_use_avx2()) return packets_shuffle<4>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets_plain<4>(in, in_size, to, pixels_left, write_room, pixels_done);

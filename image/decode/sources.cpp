@@ -219,6 +219,13 @@ bool tga_read_at(const Source& in, std::int64_t offset, std::uint8_t* to, std::s
     return pread(fileno(in.file), to, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
 }
 
+TgaFooter tga_read_footer(const Source& in) {
+    std::uint8_t last[TGA_FOOTER_SIZE];
+    if (in.size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE || !tga_read_at(in, in.size - TGA_FOOTER_SIZE, last, sizeof last))
+        return TgaFooter{};
+    return tga_parse_footer(last, in.size);
+}
+
 const std::uint8_t* tga_take(Source& in, std::uint8_t* room, std::int64_t count) {
     const std::size_t buffered = in.end - in.begin;
     const auto bytes = static_cast<std::size_t>(count);

@@ -94,6 +94,11 @@ bool tga_skip(Source& in, std::int64_t count);
 // False when they are not all there.
 bool tga_read_at(const Source& in, std::int64_t offset, std::uint8_t* to, std::size_t count);
 
+// The footer in the source's last bytes (not present when the source is too
+// short for one, or its size is unknown, or the read fails). The source must
+// know its size (tga_read_to_end).
+TgaFooter tga_read_footer(const Source& in);
+
 // The next `count` bytes: where they lie in memory, or read from a stream into
 // `room` (which must hold them). Null when the input ends first or a read fails.
 const std::uint8_t* tga_take(Source& in, std::uint8_t* room, std::int64_t count);

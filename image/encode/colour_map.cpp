@@ -31,7 +31,11 @@ std::uint32_t key_of(const std::uint8_t* pixel) {
     }
 }
 
-std::uint32_t slot_of(std::uint32_t key) { return (key * 2654435761u) >> 20 & TABLE_MASK; }
+// Fibonacci hashing (2^32 over the golden ratio): the product's top bits spread
+// nearby colours apart. Both tables below take their slots from it.
+constexpr std::uint32_t HASH_MULTIPLIER = 0x9e3779b1u;
+
+std::uint32_t slot_of(std::uint32_t key) { return (key * HASH_MULTIPLIER) >> 20 & TABLE_MASK; }
 
 // The slot that holds `key`, or the empty one where it would go.
 std::uint32_t find(const TgaColourMap* map, std::uint32_t key) {
@@ -43,7 +47,7 @@ std::uint32_t find(const TgaColourMap* map, std::uint32_t key) {
 constexpr int SEEN_BITS = 12;
 constexpr std::uint32_t SEEN_SLOTS = 1u << SEEN_BITS;
 
-std::uint32_t seen_slot(std::uint32_t key) { return (key * 0x9e3779b1u) >> (32 - SEEN_BITS); }
+std::uint32_t seen_slot(std::uint32_t key) { return (key * HASH_MULTIPLIER) >> (32 - SEEN_BITS); }
 
 // Every slot of `seen` starts with a key that does not hash to it, so that no
 // pixel's colour is taken as seen before it is.

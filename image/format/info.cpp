@@ -45,17 +45,14 @@ void copy_header(const TgaFileHeader& header, TgaInfo* info) {
 
 // The footer and, when it points at one that counts, the extension area.
 void describe_footer(const Source& source, const TgaFileHeader& header, TgaInfo* info) {
-    if (source.size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE) return;
-    std::uint8_t last[TGA_FOOTER_SIZE];
-    if (read_at(source, source.size - TGA_FOOTER_SIZE, last, sizeof last) != sizeof last) return;
-    const TgaFooter footer = tga_parse_footer(last, source.size);
+    const TgaFooter footer = tga_read_footer(source);
     if (!footer.present) return;
     info->has_footer = true;
     info->extension_offset = footer.extension_offset;
     info->developer_offset = footer.developer_offset;
     if (!tga_extension_area_taken(header, footer)) return;
     std::uint8_t area[TGA_EXTENSION_AREA_SIZE];
-    if (read_at(source, footer.extension_offset, area, sizeof area) != sizeof area) return;
+    if (!tga_read_at(source, footer.extension_offset, area, sizeof area)) return;
     info->has_extension_area = true;
     tga_parse_extension_area(area, info);
 }

@@ -16,14 +16,10 @@
 
 #include "simd/grey_kernels.h"
 
+#include "simd/avx2.h"
 #include "simd/dispatch.h"
 
 #include <cstdint>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TGA_HAVE_AVX2_FORMS 1
-#endif
 
 namespace {
 

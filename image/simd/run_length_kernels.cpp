@@ -4,17 +4,13 @@
 
 #include "simd/run_length_kernels.h"
 
+#include "simd/avx2.h"
 #include "simd/dispatch.h"
 #include "simd/swap.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TGA_HAVE_AVX2_FORMS 1
-#endif
 
 namespace {
 

@@ -3,16 +3,12 @@
 
 #include "simd/swap.h"
 
+#include "simd/avx2.h"
 #include "simd/dispatch.h"
 #include "simd/vbmi.h"
 
 #include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TGA_HAVE_AVX2_FORMS 1
-#endif
 
 namespace {
 

@@ -8,6 +8,4 @@ void tga_set_whole_file_limit(std::int64_t bytes) { tga_whole_file_limit = bytes
 
 void tga_pin_kernels(TgaKernels widest) { tga_widest_kernels = widest; }
 
-void tga_force_plain_loops(bool plain) { tga_widest_kernels = plain ? TgaKernels::plain : TgaKernels::vbmi; }
-
 void tga_pin_run_length_programme(bool pinned) { tga_rle_programme_pinned = pinned; }

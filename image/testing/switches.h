@@ -22,9 +22,6 @@ void tga_set_whole_file_limit(std::int64_t bytes);
 enum class TgaKernels { plain, avx2, vbmi };
 void tga_pin_kernels(TgaKernels widest);
 
-// Pins the plain loops (true) or lets the processor decide again (false).
-void tga_force_plain_loops(bool plain);
-
 // Sends every run-length encoded row through the encoder's dynamic programme
 // (true), which rows of 3- and 4-byte pixels otherwise mostly skip, or lets the
 // encoder choose again (false), so that tests check the two against each other.

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: grey_table 24|32 [plain]\n");
         return 2;
     }
-    tga_force_plain_loops(argc == 3);
+    tga_pin_kernels(argc == 3 ? TgaKernels::plain : TgaKernels::vbmi);
     const int bytes_per_pixel = bits / 8;
     for (int r = 0; r < 256; ++r) {
         // One 256 x 256 picture per red value: green by row, blue by column.

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: memory_decode FILE [plain]\n");
         return 2;
     }
-    tga_force_plain_loops(argc == 3);
+    tga_pin_kernels(argc == 3 ? TgaKernels::plain : TgaKernels::vbmi);
     std::FILE* file = std::fopen(argv[1], "rb");
     if (!file) {
         std::perror(argv[1]);

@@ -70,7 +70,7 @@ def exports(library):
 
 def demangled(symbols):
     """Symbols as the source names them, C++'s demangled by c++filt
-    (_Z21tga_force_plain_loopsb is tga_force_plain_loops(bool)), C's as they are."""
+    (_Z24tga_set_whole_file_limitl is tga_set_whole_file_limit(long)), C's as they are."""
     return subprocess.run(["c++filt"], input="\n".join(sorted(symbols)), capture_output=True, text=True,
                           check=True).stdout.splitlines()
 
@@ -109,8 +109,8 @@ class Exports(unittest.TestCase):
         for name, kind in (("tga_load", "function"), ("tga_screenshot", "function"),
                            ("snapshot_counter", "variable")):
             self.assertEqual(self.interface.get(name), kind, name)
-        self.assertEqual(self.switches & {"tga_set_whole_file_limit", "tga_force_plain_loops"},
-                         {"tga_set_whole_file_limit", "tga_force_plain_loops"})
+        self.assertEqual(self.switches & {"tga_set_whole_file_limit", "tga_pin_kernels"},
+                         {"tga_set_whole_file_limit", "tga_pin_kernels"})
 
     def test_each_library_exports_its_part_of_the_header_and_nothing_else(self):
         expected = {

@@ -182,8 +182,11 @@ class Python(unittest.TestCase):
         self.assertEqual((width, height), self.expected[path][:2])
         loader = self.GdkPixbuf.PixbufLoader()
         loader.connect("size-prepared", lambda l, w, h: l.set_size(0, 0))
-        data = read(path)
-        loader.write(data)
+        prepared = []
+        loader.connect("area-prepared", lambda _: prepared.append(True))
+        loader.write(read(path))
+        loader.close()  # no error: the module stopped as asked
+        self.assertEqual(prepared, [])
         self.assertIsNone(loader.get_pixbuf())
 
     def test_a_truncated_file_is_an_error_never_half_a_picture(self):

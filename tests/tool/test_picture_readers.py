@@ -48,9 +48,10 @@ def png_chunk(kind, data):
 ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
 
 
-def png_file(width, height, colour_type, depth, samples, interlaced=False, extra=b""):
+def png_file(width, height, colour_type, depth, samples, interlaced=False, extra=b"", first=b""):
     """A PNG file written here, for what Pillow cannot write (16-bit colour, 2-
-    and 4-bit grey, Adam7): `samples[y][x]` is a pixel's tuple of samples."""
+    and 4-bit grey, Adam7, a chunk before IHDR): `samples[y][x]` is a pixel's
+    tuple of samples; `first` goes before IHDR, `extra` after it."""
     def packed(values):
         if depth == 16:
             return b"".join(struct.pack(">H", v) for v in values)
@@ -68,7 +69,7 @@ def png_file(width, height, colour_type, depth, samples, interlaced=False, extra
         for y in range(y0, height, dy):
             raw += b"\0" + packed([v for x in columns for v in samples[y][x]])
     header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 1 if interlaced else 0)
-    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra + png_chunk(b"IDAT", zlib.compress(raw)) +
+    return (b"\x89PNG\r\n\x1a\n" + first + png_chunk(b"IHDR", header) + extra + png_chunk(b"IDAT", zlib.compress(raw)) +
             png_chunk(b"IEND", b""))
 
 
@@ -177,6 +178,9 @@ class Readers(unittest.TestCase):
             ("grey4.png", 0, 4, grey4, False, "L", flat(grey4, lambda v: v * 17)),
             ("grey2.png", 0, 2, grey2, False, "L", flat(grey2, lambda v: v * 85)),
             ("rgb-adam7.png", 2, 8, rgb8, True, "RGB", flat(rgb8)),
+            # An ancillary chunk of no known kind before IHDR, which libpng skips:
+            # the sides are still what IHDR says.
+            ("rgb-chunk-first.png", 2, 8, rgb8, False, "RGB", flat(rgb8)),
             ("rgba16-adam7.png", 6, 16, rgba16, True, "RGBA", flat(rounded(rgba16))),
             # A transparent grey or colour (tRNS) is alpha: 0 where a pixel is that value, 255 elsewhere.
             ("grey-trns.png", 0, 8, grey8, False, "RGBA",
@@ -189,7 +193,8 @@ class Readers(unittest.TestCase):
         for name, colour_type, depth, samples, interlaced, mode, expected in cases:
             with self.subTest(name):
                 extra = png_chunk(b"tRNS", transparent[name]) if name in transparent else b""
-                self.write(name, png_file(WIDTH, HEIGHT, colour_type, depth, samples, interlaced, extra))
+                first = png_chunk(b"abCd", b"not a header") if name == "rgb-chunk-first.png" else b""
+                self.write(name, png_file(WIDTH, HEIGHT, colour_type, depth, samples, interlaced, extra, first))
                 self.assert_reads_as(name, (mode, WIDTH, HEIGHT, expected))
                 # Pillow reads the file written here as meant: grey keeps all 16 bits
                 # in Pillow, and 8-bit interlaced is what tgatool read.

@@ -96,13 +96,17 @@ class ShowCommand(unittest.TestCase):
     def test_each_mode_lays_on_what_its_command_makes(self):
         # The photo and the panorama as tgatool reflect maps them; --as-is the
         # picture itself, as tgatool copy writes it.
-        picture = self.shows.path("photo.tga")
-        for options, command in (((), ["reflect"]), (("--panorama",), ["reflect", "--panorama"]),
-                                 (("--as-is",), ["copy"])):
-            with self.subTest(options):
+        # A picture wider than any the maps read takes the same way to them too.
+        photo(5000, 9).save(self.shows.path("wide.tga"))
+        for name, options, command in (("photo.tga", (), ["reflect"]),
+                                       ("photo.tga", ("--panorama",), ["reflect", "--panorama"]),
+                                       ("wide.tga", (), ["reflect"]),
+                                       ("wide.tga", ("--panorama",), ["reflect", "--panorama"]),
+                                       ("photo.tga", ("--as-is",), ["copy"])):
+            with self.subTest(name=name, options=options):
                 expected = self.shows.path("expected.tga")
-                subprocess.run([TGATOOL, *command, picture, expected], check=True)
-                run = self.shows.run(*options, "photo.tga")
+                subprocess.run([TGATOOL, *command, self.shows.path(name), expected], check=True)
+                run = self.shows.run(*options, name)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 with open(expected, "rb") as want, open(run.texture, "rb") as got:
                     self.assertEqual(got.read(), want.read())
@@ -182,7 +186,8 @@ class ShowCommand(unittest.TestCase):
 
     def test_wrong_command_lines_are_usage_errors(self):
         for arguments in (["--as-is", "--panorama", "photo.tga"], ["--panorama", "--as-is", "photo.tga"],
-                          ["--png"], [], ["photo.tga", "photo.tga"], ["--mirror", "photo.tga"]):
+                          ["--png"], ["--png", "-", "photo.tga"], [], ["photo.tga", "photo.tga"],
+                          ["--mirror", "photo.tga"]):
             with self.subTest(arguments):
                 run = self.shows.run(*arguments)
                 self.assertEqual(run.returncode, 2, run.stderr)

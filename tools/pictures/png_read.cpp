@@ -53,6 +53,7 @@ struct PngRead {
     png_structp png;
     png_infop info;
     png_bytep* rows;
+    std::int64_t most_pixels;
     bool ran_out;                   // the file ended where libpng wanted more
     char message[TGA_REASON_SIZE];  // libpng's words for its error
 };
@@ -121,6 +122,10 @@ int read_picture(PngRead* read) {
     png_set_option(read->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     read_header(read);
     const PictureFacts& facts = *read->facts;
+    // The sides libpng read are the ones the pixels take, also where a chunk came
+    // before IHDR and the check before libpng did not see them.
+    if (picture_check_size(read->image, FORMAT, facts.width, facts.height, read->most_pixels) != TGA_OK)
+        return read->image->status;
     // Every row is a filter byte and its pixels' bytes, and the file must hold them deflated.
     const std::uint64_t row_bytes =
         1 + (static_cast<std::uint64_t>(facts.width) * png_get_channels(read->png, read->info) * facts.bits + 7) / 8;
@@ -146,8 +151,9 @@ int read_picture(PngRead* read) {
 TgaImage* png_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::int64_t most_pixels) {
     TgaImage* image = picture_record();
     if (!image) return nullptr;
-    // The sides are checked before libpng reads a byte, from IHDR, which must
-    // come first; libpng's user limits stand behind the check.
+    // The sides are checked before libpng reads a byte, from IHDR where it comes
+    // first, and again from what libpng read; libpng's user limits stand behind
+    // both.
     if (size < IHDR_HEIGHT_OFFSET + 4) {
         picture_refuse(image, TGA_ERR_READ, FORMAT, "file ends inside its header");
         return image;
@@ -157,7 +163,7 @@ TgaImage* png_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* 
                                          big_endian32(bytes + IHDR_HEIGHT_OFFSET), most_pixels) != TGA_OK)
         return image;
 
-    PngRead read{bytes, size, 0, facts, image, nullptr, nullptr, nullptr, false, {}};
+    PngRead read{bytes, size, 0, facts, image, nullptr, nullptr, nullptr, most_pixels, false, {}};
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     if (!read.info) {

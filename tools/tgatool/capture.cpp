@@ -168,18 +168,17 @@ private:
 
 Capture capture_first_frame(const std::string& viewer, const std::string& directory, const char* png) {
     const std::string xvfb = find_on_path("Xvfb");
-    if (xvfb.empty())
-        return {false, EXIT_REFUSED, "--png needs Xvfb, which is not installed: install the xvfb package"};
+    if (xvfb.empty()) return {EXIT_REFUSED, "--png needs Xvfb, which is not installed: install the xvfb package"};
     const PrivateServer server(xvfb);
-    if (server.name().empty()) return {false, EXIT_REFUSED, "--png: Xvfb did not start"};
+    if (server.name().empty()) return {EXIT_REFUSED, "--png: Xvfb did not start"};
     Display* display = XOpenDisplay(server.name().c_str());
-    if (!display) return {false, EXIT_REFUSED, "--png: cannot connect to the private Xvfb " + server.name()};
+    if (!display) return {EXIT_REFUSED, "--png: cannot connect to the private Xvfb " + server.name()};
     XSetErrorHandler(note_x_error);
 
     const pid_t pid = start_viewer(viewer, directory, server.name().c_str());
     if (pid < 0) {
         XCloseDisplay(display);
-        return {false, EXIT_REFUSED, "cannot start " + viewer + ": " + std::strerror(errno)};
+        return {EXIT_REFUSED, "cannot start " + viewer + ": " + std::strerror(errno)};
     }
     // Waits for the window while the viewer lives: a refused texture ends it first.
     Window window = 0;
@@ -213,14 +212,14 @@ Capture capture_first_frame(const std::string& viewer, const std::string& direct
         waitpid(pid, &wait_status, 0);
     }
     if (!window) {
-        if (!ended) return {false, EXIT_REFUSED, "the viewer opened no window"};
+        if (!ended) return {EXIT_REFUSED, "the viewer opened no window"};
         // A refused texture, which show words itself.
         const int status = status_of(wait_status);
-        if (status == VIEWER_REFUSED) return {false, status, ""};
-        return {false, status == 0 ? EXIT_REFUSED : status,
+        if (status == VIEWER_REFUSED) return {status, ""};
+        return {status == 0 ? EXIT_REFUSED : status,
                 "the viewer ended with status " + std::to_string(status) + " before it opened a window"};
     }
-    if (frame.rgb.empty()) return {false, EXIT_REFUSED, "no frame could be read from the viewer's window"};
+    if (frame.rgb.empty()) return {EXIT_REFUSED, "no frame could be read from the viewer's window"};
     TgaImage picture{};
     picture.image_type = 2;
     picture.bits_per_pixel = 24;
@@ -229,6 +228,6 @@ Capture capture_first_frame(const std::string& viewer, const std::string& direct
     picture.pixels = frame.rgb.data();
     // A failure is said by write_over, naming the file.
     if (write_over(png, [&picture](const char* path) { return png_write(path, picture); }) != EXIT_OK)
-        return {false, EXIT_REFUSED, ""};
-    return {true, EXIT_OK, ""};
+        return {EXIT_REFUSED, ""};
+    return {EXIT_OK, ""};
 }

@@ -8,8 +8,7 @@
 
 // What a capture came to.
 struct Capture {
-    bool saved;       // the frame is in the PNG file
-    int exit_status;  // when not saved: the viewer's, or 1 when it never ran
+    int exit_status;  // 0: the frame is in the PNG file; else the viewer's, or 1 when it never ran
     std::string why;  // when not saved and the viewer did not say: the reason in words
 };
 

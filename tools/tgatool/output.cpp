@@ -34,12 +34,6 @@ std::string write_refusal(int status) {
                                       : tga_status_text(status);
 }
 
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The file `path` stands for: its symbolic links followed to their end, where the
 // last one may name a file not there yet, which is then made where it points. A
 // name with too many links stays as it is, for the open to say so.
@@ -77,8 +71,8 @@ void print_write_failure(const char* shown, int error) {
     report(shown, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(error));
 }
 
-}  // namespace
-
+// Writes `image` with `options` to standard output as tga_write_as writes a file
+// (null options: as tga_write does); when that fails, says why.
 int write_standard_output(const TgaImage& image, const TgaWriteOptions* options) {
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
@@ -106,6 +100,8 @@ int write_standard_output(const TgaImage& image, const TgaWriteOptions* options)
     return EXIT_OK;
 }
 
+// Runs `write`, which writes a whole file at the path it is given and returns a
+// status code, for `path`; when it fails, says why, naming the file `shown`.
 int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write) {
     // The writers' failures come from the C library's file calls, which leave
     // their reason in errno ("No such file or directory", "No space left on device").
@@ -117,6 +113,14 @@ int write_or_report(const char* path, const char* shown, const std::function<int
     if (error != 0) reason += std::string(": ") + std::strerror(error);
     report(shown, reason);
     return EXIT_REFUSED;
+}
+
+}  // namespace
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 int write_over(const char* out, const std::function<int(const char*)>& write) {

@@ -32,17 +32,10 @@ namespace {
 // Laid on as it is: a camera's 24 megapixels cost memory and start-up time and
 // show no more on a teapot.
 constexpr int AS_IS_SIDE = 1024;
-// Reflected: as much as a panorama's map can use.
-constexpr int REFLECTED_SIDE = 4096;
 
 enum class Mode { photo, panorama, as_is };
 
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 // The viewer to run: $TEXTUREN_VIEWER (a build tree's own), the one beside this
 // tgatool (an installed tree, wherever it was moved), the one of the prefix this
@@ -98,34 +91,26 @@ bool make_texture(const char* picture, Mode mode, const std::string& out) {
         tga_free(image);
         return false;
     }
-    // Transparent parts show white, as most viewers show them.
-    if (mode == Mode::as_is && image->bits_per_pixel == 32) lay_over_white(image);
-    // Only the form and the pixels: the decoded record goes.
-    TgaImage shrunk{};
-    int width = 0, height = 0;
-    shrunk.image_type = image->image_type;
-    shrunk.bits_per_pixel = image->bits_per_pixel;
-    shrunk.pixels = shrink_to_fit(*image, mode == Mode::as_is ? AS_IS_SIDE : REFLECTED_SIDE, &width, &height);
-    shrunk.width = static_cast<std::int16_t>(width);
-    shrunk.height = static_cast<std::int16_t>(height);
-    tga_free(image);
-    std::uint8_t* pixels = shrunk.pixels;
-    if (pixels && mode != Mode::as_is) {
-        pixels = mode == Mode::panorama ? reflect_panorama(shrunk, REFLECT_MAP_SIZE)
-                                        : reflect_photo(shrunk, REFLECT_MAP_SIZE);
-        std::free(shrunk.pixels);
-        width = height = REFLECT_MAP_SIZE;
-        shrunk.bits_per_pixel = 24;
+    std::uint8_t* pixels = nullptr;
+    int width = REFLECT_MAP_SIZE, height = REFLECT_MAP_SIZE;
+    std::uint8_t bits = 24;
+    if (mode == Mode::as_is) {
+        // Transparent parts show white, as most viewers show them.
+        if (image->bits_per_pixel == 32) lay_over_white(image);
+        pixels = shrink_to_fit(*image, AS_IS_SIDE, &width, &height);
+        bits = image->bits_per_pixel;
+    } else {
+        // The map tgatool reflect makes, which reads the picture at the size it needs.
+        pixels = mode == Mode::panorama ? reflect_panorama(*image, REFLECT_MAP_SIZE)
+                                        : reflect_photo(*image, REFLECT_MAP_SIZE);
     }
+    tga_free(image);
     if (!pixels) {
         report(picture, tga_status_text(TGA_ERR_MEMORY));
         return false;
     }
-    const std::uint8_t bits = shrunk.bits_per_pixel;
-    return write_or_report(out.c_str(), out.c_str(), [&](const char* path) {
-               return tga_write(path, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), bits,
-                                pixels);
-           }) == EXIT_OK;
+    return write_pixels(out.c_str(), static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), bits,
+                        pixels) == EXIT_OK;
 }
 
 // The viewer show waits for, to hand on a request to end.
@@ -212,6 +197,9 @@ int run_show(const Arguments& arguments) {
                             : std::strcmp(option.name, "--panorama") == 0 ? Mode::panorama
                                                                           : mode;
         if (std::strcmp(option.name, "--png") == 0) {
+            // A frame is a file to keep, not a stream: "-" is refused, not a file of that name.
+            if (is_standard_stream(option.value))
+                return command_usage_error("show", "show: --png takes the name of a PNG file, not '-'");
             png = option.value;
         } else if (mode != Mode::photo && wanted != mode) {
             return command_usage_error("show", "show: --as-is and --panorama exclude each other");

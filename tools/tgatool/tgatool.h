@@ -69,19 +69,14 @@ bool is_standard_stream(const char* path);
 // How messages name "-" as an output.
 constexpr const char* STANDARD_OUTPUT = "standard output";
 
-// Writes `image` with `options` to standard output as tga_write_as writes a file
-// (null options: as tga_write does); when that fails, says why.
-int write_standard_output(const TgaImage& image, const TgaWriteOptions* options);
-
-// Runs `write`, which writes a whole file at the path it is given and returns a
-// status code, for `path`; when it fails, says why, naming the file `shown`.
-int write_or_report(const char* path, const char* shown, const std::function<int(const char*)>& write);
-
 // Writes the file `out` through `write`. A symbolic link is followed to the file it
 // names, which is written (the link stays a link); a file that is there already,
 // the input among them, is replaced by a new one written beside it and renamed
 // over it only once complete, with the old one's permissions.
 int write_over(const char* out, const std::function<int(const char*)>& write);
+
+// The directory of `path`: "." for a bare name, "/" for one at the root.
+std::string directory_of(const std::string& path);
 
 // Whether `path` ends in ".png", in any case: such an output is written as PNG.
 bool names_png(const char* path);

@@ -56,9 +56,8 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
     }
     if (image->status != TGA_OK) {
         // Read as TGA, a PNG is some header of a nonsense type: its signature says more.
-        const char* format = picture_signature_format(bytes.data(), bytes.size());
-        if (format) {
-            say(not_tga_sentence(path, format));
+        if (signature) {
+            say(not_tga_sentence(path, signature));
         } else {
             report(path, image->reason);
         }

@@ -72,7 +72,8 @@ TEST(QtWrite, EveryFormReadsBackAsWritten) {
             EXPECT_EQ(info.bits_per_pixel, c.bits);
             EXPECT_STREQ(info.id, "an F");
             EXPECT_TRUE(info.has_footer);
-            // What the file holds is the picture as Qt has it in the decoded format.
+            // What the file holds is the picture as Qt has it in the decoded format
+            // (from a premultiplied one by Qt's own conversion, which loses bits).
             const Decoded decoded(written.file);
             ASSERT_EQ(decoded.image->status, TGA_OK) << decoded.image->reason;
             const QImage::Format format = format_of_bits(decoded.image->bits_per_pixel);
@@ -86,10 +87,6 @@ TEST(QtWrite, EveryFormReadsBackAsWritten) {
                         expected.scanLine(y)[x] = grey_formula(p[0], p[1], p[2]);
                     }
                 }
-            }
-            if (format == QImage::Format_RGBA8888 && c.format == QImage::Format_ARGB32_Premultiplied) {
-                // Qt's own round trip through premultiplied alpha, which loses bits.
-                expected = image.convertToFormat(QImage::Format_RGBA8888);
             }
             expect_image_of_record(expected, decoded.image);
         }
