@@ -27,12 +27,21 @@ const Option OPTIONS[] = {
 
 int no_run(const Arguments& /*arguments*/) { return 0; }
 
-const Command TEST = {"test", "[OPTIONS]",         "IN OUT",   "tests", "What it does.\n", nullptr, "Exit status: 0.\n",
-                      0,      OPTIONS,             std::size(OPTIONS), no_run};
-const Command BATCH = {"many", "", "IN OUT", "many", "Many.\n", nullptr, "Exit status: 0.\n",
-                       TAKES_BATCH | TAKES_STREAMS | WRITES_LAST_FILE, nullptr, 0, no_run};
-const Command REPORT = {"report", "", "FILE...", "reports", "Reports.\n", nullptr, "Exit status: 0.\n", TAKES_JSON,
-                        nullptr, 0, no_run};
+const Command TEST = {"test", "[OPTIONS]", "IN OUT",           "tests", "What it does.\n", nullptr, "Exit status: 0.\n",
+                      0,      OPTIONS,     std::size(OPTIONS), no_run};
+const Command BATCH = {"many",
+                       "",
+                       "IN OUT",
+                       "many",
+                       "Many.\n",
+                       nullptr,
+                       "Exit status: 0.\n",
+                       TAKES_BATCH | TAKES_STREAMS | WRITES_LAST_FILE,
+                       nullptr,
+                       0,
+                       no_run};
+const Command REPORT = {"report",   "",      "FILE...", "reports", "Reports.\n", nullptr, "Exit status: 0.\n",
+                        TAKES_JSON, nullptr, 0,         no_run};
 
 struct Read {
     Parsed parsed;

@@ -276,8 +276,7 @@ long number_given(const Command& command, const Arguments& arguments, int id) {
     return row ? row->fallback : 0;
 }
 
-Parsed parse_arguments(const Command& command, int count, char** argument, Arguments* arguments,
-                       std::string* problem) {
+Parsed parse_arguments(const Command& command, int count, char** argument, Arguments* arguments, std::string* problem) {
     *arguments = Arguments{};
     bool options_done = false;
     std::vector<const Option*> rows;  // the row of each option given
@@ -308,9 +307,8 @@ Parsed parse_arguments(const Command& command, int count, char** argument, Argum
     }
 
     // With --to DIR or --in-place, a command takes any number of files.
-    const bool batch = std::any_of(arguments->options.begin(), arguments->options.end(), [](const GivenOption& o) {
-        return o.id == OPTION_TO || o.id == OPTION_IN_PLACE;
-    });
+    const bool batch = std::any_of(arguments->options.begin(), arguments->options.end(),
+                                   [](const GivenOption& o) { return o.id == OPTION_TO || o.id == OPTION_IN_PLACE; });
     std::size_t least = 0, most = 0;
     file_counts(command, &least, &most);
     if (batch) least = 1, most = 0;

@@ -43,10 +43,10 @@ constexpr Option flag_option(int id, const char* name, char short_name, const ch
 constexpr Option text_option(int id, const char* name, const char* value_name, long most_bytes, const char* help) {
     return {id, name, 0, value_name, help, OptionKind::text, 0, most_bytes, 0, false, nullptr, nullptr, nullptr};
 }
-constexpr Option number_option(int id, const char* name, char short_name, const char* value_name, long least,
-                               long most, long fallback, bool power_of_two, const char* takes, const char* help) {
-    return {id,    name, short_name, value_name,   help,    OptionKind::number, least,
-            most,  fallback, power_of_two, nullptr, takes, nullptr};
+constexpr Option number_option(int id, const char* name, char short_name, const char* value_name, long least, long most,
+                               long fallback, bool power_of_two, const char* takes, const char* help) {
+    return {id,       name,         short_name, value_name, help,   OptionKind::number, least, most,
+            fallback, power_of_two, nullptr,    takes,      nullptr};
 }
 constexpr Option choice_option(int id, const char* name, const char* value_name, const char* const* words,
                                const char* takes, const char* help) {
@@ -115,8 +115,7 @@ enum class Parsed {
 };
 
 // Reads the `count` arguments at `argument` that follow `command`'s name.
-Parsed parse_arguments(const Command& command, int count, char** argument, Arguments* arguments,
-                       std::string* problem);
+Parsed parse_arguments(const Command& command, int count, char** argument, Arguments* arguments, std::string* problem);
 
 // "tgatool convert [OPTIONS] IN OUT" without "tgatool ".
 std::string synopsis(const Command& command);
