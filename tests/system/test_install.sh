@@ -24,6 +24,14 @@ if [ "$2" = --shared ]; then
 else
   build=$2
 fi
+# The build tree before any install, as the README's library section builds
+# against a clone: pkg-config takes texturen-uninstalled.pc from the build
+# directory, which names the tree's own library and the sources' header.
+tree_libdir=$(PKG_CONFIG_PATH=$build pkg-config --variable=libdir texturen) ||
+  fail "pkg-config finds no texturen in the build tree $build"
+expect "the build tree's libdir" "$build/image" "$tree_libdir"
+readme_example "$(PKG_CONFIG_PATH=$build pkg-config --cflags --libs texturen)" \
+  "$build/textur.tga" "$tree_libdir"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
