@@ -50,7 +50,9 @@ std::uint64_t alpha_mask() {
     return mask;
 }
 
-bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
+}  // namespace
+
+bool tga_every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     const std::uint64_t mask = alpha_mask();
     std::int64_t k = 0;
     for (; k + BLOCK_PIXELS <= count; k += BLOCK_PIXELS) {
@@ -68,15 +70,13 @@ bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     return true;
 }
 
-}  // namespace
-
 void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count) {
     if (!form.alpha) return;
     if (form.premultiplied) {
         divide_out_alpha(pixels, count);
         return;
     }
-    if (form.alpha_vouched || !every_alpha_zero(pixels, count)) return;
+    if (form.alpha_vouched || !tga_every_alpha_zero(pixels, count)) return;
     // Two pixels a word, then the odd one.
     const std::uint64_t mask = alpha_mask();
     std::int64_t k = 0;

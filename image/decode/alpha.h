@@ -19,4 +19,9 @@
 //     picture wholly transparent; writers that know no alpha leave the bytes 0.
 void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count);
 
+// Whether every one of the `count` pixels (R, G, B, A) has alpha 0: the picture
+// that, without an extension area vouching for its alpha, decodes opaque. The
+// writer asks it too, to vouch for exactly those pictures.
+bool tga_every_alpha_zero(const std::uint8_t* pixels, std::int64_t count);
+
 #endif
