@@ -19,9 +19,7 @@ namespace {
 
 const std::string SIGNATURE = "TRUEVISION-XFILE.";
 
-bool footed(const Bytes& file) {
-    return file.size() > 26 && std::string(file.end() - 18, file.end() - 1) == SIGNATURE;
-}
+bool footed(const Bytes& file) { return file.size() > 26 && std::string(file.end() - 18, file.end() - 1) == SIGNATURE; }
 
 // Every pixel's alpha set to `alpha`, the colours left as they are.
 Picture with_alpha(Picture picture, std::uint8_t alpha) {
@@ -64,7 +62,8 @@ TEST_F(WriteAs, AlphaZeroEverywhereDecodesAsItWentIn) {
     const TgaWriteOptions zero{};
     Picture one_seen = with_alpha(mixed_picture(37, 23, 32, 13), 0);
     one_seen.pixels[4 * 300 + 3] = 7;
-    for (const Picture& picture : {one_seen, with_alpha(mixed_picture(37, 23, 32, 13), 1), mixed_picture(37, 23, 24, 14)}) {
+    for (const Picture& picture :
+         {one_seen, with_alpha(mixed_picture(37, 23, 32, 13), 1), mixed_picture(37, 23, 24, 14)}) {
         const Bytes file = encode(picture, &zero);
         EXPECT_FALSE(footed(file)) << picture.bits << "-bit";
         EXPECT_EQ(file.size(), 18 + picture.pixels.size());

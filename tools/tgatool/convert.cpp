@@ -5,19 +5,40 @@
 #include "tgatool.h"
 #include "turn.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 bool is(const CommandOption& option, const char* name) { return std::strcmp(option.name, name) == 0; }
 
-// convert IN OUT for one file: decoded, turned, written.
-int convert_file(const char* in, const char* out, const TgaWriteOptions& options, const std::vector<Turn>& turns) {
-    TgaImage* image = decode_or_report(in);
+// What convert does to every file: the form, the turns, and whether the input's
+// ID field and extension area are kept.
+struct Conversion {
+    TgaWriteOptions options;
+    std::vector<Turn> turns;  // in the order given, as ImageMagick applies them
+    bool strip;               // --strip: nothing of the input's own words kept
+};
+
+// A quarter turn makes a pixel's width its height: the pixel aspect the file
+// states turns with it.
+void turn_aspect(const std::vector<Turn>& turns, TgaInfo* kept) {
+    const auto quarters = std::count_if(turns.begin(), turns.end(),
+                                        [](Turn turn) { return turn == Turn::rotate_90 || turn == Turn::rotate_270; });
+    if (quarters % 2 == 1) std::swap(kept->aspect_numerator, kept->aspect_denominator);
+}
+
+// convert IN OUT for one file: decoded, turned, written, keeping what the input
+// says of itself (ID field, extension area) unless --strip drops it.
+int convert_file(const char* in, const char* out, const Conversion& conversion) {
+    TgaInfo kept{};
+    TgaImage* image = decode_or_report(in, nullptr, conversion.strip ? nullptr : &kept);
     if (!image) return EXIT_REFUSED;
+    const std::vector<Turn>& turns = conversion.turns;
     for (const Turn turn : turns) {
         const int status = turn_picture(image, turn);
         if (status != TGA_OK) {
@@ -28,7 +49,8 @@ int convert_file(const char* in, const char* out, const TgaWriteOptions& options
     }
     // The decoder gives exactly the forms tga_write_as takes; the picture stays
     // ours, so that a write beside the input can still fail cleanly.
-    const int exit_status = write_picture(out, *image, &options);
+    turn_aspect(turns, &kept);
+    const int exit_status = write_picture(out, *image, &conversion.options, conversion.strip ? nullptr : &kept);
     tga_free(image);
     return exit_status;
 }
@@ -58,8 +80,9 @@ int refuse_tga_forms_for_png(const Arguments& arguments, bool batch) {
 }  // namespace
 
 int run_convert(const Arguments& arguments) {
-    TgaWriteOptions options{};
-    std::vector<Turn> turns;  // in the order given, as ImageMagick applies them
+    Conversion conversion{};
+    TgaWriteOptions& options = conversion.options;
+    std::vector<Turn>& turns = conversion.turns;
     for (const CommandOption& option : arguments.options) {
         if (is_batch_option(option)) continue;  // read_batch's
         if (is(option, "--flip")) {
@@ -81,6 +104,8 @@ int run_convert(const Arguments& arguments) {
             options.colour_map = true;
         } else if (is(option, "--tga2")) {
             options.tga2 = true;
+        } else if (is(option, "--strip")) {
+            conversion.strip = true;
         } else if (std::strlen(option.value) > TGA_ID_MAX_BYTES) {  // --id
             return command_usage_error("convert", "convert: --id takes at most " + std::to_string(TGA_ID_MAX_BYTES) +
                                                       " bytes, not " + std::to_string(std::strlen(option.value)));
@@ -91,9 +116,7 @@ int run_convert(const Arguments& arguments) {
     Batch batch{};
     if (read_batch("convert", arguments, &batch) != EXIT_OK) return EXIT_USAGE;
     if (refuse_tga_forms_for_png(arguments, batch.wanted) != EXIT_OK) return EXIT_USAGE;
-    const auto one = [&options, &turns](const char* in, const char* out) {
-        return convert_file(in, out, options, turns);
-    };
+    const auto one = [&conversion](const char* in, const char* out) { return convert_file(in, out, conversion); };
     if (batch.wanted) return run_batch(batch, arguments.files, "converted", one);
     return one(arguments.files[0], arguments.files[1]);
 }

@@ -94,6 +94,10 @@ const Command COMMANDS[] = {
      "OUT uncompressed, without an ID field or colour map, rows bottom first: 8-bit\n"
      "grey-scale, 24-bit colour, or 32-bit colour when IN has alpha. The viewer and\n"
      "every reader of uncompressed TGA files take it: 'tgatool copy IN textur.tga'.\n"
+     "It is the plain form of the viewer's own files: IN's ID field and extension\n"
+     "area (author, comments, date...) are left out, and so a picture whose alpha\n"
+     "is 0 in every pixel decodes opaque from it (the viewer's reader keeps the\n"
+     "bytes as they are); 'tgatool convert' keeps all of them.\n"
      "OUT named *.png is written as PNG. A write that fails leaves no new OUT behind,\n"
      "and an OUT that was there, IN itself among them, as it was.\n"
      "\n"
@@ -103,9 +107,10 @@ const Command COMMANDS[] = {
     {"convert", "convert [OPTIONS] IN OUT", "writes IN in the form the options ask for",
      "Decodes IN (any TGA file) and writes the same picture to OUT: 8-bit grey-scale,\n"
      "24-bit colour, or 32-bit colour when IN has alpha; without options uncompressed,\n"
-     "bottom row first, as 'tgatool copy' writes it. A 32-bit picture declares its 8\n"
-     "alpha bits in the descriptor, in every form, so that readers that honour the\n"
-     "count keep its alpha ('tgatool copy' declares none, as the viewer's files do).\n"
+     "bottom row first, as 'tgatool copy' writes it, but for what IN says of itself\n"
+     "(below). A 32-bit picture declares its 8 alpha bits in the descriptor, in\n"
+     "every form, so that readers that honour the count keep its alpha ('tgatool\n"
+     "copy' declares none, as the viewer's files do).\n"
      "\n"
      "  --rle         run-length encoded (image type 9, 10 or 11), in the fewest bytes,\n"
      "                no packet across the end of a row\n"
@@ -118,6 +123,7 @@ const Command COMMANDS[] = {
      "  --tga2        a TGA 2.0 extension area and footer: software \"texturen\" and\n"
      "                its version, attributes type 3 (alpha) for 32 bits, else 0;\n"
      "                no time stamp, so the same picture gives the same bytes\n"
+     "  --strip       none of IN's ID field and extension area kept\n"
      "  --flip        the picture turned top to bottom (mends a file written upside\n"
      "                down)\n"
      "  --flop        the picture turned left to right\n"
@@ -127,9 +133,17 @@ const Command COMMANDS[] = {
      "--flip, --flop and --rotate turn the picture as it is seen (top row at the top,\n"
      "whatever the file's origin), one after another in the order given.\n"
      "\n"
+     "What IN says of itself is kept, unless --strip: its ID field (--id replaces\n"
+     "it) and its TGA 2.0 extension area's author, comments, date and time, job and\n"
+     "job time, key colour, pixel aspect (turned with a quarter turn) and gamma, in\n"
+     "one area, --tga2 or not. The software is texturen's, which wrote the file;\n"
+     "IN's postage stamp, colour-correction and scan-line tables and developer area\n"
+     "are not carried. A picture whose alpha is 0 in every pixel gets the area in\n"
+     "every form, so that readers keep it transparent.\n"
+     "\n"
      "With an OUT named *.png the picture is written as PNG, and --rle, --top-left,\n"
      "--colour-map, --id and --tga2, which choose forms of TGA file, are a usage\n"
-     "error; the turns go with either.\n"
+     "error; the turns go with either. A PNG keeps none of IN's ID field and area.\n"
      "\n"
      "A write that fails leaves no new OUT behind; an OUT that is there, IN itself\n"
      "among them, is replaced only once the new file is complete.\n"
@@ -216,6 +230,7 @@ const OwnOption COMMAND_OPTIONS[] = {
     {"convert", "--color-map", false},
     {"convert", "--id", true},
     {"convert", "--tga2", false},
+    {"convert", "--strip", false},
     {"convert", "--flip", false},
     {"convert", "--flop", false},
     {"convert", "--rotate", true},

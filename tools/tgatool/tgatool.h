@@ -59,8 +59,10 @@ int command_usage_error(const char* command, const std::string& message);
 // Decodes `path` (any TGA file; a pipe gives what a file of its bytes gives),
 // reading it once; when the decoder refuses it, says why and returns null.
 // `declared_type`, when not null, receives the image type the file declares (the
-// record holds the result's).
-TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type = nullptr);
+// record holds the result's); `said`, when not null, what a TGA file declares as
+// tga_info gives it (its ID field and extension area, for a conversion to keep),
+// and for another picture format a record of zeros: nothing to keep.
+TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type = nullptr, TgaInfo* said = nullptr);
 
 // Whether `path` is "-", which stands for standard input or output ("./-" names
 // a file of that name).
@@ -84,9 +86,11 @@ bool names_png(const char* path);
 // Writes `image` (one of the forms tga_decode gives) as `out`: to standard output
 // for "-", as TGA with `options`; for a name ending in .png as a PNG file of the
 // same pixels (the options are TGA's: a command refuses them first); else as TGA
-// with `options`, through write_over. Null options give tga_write's bytes. When
-// it fails, says why.
-int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options);
+// with `options`, through write_over. Null options give tga_write's bytes. A TGA
+// file keeps `kept`'s ID field and extension area, when not null, as
+// tga_write_with keeps them. When it fails, says why.
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options,
+                  const TgaInfo* kept = nullptr);
 
 // Writes `pixels` (taken over, and freed) in tga_write's form as `out`, through
 // write_picture.
