@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 // ceil(2^32 / a) for every alpha a > 0. For n < 2^16, (n * that) >> 32 is
@@ -52,7 +54,7 @@ std::uint64_t alpha_mask() {
 
 }  // namespace
 
-bool tga_every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
+bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     const std::uint64_t mask = alpha_mask();
     std::int64_t k = 0;
     for (; k + BLOCK_PIXELS <= count; k += BLOCK_PIXELS) {
@@ -70,13 +72,13 @@ bool tga_every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     return true;
 }
 
-void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count) {
+void settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count) {
     if (!form.alpha) return;
     if (form.premultiplied) {
         divide_out_alpha(pixels, count);
         return;
     }
-    if (form.alpha_vouched || !tga_every_alpha_zero(pixels, count)) return;
+    if (form.alpha_vouched || !every_alpha_zero(pixels, count)) return;
     // Two pixels a word, then the odd one.
     const std::uint64_t mask = alpha_mask();
     std::int64_t k = 0;
@@ -88,3 +90,5 @@ void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count
     }
     if (k < count) pixels[4 * k + 3] = 255;
 }
+
+}  // namespace texturen::detail

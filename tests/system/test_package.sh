@@ -37,6 +37,7 @@ lib=usr/lib/$multiarch
 expected="-rwxr-xr-x root/root usr/bin/texturen
 -rwxr-xr-x root/root usr/bin/tgatool
 -rw-r--r-- root/root usr/include/texturen/tga.h
+-rw-r--r-- root/root usr/include/texturen/version.h
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config-version.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-screenshot-targets-none.cmake

@@ -68,8 +68,14 @@ TEST_F(Tgatool, ConvertKeepsTheIdFieldAndTheExtensionAreaInEveryForm) {
         std::vector<std::string> options;
         bool turned;
     } forms[] = {
-        {{}, false},         {{"--rle"}, false},  {{"--top-left"}, false},         {{"--colour-map"}, false},
-        {{"--tga2"}, false}, {{"--rle", "--top-left", "--tga2"}, false}, {{"--flip"}, true}, {{"--rotate", "180"}, true},
+        {{}, false},
+        {{"--rle"}, false},
+        {{"--top-left"}, false},
+        {{"--colour-map"}, false},
+        {{"--tga2"}, false},
+        {{"--rle", "--top-left", "--tga2"}, false},
+        {{"--flip"}, true},
+        {{"--rotate", "180"}, true},
     };
     for (const auto& [options, turned] : forms) {
         std::string line;
@@ -88,10 +94,10 @@ TEST_F(Tgatool, ConvertKeepsTheIdFieldAndTheExtensionAreaInEveryForm) {
     }
     // info shows them, as text and in JSON.
     const Outcome text = tool({"info", "out.tga"});
-    for (const char* shown : {"  author           A. Painter\n", "  comments         first line /  / third line\n",
-                              "  date and time    2026-12-24 18:05:09\n", "  job              job 7, time 2:30:05\n",
-                              "  key colour       #11223344 (A R G B)\n", "  pixel aspect     4/3\n",
-                              "  gamma            22/10\n"})
+    for (const char* shown :
+         {"  author           A. Painter\n", "  comments         first line /  / third line\n",
+          "  date and time    2026-12-24 18:05:09\n", "  job              job 7, time 2:30:05\n",
+          "  key colour       #11223344 (A R G B)\n", "  pixel aspect     4/3\n", "  gamma            22/10\n"})
         EXPECT_NE(text.out.find(shown), std::string::npos) << shown << text.out;
 }
 
@@ -158,7 +164,7 @@ TEST_F(Tgatool, ConvertKeepsAWhollyTransparentPictureTransparent) {
     for (std::size_t i = 3; i < clear_pixels.size(); i += 4) clear_pixels[i] = 0;
     TgaHeader h = header(2, F_WIDTH, F_HEIGHT, 32);
     h.descriptor = 8;
-    make("clear.tga", with_extension_area(tga_bytes(h, swapped(clear_pixels, 4)), TGA_ATTRIBUTES_ALPHA));
+    make("clear.tga", with_extension_area(tga_bytes(h, swapped(clear_pixels, 4)), texturen::detail::ATTRIBUTES_ALPHA));
     ASSERT_EQ(decoded_pixels(dir + "/clear.tga"), clear_pixels);
     std::vector<std::string> inputs = {"clear.tga"};
 #if TEXTUREN_PICTURES
@@ -174,8 +180,7 @@ TEST_F(Tgatool, ConvertKeepsAWhollyTransparentPictureTransparent) {
     inputs.push_back("clear.png");
 #endif
     const std::vector<std::string> forms[] = {
-        {},          {"--rle"},          {"--top-left"}, {"--colour-map"}, {"--id", "x"}, {"--tga2"},
-        {"--strip"}, {"--strip", "--rle"},
+        {}, {"--rle"}, {"--top-left"}, {"--colour-map"}, {"--id", "x"}, {"--tga2"}, {"--strip"}, {"--strip", "--rle"},
     };
     for (const std::string& input : inputs) {
         for (const std::vector<std::string>& options : forms) {
