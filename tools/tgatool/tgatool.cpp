@@ -71,7 +71,9 @@ const Command COMMANDS[] = {
      "               format (PNG, JPEG, GIF, BMP, PBM, PGM, PPM, PAM or WebP for a\n"
      "               picture of another format, else null); the\n"
      "               header's keys are null when the file holds no complete\n"
-     "               header, or is such a picture\n"
+     "               header, or is such a picture. Strings are UTF-8: a byte\n"
+     "               that is not part of valid UTF-8 (a file name need not be)\n"
+     "               is written as \\u00XX, the character of the byte's value\n"
      "--short and --json are two forms of the report: given both, info refuses.\n"
      "\n"
      "Exit status: 0 when the viewer takes every FILE, 1 when it refuses one, 2 a\n"
@@ -238,8 +240,9 @@ const OwnOption COMMAND_OPTIONS[] = {
     {"convert", "-j", true},
 };
 
-// The option `argument` names for `command`: "--name", or "--name=VALUE" for one
-// that takes a value, which `joined` then points at.
+// The option `argument` names for `command`: "--name", or "--name=VALUE" (and for
+// a one-letter one "-xVALUE") for one that takes a value, which `joined` then
+// points at.
 const OwnOption* find_own_option(const Command& command, const char* argument, const char** joined) {
     *joined = nullptr;
     for (const OwnOption& option : COMMAND_OPTIONS) {
@@ -249,6 +252,11 @@ const OwnOption* find_own_option(const Command& command, const char* argument, c
         if (argument[length] == '\0') return &option;
         if (option.takes_value && argument[length] == '=') {
             *joined = argument + length + 1;
+            return &option;
+        }
+        // A one-letter option takes its value joined on as well: -j4.
+        if (option.takes_value && option.name[1] != '-') {
+            *joined = argument + length;
             return &option;
         }
     }
@@ -264,9 +272,12 @@ constexpr const char* TOOL_DETAILS =
     "that name): 'tgatool convert --rle - - <a.tga >b.tga'. '--' ends the options.\n"
     "An OUT whose name ends in .png (in any case) is written as a PNG file of the\n"
     "same pixels, for which convert's forms of TGA file are refused; any other OUT\n"
-    "as TGA. An OUT that is there already is replaced only once its new file is\n"
-    "complete, keeping its permissions; a symbolic link is written through to its\n"
-    "file and stays a link.\n"
+    "as TGA. Every OUT is written as a new file beside it, NAME.tgatool-XXXXXX.partial,\n"
+    "and renamed to its name only once complete: a failed write, a full disk or\n"
+    "a stop (INT, TERM and HUP remove the new file; only KILL can leave it) leaves\n"
+    "the file that was there, or none. A file that is there keeps its\n"
+    "permissions, but its name gets a new file: its other hard links keep the old\n"
+    "picture. A symbolic link is written through to its file and stays a link.\n"
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 
@@ -283,9 +294,15 @@ void print_version() { std::printf("tgatool (texturen) %s\n", TEXTUREN_VERSION);
 constexpr const char* BATCH_DETAILS =
     "\n"
     "Many files at once: 'tgatool %s [OPTIONS] FILE... --to DIR' writes each FILE\n"
-    "into the directory DIR under its own name; '--in-place' replaces each FILE,\n"
-    "once its new file is complete. The files are done side by side on every core:\n"
-    "  -j N  N files at once (1 to 1024)\n"
+    "into the directory DIR under its own name, as NAME.tga when that name ends\n"
+    "otherwise than in .tga or .png (photo.jpg becomes DIR/photo.tga; a .png name\n"
+    "is written as PNG); '--in-place' replaces each FILE, once its new file is\n"
+    "complete, and refuses a picture its name would misname (a JPEG, a PNG named\n"
+    "*.tga, a TGA file named *.png): --to writes those. A file named twice (or\n"
+    "through a link) is done once; two FILEs that would be written to one file, or\n"
+    "a FILE that another one's output replaces, are refused. The files are done\n"
+    "side by side on every core:\n"
+    "  -j N  N files at once (1 to 1024; -jN and -j=N alike)\n"
     "On a terminal a progress line shows the files and bytes done, the rate and the\n"
     "time left. The end says how many files were written and repeats the reason of\n"
     "each refused FILE, which stays as it was; the exit status is then 1.\n";
