@@ -163,8 +163,8 @@ TEST_F(Stop, ABatchLeavesEachFileOldOrWholeNew) {
         for (std::size_t i = 0; i < names.size(); ++i) make("in/" + names[i], originals[i]);
     };
     write_originals();
-    std::vector<std::string> to = {"convert", "--rle", "-j", "3", "--to", "to"}, in_place = {"convert", "--rle", "-j",
-                                                                                               "3", "--in-place"};
+    std::vector<std::string> to = {"convert", "--rle", "-j", "3", "--to", "to"},
+                             in_place = {"convert", "--rle", "-j", "3", "--in-place"};
     for (const std::string& name : names) {
         to.push_back("in/" + name);
         in_place.push_back("in/" + name);
@@ -200,11 +200,11 @@ TEST_F(Stop, ABatchLeavesEachFileOldOrWholeNew) {
 TEST_F(Stop, AnIgnoredSignalStaysIgnored) {
     make("in.tga", large_picture(1200, 1000, 3));
     const double seconds = seconds_of({"convert", "--rle", "in.tga", "whole.tga"});
-    const Outcome outcome = run("/bin/sh",
-                                {"-c", "trap '' HUP; " + std::string(TGATOOL_PATH) +
-                                           " convert --rle in.tga out.tga & sleep " + std::to_string(seconds / 3) +
-                                           "; kill -HUP $!; wait $!"},
-                                dir, dir);
+    const Outcome outcome =
+        run("/bin/sh",
+            {"-c", "trap '' HUP; " + std::string(TGATOOL_PATH) + " convert --rle in.tga out.tga & sleep " +
+                       std::to_string(seconds / 3) + "; kill -HUP $!; wait $!"},
+            dir, dir);
     EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
     EXPECT_EQ(read_file(dir + "/out.tga"), read_file(dir + "/whole.tga"));
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
