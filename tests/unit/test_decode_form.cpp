@@ -67,9 +67,9 @@ TEST(DecodeForm, FilesCutShortAsTheDecoderRefusesThem) {
             for (const std::size_t cut : {std::size_t{0}, std::size_t{10}, std::size_t{17}, std::size_t{18},
                                           std::size_t{22}, std::size_t{25} + f.map.size(), whole.size() - 1}) {
                 if (cut >= whole.size() || (run_length && cut + 1 == whole.size())) continue;
-                expect_form_as_decoded(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
-                                       std::string(f.name) + (run_length ? ", run-length" : "") + ", cut at " +
-                                           std::to_string(cut));
+                expect_form_as_decoded(
+                    Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
+                    std::string(f.name) + (run_length ? ", run-length" : "") + ", cut at " + std::to_string(cut));
             }
         }
     }
@@ -81,7 +81,8 @@ TEST(DecodeForm, EmptyPictureCutShortInsideItsIdField) {
     empty.id_length = 7;
     for (const bool run_length : {false, true}) {
         empty.image_type = run_length ? 10 : 2;
-        expect_form_as_decoded(tga_bytes(empty, {'p', 'i', 'c', 't', 'u', 'r'}), run_length ? "run-length" : "uncompressed");
+        expect_form_as_decoded(tga_bytes(empty, {'p', 'i', 'c', 't', 'u', 'r'}),
+                               run_length ? "run-length" : "uncompressed");
         expect_form_as_decoded(tga_bytes(empty, {'p', 'i', 'c', 't', 'u', 'r', 'e'}), "whole");
     }
 }
@@ -97,12 +98,9 @@ TEST(DecodeForm, HeadersTheDecoderRefuses) {
     odd_entries.colour_map_length = 2;
     odd_entries.colour_map_bits = 20;
     const Case cases[] = {
-        {"image type 5", header(5, 2, 1, 24)},
-        {"a depth true colour cannot have", header(2, 2, 1, 12)},
-        {"grey of 24 bits", header(3, 2, 1, 24)},
-        {"a side above 32767", header(2, 40000, 1, 24)},
-        {"colour-mapped without a map", no_map},
-        {"map entries of 20 bits", odd_entries},
+        {"image type 5", header(5, 2, 1, 24)},    {"a depth true colour cannot have", header(2, 2, 1, 12)},
+        {"grey of 24 bits", header(3, 2, 1, 24)}, {"a side above 32767", header(2, 40000, 1, 24)},
+        {"colour-mapped without a map", no_map},  {"map entries of 20 bits", odd_entries},
     };
     for (const Case& c : cases) {
         Bytes file = tga_bytes(c.header, Bytes(64, 0));
