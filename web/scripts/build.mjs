@@ -26,10 +26,15 @@ const run = (...args) => execFileSync('cmake', args, { stdio: ['ignore', 'ignore
 run('-S', root, '-B', build, `-DCMAKE_TOOLCHAIN_FILE=${join(root, 'cmake', 'toolchain-wasm32.cmake')}`,
   '-DCMAKE_BUILD_TYPE=MinSizeRel', '-DTEXTUREN_OPENGL=OFF', '-DTEXTUREN_PICTURES=OFF', '-DTEXTUREN_TESTS=OFF',
   '-DTEXTUREN_WERROR=ON');
-run('--build', build, '--target', 'texturen_wasm', '-j', '4');
+run('--build', build, '--target', 'texturen_wasm', 'sphere_maps_wasm', '-j', '4');
 
-const wasm = readFileSync(join(build, 'web', 'texturen.wasm'));
-writeFileSync(join(web, 'src', 'texturen-wasm.js'),
-  '// Made by scripts/build.mjs from the project\'s C++ sources: the codec\'s WebAssembly module.\n' +
-  `export const WASM_BASE64 = '${wasm.toString('base64')}';\n`);
-console.log(`texturen.wasm: ${wasm.length} bytes, embedded in src/texturen-wasm.js`);
+// Each module as base64 in a JavaScript module of its own.
+for (const [module, to, what] of [
+  ['texturen.wasm', join('src', 'texturen-wasm.js'), 'the codec\'s'],
+  ['sphere-maps.wasm', join('page', 'sphere-maps-wasm.js'), 'the page\'s sphere maps\''],
+]) {
+  const wasm = readFileSync(join(build, 'web', module));
+  writeFileSync(join(web, to), `// Made by scripts/build.mjs from the project's C++ sources: ${what} WebAssembly module.\n` +
+    `export const WASM_BASE64 = '${wasm.toString('base64')}';\n`);
+  console.log(`${module}: ${wasm.length} bytes, embedded in ${to}`);
+}

@@ -4,37 +4,19 @@
 // page, a worker or node, and is embedded in the package (src/texturen-wasm.js),
 // so no file is fetched.
 
+import { instantiate } from './instantiate.js';
 import { WASM_BASE64 } from './texturen-wasm.js';
 import { IMAGE_FIELDS, INFO_FIELDS, readRecord } from './records.js';
 
-// What the module imports from WASI: nothing the memory calls reach. Each
-// import answers ENOSYS ("not implemented"), as a system without files would.
-const ENOSYS = 52;
-
 let codec = null;
-
-function base64Bytes(text) {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
 
 function places(exports, layout, count, fields) {
   if (exports[count]() !== fields.length) throw new Error('texturen: the WebAssembly module does not match its JavaScript');
   return Array.from(new Int32Array(exports.memory.buffer, exports[layout](), fields.length));
 }
 
-function instantiate() {
-  const module = new WebAssembly.Module(base64Bytes(WASM_BASE64));
-  const imports = {};
-  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
-    if (kind !== 'function') continue;
-    imports[from] ??= {};
-    imports[from][name] = name === 'proc_exit' ? () => { throw new Error('texturen: the module exited'); } : () => ENOSYS;
-  }
-  const { exports } = new WebAssembly.Instance(module, imports);
-  exports._initialize();
+function load() {
+  const exports = instantiate(WASM_BASE64);
   return {
     exports,
     imagePlaces: places(exports, 'tw_image_layout', 'tw_image_fields', IMAGE_FIELDS),
@@ -44,7 +26,7 @@ function instantiate() {
 }
 
 function wasm() {
-  codec ??= instantiate();
+  codec ??= load();
   return codec;
 }
 

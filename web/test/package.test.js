@@ -20,7 +20,7 @@ test('npm pack makes a package that installs into an empty project and works the
   const [packed] = JSON.parse(npm(['pack', '--json', '--ignore-scripts', '--pack-destination', scratch], web));
   const names = packed.files.map((file) => file.path).sort();
   assert.deepEqual(names, ['README.md', 'package.json', 'src/babylon.d.ts', 'src/babylon.js', 'src/index.d.ts',
-    'src/index.js', 'src/records.js', 'src/texturen-wasm.js', 'src/three.d.ts', 'src/three.js']);
+    'src/index.js', 'src/instantiate.js', 'src/records.js', 'src/texturen-wasm.js', 'src/three.d.ts', 'src/three.js']);
   const version = readFileSync(join(root, 'CMakeLists.txt'), 'utf8').match(/project\(texturen VERSION ([0-9.]+)/)[1];
   assert.equal(packed.version, version, 'the package\'s version is the project\'s');
 
