@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // A table of result pixels, 4 bytes each (R, G, B, A; a 3-byte result takes the
 // first three, and has 0 for A), for colour-mapped files and large 15- and 16-bit
 // ones. Value v of the file is entry v - first; entries from `length` on do not
@@ -27,11 +29,13 @@ struct Table {
 // a colour-mapped file (whose map the form has checked), read up to its end; or
 // with every 15- or 16-bit value. Returns the status; free the entries in every
 // case.
-int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Table* table);
+int make_table(const FileHeader& header, const Form& form, Source& in, Table* table);
 
 // Turns `count` pixels of the file at `from` into the result's form at `to`,
 // writing exactly their bytes. False, before writing anything, when an index lies
 // outside the colour map.
-bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
+bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
+
+}  // namespace texturen::detail
 
 #endif

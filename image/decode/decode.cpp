@@ -30,24 +30,26 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace texturen::detail;
+
 namespace {
 
 // Everything after the source is open: the header, the form, the pixels by the
 // reader's path or the packet driver. Returns the status; sets image->pixels only
 // on success, and then the result's type and depth.
-int decode_from(Source& in, TgaFileHeader* header, TgaImage* image) {
-    int status = tga_take_header(in, header, image);
+int decode_from(Source& in, FileHeader* header, TgaImage* image) {
+    int status = take_header(in, header, image);
     Form form{};
-    if (status == TGA_OK) status = tga_form_from_header(*header, &form);
+    if (status == TGA_OK) status = form_from_header(*header, &form);
     // The header allows a picture: a pipe's bytes to their end, for the footer.
-    if (status == TGA_OK) status = tga_read_to_end(in);
+    if (status == TGA_OK) status = read_to_end(in);
     if (status != TGA_OK) return status;
-    tga_heed_extension_area(in, *header, &form);
+    heed_extension_area(in, *header, &form);
     std::uint8_t* pixels = nullptr;
-    status = tga_rows_as_they_lie(form) ? tga_read_pixel_block(in, *header, form.out_bytes, &pixels)
-                                        : tga_decode_packets(in, *header, form, &pixels);
+    status = rows_as_they_lie(form) ? read_pixel_block(in, *header, form.out_bytes, &pixels)
+                                    : decode_packets(in, *header, form, &pixels);
     if (status != TGA_OK) return status;
-    tga_settle_alpha(form, pixels, static_cast<std::int64_t>(header->width) * header->height);
+    settle_alpha(form, pixels, static_cast<std::int64_t>(header->width) * header->height);
     image->pixels = pixels;
     image->image_type = static_cast<std::uint8_t>(form.out_bytes == 1 ? 3 : 2);
     image->bits_per_pixel = static_cast<std::uint8_t>(8 * form.out_bytes);
@@ -60,11 +62,11 @@ TgaImage* tga_decode(const char* path) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
     Source in;
-    TgaFileHeader header{};
-    image->status = tga_open_source(path, &in);
+    FileHeader header{};
+    image->status = open_source(path, &in);
     if (image->status == TGA_OK) image->status = decode_from(in, &header, image);
-    tga_explain(image, tga_refusal_of(in, header, false));
-    tga_close_source(&in);
+    explain(image, refusal_of(in, header, false));
+    close_source(&in);
     return image;
 }
 
@@ -72,12 +74,12 @@ TgaImage* tga_decode_memory(const void* data, size_t size) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
     Source in;
-    TgaFileHeader header{};
-    tga_memory_source(static_cast<const std::uint8_t*>(data), size, &in);
+    FileHeader header{};
+    memory_source(static_cast<const std::uint8_t*>(data), size, &in);
     image->status = data ? decode_from(in, &header, image) : TGA_ERR_OPEN;
-    TgaRefusal refusal = tga_refusal_of(in, header, false);
+    Refusal refusal = refusal_of(in, header, false);
     refusal.memory = true;
-    tga_explain(image, refusal);
-    tga_close_source(&in);
+    explain(image, refusal);
+    close_source(&in);
     return image;
 }

@@ -11,8 +11,12 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // Decodes the file's pixels in `form` into a new buffer, with `in` standing just
 // past the header. Returns the status; sets *pixels only on success.
-int tga_decode_packets(Source& in, const TgaFileHeader& header, const Form& form, std::uint8_t** pixels);
+int decode_packets(Source& in, const FileHeader& header, const Form& form, std::uint8_t** pixels);
+
+}  // namespace texturen::detail
 
 #endif

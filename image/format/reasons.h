@@ -13,10 +13,12 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // What a reader knew of its input when it gave its status. All zero: nothing
 // was read (the header's fields zero, `complete` false).
-struct TgaRefusal {
-    TgaFileHeader header;     // as parsed
+struct Refusal {
+    FileHeader header;        // as parsed
     std::int64_t input_size;  // bytes of input, -1 when not known
     int error;                // errno of a failed open or read, else 0
     bool load;                // tga_load's rules (uncompressed only, bits / 8 a pixel), not tga_decode's
@@ -24,16 +26,16 @@ struct TgaRefusal {
 };
 
 // A record's room for a reason: the record's `reason`, the query's `load_reason`.
-using TgaReason = char[TGA_REASON_SIZE];
+using Reason = char[TGA_REASON_SIZE];
 
 // Writes into `out` why `status` refused the input, or "" for TGA_OK; cut short
 // to fit, always zero-terminated.
-void tga_reason(int status, const TgaRefusal& refusal, TgaReason& out);
+void put_reason(int status, const Refusal& refusal, Reason& out);
 
 // Writes into image->reason why `image->status` refused the input, or "" for
 // TGA_OK. Every reader's entry point calls it once, last.
-inline void tga_explain(TgaImage* image, const TgaRefusal& refusal) {
-    tga_reason(image->status, refusal, image->reason);
-}
+inline void explain(TgaImage* image, const Refusal& refusal) { put_reason(image->status, refusal, image->reason); }
+
+}  // namespace texturen::detail
 
 #endif

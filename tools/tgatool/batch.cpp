@@ -22,20 +22,6 @@
 
 namespace {
 
-constexpr unsigned MAX_JOBS = 1024;
-
-bool is(const CommandOption& option, const char* name) { return std::strcmp(option.name, name) == 0; }
-
-// The whole number from 1 to MAX_JOBS that `text` spells in decimal, or 0.
-unsigned parse_jobs(const char* text) {
-    unsigned jobs = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9' || jobs > MAX_JOBS) return 0;
-        jobs = 10 * jobs + static_cast<unsigned>(*c - '0');
-    }
-    return jobs <= MAX_JOBS ? jobs : 0;
-}
-
 std::string base_name(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
@@ -53,42 +39,6 @@ struct Outcome {
 };
 
 }  // namespace
-
-bool is_batch_option(const CommandOption& option) {
-    return is(option, "--to") || is(option, "--in-place") || is(option, "-j");
-}
-
-int read_batch(const char* command, const Arguments& arguments, Batch* batch) {
-    *batch = Batch{false, nullptr, 0};
-    bool in_place = false;
-    for (const CommandOption& option : arguments.options) {
-        if (is(option, "--to")) {
-            batch->to = option.value;
-        } else if (is(option, "--in-place")) {
-            in_place = true;
-        } else if (is(option, "-j") && (batch->jobs = parse_jobs(option.value)) == 0) {
-            return command_usage_error(command, std::string(command) +
-                                                    ": -j takes a number of files at once from 1 to " +
-                                                    std::to_string(MAX_JOBS) + ", not '" + option.value + "'");
-        }
-    }
-    batch->wanted = batch->to || in_place;
-    if (batch->to && in_place) {
-        return command_usage_error(command, std::string(command) + ": --to and --in-place exclude each other");
-    }
-    if (!batch->wanted && batch->jobs != 0) {
-        return command_usage_error(command, std::string(command) + ": -j goes with --to DIR or --in-place");
-    }
-    for (const char* file : arguments.files) {
-        if (batch->wanted && is_standard_stream(file)) {
-            return command_usage_error(command, std::string(command) +
-                                                    ": - (standard input) is one picture: it takes an OUT, not "
-                                                    "--to or --in-place");
-        }
-    }
-    if (batch->jobs == 0) batch->jobs = std::max(1u, std::thread::hardware_concurrency());
-    return EXIT_OK;
-}
 
 int run_batch(const Batch& batch, const std::vector<const char*>& files, const char* done,
               const std::function<int(const char* in, const char* out)>& job) {
@@ -171,4 +121,10 @@ int run_batch(const Batch& batch, const std::vector<const char*>& files, const c
     std::fprintf(stderr, "tgatool: %zu of %zu files %s; %zu refused:\n", written, files.size(), done, refused);
     for (const Outcome& outcome : outcomes) std::fputs(outcome.messages.c_str(), stderr);
     return EXIT_REFUSED;
+}
+
+int run_one_or_batch(const Arguments& arguments, const char* done,
+                     const std::function<int(const char* in, const char* out)>& job) {
+    if (arguments.batch.wanted) return run_batch(arguments.batch, arguments.files, done, job);
+    return job(arguments.files[0], arguments.files[1]);
 }

@@ -21,10 +21,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+extern const Command INFO_COMMAND;
+
 namespace {
+
+enum InfoOption { SHORT };
+
+const Option OPTIONS[] = {
+    flag_option(SHORT, "--short", 's',
+                "one line a file, in columns: name, width x height, kind (grey, colour or colour-mapped, with alpha "
+                "or not), depth, origin, run-length or uncompressed, size in bytes and whether the viewer takes it; "
+                "for a file it refuses that 'tgatool copy' cannot mend, or a picture of another format it does not "
+                "read, the reason instead"),
+};
 
 // One file's findings.
 struct Report {
@@ -258,18 +271,10 @@ ShortLine short_line(const Report& report) {
     return picture_line(report.file, report.info, report.refusal.empty());
 }
 
-bool wants_short(const Arguments& arguments) {
-    return std::any_of(arguments.options.begin(), arguments.options.end(), [](const CommandOption& option) {
-        return std::strcmp(option.name, "--short") == 0 || std::strcmp(option.name, "-s") == 0;
-    });
-}
-
-}  // namespace
-
-int run_info(const Arguments& arguments) {
-    const bool short_lines = wants_short(arguments);
+int run(const Arguments& arguments) {
+    const bool short_lines = last_given(arguments, SHORT) != nullptr;
     if (short_lines && arguments.json)
-        return command_usage_error("info", "info: --short and --json are two forms of the report: choose one");
+        return command_usage_error(INFO_COMMAND, "info: --short and --json are two forms of the report: choose one");
     // Several files in JSON make one array, an object a line, so that a line
     // still tells one file.
     const bool json_array = arguments.json && arguments.files.size() > 1;
@@ -336,3 +341,45 @@ int run_info(const Arguments& arguments) {
     print_short_lines(lines);
     return exit_status;
 }
+
+}  // namespace
+
+extern const Command INFO_COMMAND = {
+    "info",
+    "[--short|--json]",
+    "FILE...",
+    "what each file holds, and whether the viewer takes it",
+    "For each FILE: the viewer's reader's status code, its name and a sentence saying why the file is refused, the "
+    "image type, depth, colour map (entries, entry size, first index), width, height, bytes per pixel, origin (the "
+    "corner the first pixel belongs to), row order, alpha (the descriptor's alpha bits and a TGA 2.0 extension "
+    "area's attributes type) as the file declares them, and whether the viewer takes it as its texture "
+    "(uncompressed 8-, 24- or 32-bit, not empty). For a file the viewer refuses but the decoder reads (run-length "
+    "encoded, colour-mapped, 15- or 16-bit), a remedy line names the 'tgatool copy' command that makes one it "
+    "takes. Each refused FILE is also named on stderr as 'tgatool: FILE: reason', so 'tgatool info *.tga "
+    ">/dev/null' shows the problems. "
+#if TEXTUREN_PICTURES
+    "A PNG, JPEG or WebP picture gets its format, sides, channels and what was read; a GIF, BMP or netpbm picture "
+    "is told by its signature, with the way to show it, and no header fields.\n",
+#else
+    "A PNG, JPEG, GIF, BMP, netpbm or WebP picture is told by its signature, with the way to show it, and no header "
+    "fields.\n",
+#endif
+    "--json's object has the keys file, status, status_name, status_text, viewer_accepts, reason, image_type, "
+    "bits_per_pixel, width, height, bytes_per_pixel, row_order, colour_map_type, colour_map_length, "
+    "colour_map_entry_bits, colour_map_first, origin, alpha_bits, attributes_type (null without an extension area), "
+    "id (the image ID field as text, null when it is not printable), id_length, extension_area (an object of the "
+    "TGA 2.0 extension area's fields, null without one), decode_status, remedy (null when there is none) and format "
+    "(PNG, JPEG, GIF, BMP, PBM, PGM, PPM, PAM or WebP for a picture of another format, else null); the header's "
+    "keys are null when the file holds no complete header, or is such a picture"
+#if TEXTUREN_PICTURES
+    ", and a PNG, JPEG or WebP picture's has a picture object beside them"
+#endif
+    ".\n"
+    "\n"
+    "--short and --json are two forms of the report: given both, info refuses.\n",
+    "Exit status: 0 when the viewer takes every FILE, 1 when it refuses one, 2 a usage error.\n",
+    TAKES_JSON | TAKES_STREAMS,
+    OPTIONS,
+    std::size(OPTIONS),
+    run,
+};

@@ -5,6 +5,7 @@
 
 #include "show.h"
 
+#include "input.h"
 #include "panorama_environment.h"
 #include "photo_environment.h"
 #include "shrink.h"
@@ -25,9 +26,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+extern const Command SHOW_COMMAND;
+
 namespace {
+
+enum ShowOption { AS_IS, PANORAMA, PNG };
+
+const Option OPTIONS[] = {
+    flag_option(AS_IS, "--as-is", 0,
+                "PICTURE is laid on unchanged, as a sphere map made elsewhere would be: at most 1024 pixels on its "
+                "longer side (a larger one shrinks, each pixel the mean of those it covers), transparent parts white"),
+    flag_option(PANORAMA, "--panorama", 0,
+                "PICTURE is an equirectangular panorama (360 x 180 degrees), reflected all round as 'tgatool "
+                "reflect --panorama' does"),
+    text_option(PNG, "--png", "OUT", 0,
+                "no window: the viewer runs on a private Xvfb (the xvfb package) and its first drawn frame is saved "
+                "as the PNG file OUT"),
+};
 
 enum class Mode { photo, panorama, as_is };
 
@@ -185,23 +203,23 @@ pid_t start_viewer(const std::string& viewer, const std::string& directory, cons
     _exit(127);
 }
 
-int run_show(const Arguments& arguments) {
+namespace {
+
+int run(const Arguments& arguments) {
     Mode mode = Mode::photo;
     const char* png = nullptr;
-    for (const CommandOption& option : arguments.options) {
-        const Mode wanted = std::strcmp(option.name, "--as-is") == 0      ? Mode::as_is
-                            : std::strcmp(option.name, "--panorama") == 0 ? Mode::panorama
-                                                                          : mode;
-        if (std::strcmp(option.name, "--png") == 0) {
+    for (const GivenOption& given : arguments.options) {
+        if (given.id == PNG) {
             // A frame is a file to keep, not a stream: "-" is refused, not a file of that name.
-            if (is_standard_stream(option.value))
-                return command_usage_error("show", "show: --png takes the name of a PNG file, not '-'");
-            png = option.value;
-        } else if (mode != Mode::photo && wanted != mode) {
-            return command_usage_error("show", "show: --as-is and --panorama exclude each other");
-        } else {
-            mode = wanted;
+            if (is_standard_stream(given.value))
+                return command_usage_error(SHOW_COMMAND, "show: --png takes the name of a PNG file, not '-'");
+            png = given.value;
+            continue;
         }
+        const Mode wanted = given.id == AS_IS ? Mode::as_is : Mode::panorama;
+        if (mode != Mode::photo && wanted != mode)
+            return command_usage_error(SHOW_COMMAND, "show: --as-is and --panorama exclude each other");
+        mode = wanted;
     }
     const char* picture = arguments.files[0];
     const char* display = std::getenv("DISPLAY");
@@ -239,3 +257,25 @@ int run_show(const Arguments& arguments) {
     if (status == VIEWER_REFUSED) report(picture, "the viewer could not use the texture made of it");
     return status;
 }
+
+}  // namespace
+
+extern const Command SHOW_COMMAND = {
+    "show",
+    "[--as-is | --panorama] [--png OUT]",
+    "PICTURE",
+    "shows the teapot with PICTURE in its metal, in the viewer's window",
+    "Makes the texture of PICTURE (any picture tgatool reads) in a private temporary directory, runs the viewer "
+    "texturen there, and removes the directory when the viewer ends. By default PICTURE is a photo standing behind "
+    "the camera, reflected as 'tgatool reflect' reflects it.\n",
+    "The viewer is $TEXTUREN_VIEWER when set, else the texturen beside tgatool, else the one installed with it, "
+    "else the first on the PATH. Without a display (DISPLAY unset) and without --png, show says so and does "
+    "nothing.\n",
+    "Exit status: 0 when the viewer's window was closed (with --png: the frame was saved), else the viewer's own "
+    "(255: it could not use the texture); 1 when PICTURE was refused, there is no display, or no frame could be "
+    "saved; 2 a usage error.\n",
+    TAKES_STREAMS,
+    OPTIONS,
+    std::size(OPTIONS),
+    run,
+};
