@@ -103,7 +103,7 @@ bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, con
 
 }  // namespace
 
-int make_table(const FileHeader& header, const Form& form, Source& in, Table* table) {
+int make_table(const FileHeader& header, const Form& form, Table* table) {
     *table = Table{nullptr, 0, 0};
     if (form.conversion != Conversion::table_8 && form.conversion != Conversion::table_16) return TGA_OK;
     table->first = form.mapped ? header.colour_map_first : 0;
@@ -114,28 +114,36 @@ int make_table(const FileHeader& header, const Form& form, Source& in, Table* ta
     const std::size_t plane_room = planes ? PLANE_BYTES + CACHE_LINE : 0;
     table->entries = static_cast<std::uint8_t*>(std::malloc(table_bytes + plane_room));
     if (!table->entries) return TGA_ERR_MEMORY;
-    const auto entry_bytes = static_cast<std::size_t>((header.colour_map_entry_bits + 7) / 8);
-    for (std::uint32_t e = 0; e < table->length; ++e) {
-        std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
-        if (!form.mapped) {
-            entry_from_16(entry, e, form.alpha);
-        } else if (refill(in, entry_bytes)) {
-            entry_from_file(entry, in.bytes + in.begin, header.colour_map_entry_bits, form.alpha);
-            in.begin += entry_bytes;
-        } else {
-            return TGA_ERR_READ;
-        }
-        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
-    }
-#if TEXTUREN_HAVE_VBMI_FORMS
     if (planes) {
         // On a cache line of their own: the look-up loads them 64 bytes at a time.
         const auto end = reinterpret_cast<std::uintptr_t>(table->entries + table_bytes);
         table->planes = table->entries + table_bytes + (CACHE_LINE - end % CACHE_LINE) % CACHE_LINE;
-        make_colour_planes(table->planes, table->entries, table->first, table->length);
     }
-#endif
+    if (form.mapped) return TGA_OK;
+    for (std::uint32_t e = 0; e < table->length; ++e) {
+        std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
+        entry_from_16(entry, e, form.alpha);
+        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
+    }
     return TGA_OK;
+}
+
+void put_map_entries(const FileHeader& header, const Form& form, const std::uint8_t* stored, std::uint32_t first,
+                     std::uint32_t count, Table* table) {
+    const auto entry_bytes = static_cast<std::size_t>(map_entry_bytes(header));
+    for (std::uint32_t e = first; e < first + count; ++e, stored += entry_bytes) {
+        std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
+        entry_from_file(entry, stored, header.colour_map_entry_bits, form.alpha);
+        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
+    }
+}
+
+void finish_table(Table* table) {
+#if TEXTUREN_HAVE_VBMI_FORMS
+    if (table->planes) make_colour_planes(table->planes, table->entries, table->first, table->length);
+#else
+    (void)table;
+#endif
 }
 
 bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {

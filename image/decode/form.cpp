@@ -1,4 +1,4 @@
-// The result's form: from the header, and the extension area's word on alpha.
+// The result's form: from the header, and the extension area's attributes type.
 
 #include "decode/form.h"
 
@@ -24,20 +24,6 @@ void drop_alpha(int base_type, Form* form) {
     }
     form->out_bytes = 3;
     if (form->conversion == Conversion::swap) form->conversion = Conversion::drop_alpha;
-}
-
-// The attributes type of the file's extension area, or -1 when it has none.
-// Only an area the footer points at as extension_area_taken takes one has a
-// say: one before the least image data end is pixel bytes that happen to spell a
-// footer.
-int extension_attributes(const Source& in, const FileHeader& header) {
-    const Footer footer = read_footer(in);
-    if (!extension_area_taken(header, footer)) return -1;
-    std::uint8_t attributes = 0;
-    if (!read_at(in, std::int64_t{footer.extension_offset} + EXT_ATTRIBUTES_TYPE_OFFSET, &attributes, 1)) {
-        return -1;
-    }
-    return attributes;
 }
 
 }  // namespace
@@ -89,10 +75,8 @@ int form_from_header(const FileHeader& header, Form* form) {
     }
 }
 
-void heed_extension_area(const Source& in, const FileHeader& header, Form* form) {
-    if (!form->alpha) return;
-    const int attributes = extension_attributes(in, header);
-    if (attributes < 0) return;
+void heed_attributes(const FileHeader& header, int attributes, Form* form) {
+    if (!form->alpha || attributes < 0) return;
     // The descriptor's count is the file's own word on its pixels, where an area's
     // 0 is mostly the default its writer left in the field: the count wins.
     const bool counted = (header.descriptor & TGA_DESCRIPTOR_ALPHA_BITS) != 0;

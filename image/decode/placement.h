@@ -5,7 +5,9 @@
 #ifndef TEXTUREN_IMAGE_DECODE_PLACEMENT_H
 #define TEXTUREN_IMAGE_DECODE_PLACEMENT_H
 
+#include "decode/convert.h"
 #include "decode/form.h"
+#include "decode/spans.h"
 
 #include <cstdint>
 
@@ -64,6 +66,33 @@ void finish_row(Placement& out);
 // (short packets that ran across rows stored left to right, which need nothing
 // done at their ends).
 void move_to_row(Placement& out, std::int64_t file_row, std::int64_t column);
+
+// `count` pixels of the file at `from`, in file order, converted into the result
+// from where `out` stands on, across row ends. False when an index lies outside
+// the colour map. Inline, as the drivers' inner loops call it for every packet.
+inline bool place_pixels(const Form& form, const Table& table, Placement& out, const std::uint8_t* from,
+                         std::int64_t count) {
+    while (count > 0) {
+        const std::int64_t n = count < out.width - out.column ? count : out.width - out.column;
+        if (!convert(form, table, out.row + out.column * form.out_bytes, from, n)) return false;
+        from += n * form.in_bytes;
+        count -= n;
+        out.column += n;
+        if (out.column == out.width) finish_row(out);
+    }
+    return true;
+}
+
+// `count` copies of one result pixel, in file order, across row ends.
+inline void place_run(const Form& form, Placement& out, const std::uint8_t* pixel, std::int64_t count) {
+    while (count > 0) {
+        const std::int64_t n = count < out.width - out.column ? count : out.width - out.column;
+        repeat_pixel(out.row + out.column * form.out_bytes, pixel, form.out_bytes, n);
+        count -= n;
+        out.column += n;
+        if (out.column == out.width) finish_row(out);
+    }
+}
 
 }  // namespace texturen::detail
 

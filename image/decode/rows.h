@@ -5,8 +5,8 @@
 #ifndef TEXTUREN_IMAGE_DECODE_ROWS_H
 #define TEXTUREN_IMAGE_DECODE_ROWS_H
 
-#include "decode/sources.h"
 #include "format/parse.h"
+#include "source/source.h"
 
 #include <cstdint>
 

@@ -1,16 +1,17 @@
 // The query: what a file declares, read without its pixels (tga_info,
 // tga_info_memory).
 //
-// The bytes come through the readers' own source (decode/sources.h): bytes in
+// The bytes come through the readers' own source (source/source.h): bytes in
 // memory and a small file read whole are looked at where they lie, a larger file
 // is read where its parts lie (the header and ID field, the footer, the extension
 // area), and a pipe is read to its end first, since its footer is only known
 // there.
 
-#include "decode/sources.h"
 #include "format/layout.h"
 #include "format/parse.h"
+#include "format/read.h"
 #include "format/reasons.h"
+#include "source/source.h"
 #include "texturen/tga.h"
 
 #include <cstddef>
@@ -24,8 +25,8 @@ namespace {
 // Up to `count` bytes at `offset` into `into`, as many as the input holds there;
 // returns how many.
 std::size_t read_up_to(const Source& source, std::int64_t offset, std::uint8_t* into, std::size_t count) {
-    if (offset >= source.size) return 0;
-    const std::int64_t left = source.size - offset;
+    if (offset >= input_size(source)) return 0;
+    const std::int64_t left = input_size(source) - offset;
     if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
     return read_at(source, offset, into, count) ? count : 0;
 }
@@ -65,7 +66,7 @@ int describe(const Source& source, TgaInfo* info) {
     const std::size_t got = read_up_to(source, 0, first, sizeof first);
     const FileHeader header = parse_header(first, got);
     copy_header(header, info);
-    info->file_size = source.size;
+    info->file_size = input_size(source);
     if (header.complete) {
         const std::size_t id_bytes = got - HEADER_SIZE < header.id_length ? got - HEADER_SIZE : header.id_length;
         info->id_bytes = static_cast<std::uint8_t>(id_bytes);
@@ -73,7 +74,7 @@ int describe(const Source& source, TgaInfo* info) {
         describe_footer(source, header, info);
     }
     Refusal refusal = refusal_of(source, header, true);
-    info->load_status = load_status(header, source.size);
+    info->load_status = load_status(header, input_size(source));
     put_reason(info->load_status, refusal, info->load_reason);
     return header.complete ? TGA_OK : TGA_ERR_READ;
 }
@@ -92,7 +93,7 @@ int describe_source(Source* source, int opened, TgaInfo* info) {
     const int status = opened == TGA_OK ? read_to_end(*source) : opened;
     if (status != TGA_OK) {
         Refusal refusal{};
-        refusal.error = source->error;
+        refusal.error = read_error(*source);
         close_source(source);
         return refuse(status, refusal, info);
     }
@@ -120,6 +121,6 @@ int tga_info(const char* path, TgaInfo* info) {
     if (!info) return TGA_ERR_TYPE;
     std::memset(info, 0, sizeof *info);
     Source source;
-    const int opened = open_source(path, &source);
+    const int opened = open_source(path, HEADER_SIZE, &source);
     return describe_source(&source, opened, info);
 }

@@ -56,7 +56,7 @@ int load_status(const FileHeader& header, std::int64_t input_size) {
 
 std::int64_t colour_map_bytes(const FileHeader& header) {
     if (header.colour_map_type != 1) return 0;
-    return static_cast<std::int64_t>(header.colour_map_length) * ((header.colour_map_entry_bits + 7) / 8);
+    return static_cast<std::int64_t>(header.colour_map_length) * map_entry_bytes(header);
 }
 
 std::int64_t bytes_before_pixels(const FileHeader& header) {

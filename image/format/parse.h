@@ -44,6 +44,10 @@ void header_to_record(const FileHeader& header, TgaImage* image);
 // take 2).
 std::int64_t colour_map_bytes(const FileHeader& header);
 
+// The bytes of one colour-map entry in the file: whole bytes that hold its bits
+// (15 bits take 2).
+inline int map_entry_bytes(const FileHeader& header) { return (header.colour_map_entry_bits + 7) / 8; }
+
 // Header, ID field and colour map: the offset at which the pixels start.
 std::int64_t bytes_before_pixels(const FileHeader& header);
 

@@ -9,6 +9,7 @@
 #define TEXTUREN_IMAGE_FORMAT_REASONS_H
 
 #include "format/parse.h"
+#include "source/source.h"
 #include "texturen/tga.h"
 
 #include <cstdint>
@@ -24,6 +25,18 @@ struct Refusal {
     bool load;                // tga_load's rules (uncompressed only, bits / 8 a pixel), not tga_decode's
     bool memory;              // the input was bytes in memory, not a file
 };
+
+// What a reader knew of the source when it gave its status, for the reason of a
+// refusal: the header as far as it was read, the input's size, a failed read's
+// error; `load` for tga_load's rules.
+inline Refusal refusal_of(const Source& in, const FileHeader& header, bool load) {
+    Refusal refusal{};
+    refusal.header = header;
+    refusal.input_size = input_size(in);
+    refusal.error = read_error(in);
+    refusal.load = load;
+    return refusal;
+}
 
 // A record's room for a reason: the record's `reason`, the query's `load_reason`.
 using Reason = char[TGA_REASON_SIZE];

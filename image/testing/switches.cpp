@@ -2,9 +2,9 @@
 
 #include "testing/switches.h"
 
-#include "decode/sources.h"
 #include "encode/run_length.h"
 #include "simd/dispatch.h"
+#include "source/source.h"
 
 namespace texturen::detail {
 

@@ -34,8 +34,13 @@ enum InfoOption { SHORT };
 const Option OPTIONS[] = {
     flag_option(SHORT, "--short", 's',
                 "one line a file, in columns: name, width x height, kind (grey, colour or colour-mapped, with alpha "
-                "or not), depth, origin, run-length or uncompressed, size in bytes and whether the viewer takes it; "
-                "for a file it refuses that 'tgatool copy' cannot mend, or a picture of another format it does not "
+                "or not), depth, origin, run-length or uncompressed, size in bytes and whether the viewer takes it"
+#if TEXTUREN_PICTURES
+                " (a PNG, JPEG or WebP picture: its sides, kind and depth as read, then its format and coding); "
+#else
+                "; "
+#endif
+                "for a file it refuses that 'tgatool copy' cannot mend, or a picture of a format tgatool does not "
                 "read, the reason instead"),
 };
 
@@ -262,10 +267,13 @@ void explain_refusal(Report* report) {
     }
 }
 
-// A picture the decoder reads is described; a refused file, or one of another
-// format, gets its reason instead.
+// A picture the decoder or a picture reader reads is described; a refused file,
+// or one of a format tgatool does not read, gets its reason instead.
 ShortLine short_line(const Report& report) {
     if (report.is_picture && report.decoded->status != TGA_OK) return reason_line(report.file, report.refusal);
+    if (report.is_picture)
+        return read_picture_line(report.file, *report.decoded, report.format,
+                                 coding(report.picture_format, report.picture), report.info.file_size);
     if (report.format) return reason_line(report.file, std::string("a ") + report.format + " picture, not a TGA file");
     if (!report.refusal.empty() && report.remedy.empty()) return reason_line(report.file, report.refusal);
     return picture_line(report.file, report.info, report.refusal.empty());

@@ -1,10 +1,10 @@
 // Sources of bytes: memory, a small file read whole, a pipe read to its end, a
-// large file streamed (see sources.h).
+// large file streamed (see source.h).
 
-#include "decode/sources.h"
+#include "source/source.h"
 
-#include "format/layout.h"
 #include "platform/pages.h"
+#include "texturen/tga.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,7 +124,7 @@ void memory_source(const std::uint8_t* data, std::size_t size, Source* in) {
     in->size = in->position;
 }
 
-int open_source(const char* path, Source* in) {
+int open_source(const char* path, std::size_t first_bytes, Source* in) {
     clear(in);
     const int descriptor = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (descriptor < 0) {
@@ -134,7 +134,7 @@ int open_source(const char* path, Source* in) {
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         in->descriptor = descriptor;
-        return read_pipe(*in, HEADER_SIZE);
+        return read_pipe(*in, static_cast<std::int64_t>(first_bytes));
     }
     const auto size = static_cast<std::int64_t>(info.st_size);
     if (size <= whole_file_limit) {
@@ -167,23 +167,20 @@ void close_source(Source* in) {
     in->buffer = nullptr;
 }
 
-int take_header(Source& in, FileHeader* header, TgaImage* image) {
-    int status = TGA_OK;
+int take_up_to(Source& in, std::uint8_t* to, std::size_t count, std::size_t* got) {
     if (!in.file) {
-        *header = parse_header(in.bytes + in.begin, in.end - in.begin);
-        in.begin += in.end - in.begin < HEADER_SIZE ? in.end - in.begin : HEADER_SIZE;
-    } else {
-        std::uint8_t bytes[HEADER_SIZE];
-        const std::size_t got = std::fread(bytes, 1, sizeof bytes, in.file);
-        in.position += static_cast<std::int64_t>(got);
-        *header = parse_header(bytes, got);
-        if (std::ferror(in.file)) {
-            in.error = errno;
-            status = TGA_ERR_READ;
-        }
+        *got = count_at_hand(in) < count ? count_at_hand(in) : count;
+        std::memcpy(to, at_hand(in), *got);
+        move_on(in, *got);
+        return TGA_OK;
     }
-    header_to_record(*header, image);
-    return status;
+    *got = std::fread(to, 1, count, in.file);
+    in.position += static_cast<std::int64_t>(*got);
+    if (std::ferror(in.file)) {
+        in.error = errno;
+        return TGA_ERR_READ;
+    }
+    return TGA_OK;
 }
 
 int read_to_end(Source& in) { return in.descriptor >= 0 ? read_pipe(in, -1) : TGA_OK; }
@@ -217,12 +214,6 @@ bool read_at(const Source& in, std::int64_t offset, std::uint8_t* to, std::size_
         return true;
     }
     return pread(fileno(in.file), to, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
-}
-
-Footer read_footer(const Source& in) {
-    std::uint8_t last[FOOTER_SIZE];
-    if (in.size < HEADER_SIZE + FOOTER_SIZE || !read_at(in, in.size - FOOTER_SIZE, last, sizeof last)) return Footer{};
-    return parse_footer(last, in.size);
 }
 
 const std::uint8_t* take(Source& in, std::uint8_t* room, std::int64_t count) {
