@@ -18,12 +18,18 @@ TEST(FlipRows, RowsTradePlacesAndTwiceIsTheOriginal) {
                 SCOPED_TRACE(::testing::Message() << bits << " bits, " << width << " x " << height);
                 const std::size_t row_bytes = static_cast<std::size_t>(width) * (bits / 8);
                 std::vector<std::uint8_t> original(row_bytes * height);
-                for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+                for (std::size_t i = 0; i < original.size(); ++i)
+                    original[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
                 auto* pixels = static_cast<std::uint8_t*>(std::malloc(original.size()));
                 ASSERT_NE(pixels, nullptr);
                 std::memcpy(pixels, original.data(), original.size());
-                TgaImage image{TGA_OK, 2, static_cast<std::uint8_t>(bits), static_cast<std::int16_t>(width),
-                               static_cast<std::int16_t>(height), pixels, {}};
+                TgaImage image{TGA_OK,
+                               2,
+                               static_cast<std::uint8_t>(bits),
+                               static_cast<std::int16_t>(width),
+                               static_cast<std::int16_t>(height),
+                               pixels,
+                               {}};
                 tga_flip_rows(&image);
                 for (int row = 0; row < height; ++row) {
                     EXPECT_EQ(std::memcmp(pixels + row * row_bytes, original.data() + (height - 1 - row) * row_bytes,

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
                      image->bits_per_pixel == 24 && memcmp(image->pixels, picture, sizeof picture) == 0;
     /* Its rows top first: the second row of 3 pixels comes first. */
     if (same) tga_flip_rows(image);
-    const int flipped = same && memcmp(image->pixels, picture + 9, 9) == 0 && memcmp(image->pixels + 9, picture, 9) == 0;
+    const int flipped =
+        same && memcmp(image->pixels, picture + 9, 9) == 0 && memcmp(image->pixels + 9, picture, 9) == 0;
     tga_free(image);
     if (!same || !flipped || show("consumer.tga") != TGA_OK) return 1;
 
