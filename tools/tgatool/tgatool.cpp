@@ -188,16 +188,19 @@ const Command COMMANDS[] = {
      "  --panorama  PICTURE is an equirectangular panorama (360 x 180 degrees),\n"
      "              reflected all round as 'tgatool reflect --panorama' does\n"
      "  --png OUT   no window: the viewer runs on a private Xvfb (the xvfb package)\n"
-     "              and its first drawn frame is saved as the PNG file OUT\n"
+     "              that lets in only show and the viewer, and its first drawn\n"
+     "              frame is saved as the PNG file OUT (a name ending in .png)\n"
      "\n"
      "The viewer is $TEXTUREN_VIEWER when set, else the texturen beside tgatool, else\n"
-     "the one installed with it, else the first on the PATH. Without a display\n"
-     "(DISPLAY unset) and without --png, show says so and does nothing.\n"
+     "a build tree's own for that tree's tgatool, else the one installed with it,\n"
+     "else the first on the PATH. Without a display (DISPLAY unset) and without\n"
+     "--png, show says so and does nothing. INT, TERM, HUP or QUIT end the viewer\n"
+     "(and the Xvfb), remove the directory, then end show by that signal.\n"
      "\n"
      "Exit status: 0 when the viewer's window was closed (with --png: the frame was\n"
      "saved), else the viewer's own (255: it could not use the texture); 1 when\n"
-     "PICTURE was refused, there is no display, or no frame could be saved; 2 a\n"
-     "usage error.\n",
+     "PICTURE was refused, there is no display or no viewer, or no frame could be\n"
+     "saved; 2 a usage error.\n",
      1, 1, false, run_show},
 };
 
