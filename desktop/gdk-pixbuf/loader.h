@@ -17,6 +17,10 @@
 // the picture is empty or its pixbuf cannot be had.
 GdkPixbuf* texturen_pixbuf_from_record(TgaImage* image, GError** error);
 
+// The pixbuf of a decoder's record, or null with `error` set to the decoder's
+// reason (or, for no record, to the want of memory). Takes over the record.
+GdkPixbuf* texturen_pixbuf_of(TgaImage* image, GError** error);
+
 // The bytes decoded into a pixbuf, or null with `error` set to the decoder's
 // reason. `size` may be 0 (`data` then need not point anywhere).
 GdkPixbuf* texturen_decode_pixbuf(const unsigned char* data, std::size_t size, GError** error);

@@ -83,10 +83,7 @@ GdkPixbuf* texturen_pixbuf_from_record(TgaImage* image, GError** error) {
     return pixbuf;
 }
 
-GdkPixbuf* texturen_decode_pixbuf(const unsigned char* data, std::size_t size, GError** error) {
-    // Null data means no input at all to the decoder; an empty one is bytes too.
-    static const unsigned char none = 0;
-    TgaImage* image = tga_decode_memory(size ? data : &none, size);
+GdkPixbuf* texturen_pixbuf_of(TgaImage* image, GError** error) {
     if (!image) {
         g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
                             tga_status_text(TGA_ERR_MEMORY));
@@ -98,4 +95,10 @@ GdkPixbuf* texturen_decode_pixbuf(const unsigned char* data, std::size_t size, G
         return nullptr;
     }
     return texturen_pixbuf_from_record(image, error);
+}
+
+GdkPixbuf* texturen_decode_pixbuf(const unsigned char* data, std::size_t size, GError** error) {
+    // Null data means no input at all to the decoder; an empty one is bytes too.
+    static const unsigned char none = 0;
+    return texturen_pixbuf_of(tga_decode_memory(size ? data : &none, size), error);
 }

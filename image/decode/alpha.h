@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // Settles the alpha of the `count` pixels (R, G, B, A) of a result in `form`;
 // leaves a result without alpha as it is.
 //   - Premultiplied (form.premultiplied): each colour becomes c * 255 / a,
@@ -17,6 +19,8 @@
 //   - Otherwise, unless an extension area vouches for the alpha: a picture whose
 //     every pixel has alpha 0 gets alpha 255 in every pixel. No one means a
 //     picture wholly transparent; writers that know no alpha leave the bytes 0.
-void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count);
+void settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count);
+
+}  // namespace texturen::detail
 
 #endif

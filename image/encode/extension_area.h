@@ -8,12 +8,16 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // The writer's extension area: software ID "texturen" and this version, the
 // attributes type 3 when `alpha` (a 32-bit picture) and 0 otherwise; every other
 // field zero, so that no time stamp makes two writes of a picture differ.
-void tga_fill_extension_area(std::uint8_t* area, bool alpha);
+void fill_extension_area(std::uint8_t* area, bool alpha);
 
 // The footer of a file whose extension area starts at `extension_offset`.
-void tga_fill_footer(std::uint8_t* footer, std::uint32_t extension_offset);
+void fill_footer(std::uint8_t* footer, std::uint32_t extension_offset);
+
+}  // namespace texturen::detail
 
 #endif

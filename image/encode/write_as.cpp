@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace texturen::detail;
+
 namespace {
 
 // The alpha bits of a 32-bit pixel, or of a 32-bit map entry, which the forms of
@@ -31,8 +33,8 @@ namespace {
 constexpr std::uint8_t ALPHA_BITS_32 = 8;
 
 // Header, the longest ID field and the largest colour map.
-constexpr std::int64_t MAX_PRELUDE = TGA_HEADER_SIZE + TGA_ID_MAX_BYTES + std::int64_t{TGA_MAP_MAX_COLOURS} * 4;
-constexpr std::int64_t EPILOGUE = TGA_EXTENSION_AREA_SIZE + TGA_FOOTER_SIZE;
+constexpr std::int64_t MAX_PRELUDE = HEADER_SIZE + TGA_ID_MAX_BYTES + std::int64_t{MAP_MAX_COLOURS} * 4;
+constexpr std::int64_t EPILOGUE = EXTENSION_AREA_SIZE + FOOTER_SIZE;
 
 // What to write, decided before anything is written.
 struct Plan {
@@ -43,14 +45,14 @@ struct Plan {
     bool run_length, top_first, mapped, tga2;
     std::uint8_t prelude[MAX_PRELUDE];  // header, ID field, colour map
     std::int64_t prelude_size;
-    TgaColourMap* map;       // or null
+    ColourMap* map;          // or null
     std::int64_t row_bound;  // the most bytes a row can take in the file
 };
 
 // The work space of the row loop.
 struct Scratch {
     std::uint8_t* row;  // a row of colour-map indices, for the run-length encoder
-    TgaRleScratch rle;
+    RleScratch rle;
 };
 
 bool has_pixels(const TgaImage* image) { return image->width > 0 && image->height > 0; }
@@ -77,10 +79,9 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     plan->tga2 = options.tga2;
     plan->map = nullptr;
     if (plan->mapped) {
-        plan->map = static_cast<TgaColourMap*>(std::malloc(sizeof(TgaColourMap)));
+        plan->map = static_cast<ColourMap*>(std::malloc(sizeof(ColourMap)));
         if (!plan->map) return TGA_ERR_MEMORY;
-        const int status =
-            tga_build_colour_map(plan->pixels, plan->width * plan->height, plan->bytes_per_pixel, plan->map);
+        const int status = build_colour_map(plan->pixels, plan->width * plan->height, plan->bytes_per_pixel, plan->map);
         if (status != TGA_OK) {
             std::free(plan->map);
             plan->map = nullptr;
@@ -88,7 +89,7 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
         }
     }
     plan->file_bytes_per_pixel = plan->mapped ? 1 : plan->bytes_per_pixel;
-    plan->row_bound = plan->run_length ? tga_rle_row_bound(plan->width, plan->file_bytes_per_pixel)
+    plan->row_bound = plan->run_length ? rle_row_bound(plan->width, plan->file_bytes_per_pixel)
                                        : plan->width * plan->file_bytes_per_pixel;
 
     std::uint8_t* h = plan->prelude;
@@ -97,19 +98,19 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     h[0] = static_cast<std::uint8_t>(id_bytes);
     h[1] = plan->mapped ? 1 : 0;  // colour-map type
     h[2] = static_cast<std::uint8_t>(plan->run_length ? type + 8 : type);
-    tga_put_le16(h + 3, 0);  // first entry index
-    tga_put_le16(h + 5, static_cast<std::uint16_t>(map_length));
+    put_le16(h + 3, 0);  // first entry index
+    put_le16(h + 5, static_cast<std::uint16_t>(map_length));
     h[7] = static_cast<std::uint8_t>(plan->mapped ? bits : 0);  // entry size
-    tga_put_le16(h + 8, 0);                                     // x origin
-    tga_put_le16(h + 10, 0);                                    // y origin
-    tga_put_le16(h + 12, static_cast<std::uint16_t>(plan->width));
-    tga_put_le16(h + 14, static_cast<std::uint16_t>(plan->height));
+    put_le16(h + 8, 0);                                         // x origin
+    put_le16(h + 10, 0);                                        // y origin
+    put_le16(h + 12, static_cast<std::uint16_t>(plan->width));
+    put_le16(h + 14, static_cast<std::uint16_t>(plan->height));
     h[16] = static_cast<std::uint8_t>(plan->mapped ? 8 : bits);
     // Null options are tga_write's bytes, which declare no alpha bits.
     const bool alpha_bits = given && bits == 32;
     h[17] =
         static_cast<std::uint8_t>((plan->top_first ? TGA_DESCRIPTOR_TOP_FIRST : 0) | (alpha_bits ? ALPHA_BITS_32 : 0));
-    std::int64_t at = TGA_HEADER_SIZE;
+    std::int64_t at = HEADER_SIZE;
     if (id_bytes > 0) std::memcpy(h + at, options.id, id_bytes);
     at += static_cast<std::int64_t>(id_bytes);
     if (plan->mapped) {
@@ -142,7 +143,7 @@ bool init_scratch(const Plan& plan, Scratch* scratch) {
         scratch->row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(plan.width)));
         if (!scratch->row) return false;
     }
-    if (tga_rle_scratch_init(&scratch->rle, plan.width)) return true;
+    if (rle_scratch_init(&scratch->rle, plan.width)) return true;
     std::free(scratch->row);
     scratch->row = nullptr;
     return false;
@@ -150,7 +151,7 @@ bool init_scratch(const Plan& plan, Scratch* scratch) {
 
 void free_scratch(Scratch* scratch) {
     std::free(scratch->row);
-    if (scratch->rle.cost) tga_rle_scratch_free(&scratch->rle);
+    if (scratch->rle.cost) rle_scratch_free(&scratch->rle);
 }
 
 // Row `file_row` of the file (0 first) into `out`, which has room for
@@ -163,16 +164,16 @@ std::size_t encode_row(const Plan& plan, std::int64_t file_row, Scratch* scratch
         // Indices: where they are written when they go in as they are, else where
         // the encoder reads them.
         std::uint8_t* indices = plan.run_length ? scratch->row : out;
-        tga_map_pixels(plan.map, source, plan.width, indices);
+        pixels_to_indices(plan.map, source, plan.width, indices);
         if (!plan.run_length) return static_cast<std::size_t>(plan.width);
-        return tga_rle_encode_row(indices, plan.width, 1, out, &scratch->rle);
+        return rle_encode_row(indices, plan.width, 1, out, &scratch->rle);
     }
     // The encoder reads memory order and writes file order itself.
-    if (plan.run_length) return tga_rle_encode_row(source, plan.width, plan.bytes_per_pixel, out, &scratch->rle);
+    if (plan.run_length) return rle_encode_row(source, plan.width, plan.bytes_per_pixel, out, &scratch->rle);
     if (plan.bytes_per_pixel > 1) {
-        tga_swap_red_blue(out, source, row_bytes, plan.bytes_per_pixel);
+        swap_red_blue(out, source, row_bytes, plan.bytes_per_pixel);
     } else {
-        tga_copy_bytes(out, source, row_bytes);
+        copy_bytes(out, source, row_bytes);
     }
     return static_cast<std::size_t>(row_bytes);
 }
@@ -180,12 +181,12 @@ std::size_t encode_row(const Plan& plan, std::int64_t file_row, Scratch* scratch
 // The extension area and the footer, for a file whose extension area starts at
 // `offset`.
 void fill_epilogue(const Plan& plan, std::int64_t offset, std::uint8_t* out) {
-    tga_fill_extension_area(out, plan.bytes_per_pixel == 4);
-    tga_fill_footer(out + TGA_EXTENSION_AREA_SIZE, static_cast<std::uint32_t>(offset));
+    fill_extension_area(out, plan.bytes_per_pixel == 4);
+    fill_footer(out + EXTENSION_AREA_SIZE, static_cast<std::uint32_t>(offset));
 }
 
-// Writes the file a piece at a time from `staging` (page-aligned, TGA_PAGE_BYTES +
-// TGA_WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
+// Writes the file a piece at a time from `staging` (page-aligned, PAGE_BYTES +
+// WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
 // at the page offset its first byte has in the file, for the reason tga_write
 // gives: the kernel's copy is slow when source and file are a few bytes apart
 // modulo the page.
@@ -196,7 +197,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
         if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged))
             return false;
         position += staged;
-        piece = staging + tga_page_offset(position);
+        piece = staging + page_offset(position);
         staged = 0;
         return true;
     };
@@ -204,7 +205,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
     staged = plan.prelude_size;
     for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
         staged += static_cast<std::int64_t>(encode_row(plan, r, scratch, piece + staged));
-        if (staged >= TGA_WRITE_PIECE_BYTES && !flush()) return false;
+        if (staged >= WRITE_PIECE_BYTES && !flush()) return false;
     }
     if (plan.tga2) {
         fill_epilogue(plan, position + staged, piece + staged);
@@ -215,19 +216,18 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
 
 int write_file(const char* path, const Plan& plan, Scratch* scratch) {
     if (!path) return TGA_ERR_OPEN;
-    const std::int64_t staging_size = TGA_PAGE_BYTES + TGA_WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
+    const std::int64_t staging_size = PAGE_BYTES + WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
     auto* staging = static_cast<std::uint8_t*>(std::aligned_alloc(
-        TGA_PAGE_BYTES,
-        static_cast<std::size_t>((staging_size + TGA_PAGE_BYTES - 1) / TGA_PAGE_BYTES * TGA_PAGE_BYTES)));
+        PAGE_BYTES, static_cast<std::size_t>((staging_size + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES)));
     if (!staging) return TGA_ERR_MEMORY;
-    TgaOutput out;
-    if (!tga_open_output(path, &out)) {
+    Output out;
+    if (!open_output(path, &out)) {
         std::free(staging);
         return TGA_ERR_OPEN;
     }
     const bool ok = write_pieces(out.file, plan, scratch, staging);
     std::free(staging);
-    return tga_close_output(&out, path, ok);
+    return close_output(&out, path, ok);
 }
 
 }  // namespace
@@ -256,7 +256,7 @@ int tga_encode(const TgaImage* image, const TgaWriteOptions* options, std::uint8
     if (status != TGA_OK) return status;
     const std::int64_t bound = file_bound(plan);
     Scratch scratch;
-    std::uint8_t* out = static_cast<std::uint64_t>(bound) < SIZE_MAX / 2 ? tga_alloc_pixels(bound) : nullptr;
+    std::uint8_t* out = static_cast<std::uint64_t>(bound) < SIZE_MAX / 2 ? alloc_pixels(bound) : nullptr;
     if (!out || !init_scratch(plan, &scratch)) {
         std::free(out);
         free_plan(&plan);
@@ -264,15 +264,15 @@ int tga_encode(const TgaImage* image, const TgaWriteOptions* options, std::uint8
     }
     // An uncompressed file fills its whole buffer: its pages are had in one call;
     // an encoded one, usually far smaller, a piece at a time as the rows reach them.
-    if (!plan.run_length) tga_prefault(out, bound);
+    if (!plan.run_length) prefault(out, bound);
     std::memcpy(out, plan.prelude, static_cast<std::size_t>(plan.prelude_size));
     std::int64_t at = plan.prelude_size;
     std::int64_t faulted = 0;  // of an encoded file: its pages had so far, a piece ahead of the rows
     for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
         if (plan.run_length && at + plan.row_bound > faulted) {
-            const std::int64_t ahead = at + plan.row_bound + TGA_WRITE_PIECE_BYTES;
+            const std::int64_t ahead = at + plan.row_bound + WRITE_PIECE_BYTES;
             const std::int64_t upto = ahead < bound ? ahead : bound;
-            tga_prefault(out + faulted, upto - faulted);
+            prefault(out + faulted, upto - faulted);
             faulted = upto;
         }
         at += static_cast<std::int64_t>(encode_row(plan, r, &scratch, out + at));

@@ -48,6 +48,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <texturen/version.h>
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -130,8 +131,8 @@ TGA_API TgaImage* tga_load(const char* path);
 //   descriptor counts alpha bits (bits 0-3 not 0), and then A is 255 or 0 as their
 //   top bit is set or not; 16-bit grey-scale always; 15-bit never. The alpha is
 //   straight, not premultiplied, in every result.
-//   A TGA 2.0 extension area (found through the footer "TRUEVISION-XFILE.") has
-//   its say by its attributes type: 1 and 2 (undefined alpha) make the result
+//   A TGA 2.0 extension area (found through the footer "TRUEVISION-XFILE.")
+//   decides the alpha by its attributes type: 1 and 2 (undefined alpha) make the result
 //   opaque, 24-bit or 8-bit grey-scale, and so does 0 (no alpha) unless the
 //   descriptor counts alpha bits, whose count then wins; 3 (alpha) keeps it; 4
 //   (premultiplied alpha) keeps it with each colour divided by its alpha, c * 255
@@ -159,9 +160,7 @@ TGA_API TgaImage* tga_load(const char* path);
 //   TGA_ERR_MEMORY    the pixel buffer or the decoder's scratch cannot be had
 // A pipe or another input that is not a regular file is read to its end first:
 // every input gives what a regular file of the same bytes gives, the TGA 2.0
-// footer included. An uncompressed 8-bit grey, 24- or 32-bit file stored left to
-// right costs what tga_load costs, and a 32-bit one a look at its alpha, bottom
-// row first, up to the first pixel whose alpha is not 0.
+// footer included.
 TGA_API TgaImage* tga_decode(const char* path);
 
 // Decodes the TGA file whose `size` bytes lie at `data` (read out of an archive, a
@@ -247,12 +246,10 @@ typedef struct TgaInfo {
 } TgaInfo;
 
 // Fills `info` with what the file at `path` declares, without decoding its pixels.
-// A file larger than a small one (96 KiB) is read only where its parts lie: the
-// header and the ID field, and, when the file holds a footer, the footer and the
-// extension area; a smaller one is read whole, with one read, as the readers read
-// it. A pipe or another file that is not a regular one is read to its end first,
-// into memory, so that it gives what a file of the same bytes gives. Keeps nothing: `info` is the caller's, wholly overwritten, its
-// padding too, so that two records compare with memcmp.
+// A pipe or another file that is not a regular one is read to its end first, into
+// memory, so that it gives what a file of the same bytes gives. Keeps nothing:
+// `info` is the caller's, wholly overwritten, its padding too, so that two records
+// compare with memcmp.
 // Returns the query's own status (load_status is tga_load's):
 //   TGA_OK          the file holds the whole header (the fields above are set)
 //   TGA_ERR_READ    the file ends inside the header, or a read fails (a directory);
@@ -386,6 +383,13 @@ TGA_API const char* tga_status_text(int status);
 // The name of a status code's macro ("TGA_ERR_OPEN"), for logs and scripts.
 // Static storage; "unknown" for codes it does not know, never null.
 TGA_API const char* tga_status_name(int status);
+
+// The version of the library that runs, as TEXTUREN_VERSION_NUMBER counts it
+// (major * 10000 + minor * 100 + patch): TEXTUREN_VERSION_NUMBER is the version of
+// the header a program was compiled with, this the one it was linked or loaded
+// with. Within one major version a newer library takes every program built
+// against an older header.
+TGA_API int32_t tga_version(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,9 @@ made here that holds the built module alone (GDK_PIXBUF_MODULE_FILE).
 
     test_gdk_pixbuf.py --module MODULE --query-loaders TOOL [--preload ASAN] --run PROGRAM DIR...
         runs PROGRAM (tests/probes/pixbuf_feed.c) over every file under the DIRs
+    test_gdk_pixbuf.py --module MODULE --query-loaders TOOL [--preload ASAN] --truncate PROGRAM
+        runs PROGRAM (tests/probes/pixbuf_truncate.c): a file cut short by another
+        thread while gdk_pixbuf_new_from_file reads it, in many runs
     test_gdk_pixbuf.py --module MODULE --query-loaders TOOL --memory-decode PROBE DIR...
         GdkPixbuf from Python: every file under the DIRs by file, by a loader fed
         in random pieces and a byte at a time, and by MIME type, against what
@@ -75,6 +78,13 @@ class Run(unittest.TestCase):
     def test_program(self):
         make_cache()
         result = subprocess.run([ARGS.run] + files_under(ARGS.dirs), stdout=subprocess.PIPE, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+
+class Truncate(unittest.TestCase):
+    def test_a_file_cut_short_during_the_read_gives_an_error_or_a_picture_never_a_signal(self):
+        make_cache()
+        result = subprocess.run([ARGS.truncate, WORK, "40"], stdout=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 0, result.stdout)
 
 
@@ -285,10 +295,11 @@ def main():
     parser.add_argument("--preload", help="the sanitizer's runtime, for a module built with it")
     parser.add_argument("--run")
     parser.add_argument("--memory-decode")
-    parser.add_argument("dirs", nargs="+")
+    parser.add_argument("--truncate")
+    parser.add_argument("dirs", nargs="*")
     ARGS, rest = parser.parse_known_args()
     os.environ.pop("GDK_PIXBUF_MODULEDIR", None)
-    suite = Run if ARGS.run else Python
+    suite = Run if ARGS.run else Truncate if ARGS.truncate else Python
     try:
         program = unittest.main(argv=[sys.argv[0]] + rest, defaultTest=suite.__name__, exit=False)
     finally:

@@ -24,13 +24,22 @@ if [ "$2" = --shared ]; then
 else
   build=$2
 fi
+# The build tree before any install, as the README's library section builds
+# against a clone: pkg-config takes texturen-uninstalled.pc from the build
+# directory, which names the tree's own library and the sources' header.
+tree_libdir=$(PKG_CONFIG_PATH=$build pkg-config --variable=libdir texturen) ||
+  fail "pkg-config finds no texturen in the build tree $build"
+expect "the build tree's libdir" "$build/image" "$tree_libdir"
+readme_example "$(PKG_CONFIG_PATH=$build pkg-config --cflags --libs texturen)" \
+  "$build/textur.tga" "$tree_libdir"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # What arrived: the programs alone in bin (no test, benchmark or fuzz target),
-# the public header alone, the library under the name a Debian user expects.
+# the public header and its version header alone, the library under the name a Debian user expects.
 expect "installed programs" "texturen tgatool" "$(ls "$prefix/bin" | tr '\n' ' ' | sed 's/ $//')"
-expect "installed headers" "./texturen/tga.h" "$(cd "$prefix/include" && find . -type f)"
+expect "installed headers" "./texturen/tga.h ./texturen/version.h" \
+  "$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ' | sed 's/ $//')"
 libdir=$(dirname "$(find "$prefix" -name texturen.pc)")
 libdir=${libdir%/pkgconfig}
 major=${version%%.*}

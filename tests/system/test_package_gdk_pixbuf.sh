@@ -33,6 +33,7 @@ for dependency in "texturen (= $version)" 'libgdk-pixbuf-2.0-0 (>= ' 'libglib2.0
   [[ $depends == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
 done
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
+[[ $(field Description | head -n 1) == *gdk-pixbuf* ]] || fail "the synopsis does not name gdk-pixbuf: $(field Description | head -n 1)"
 
 moduledir=$(pkg-config --variable gdk_pixbuf_moduledir gdk-pixbuf-2.0)
 module=$moduledir/libpixbufloader-tga.so

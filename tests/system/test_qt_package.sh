@@ -5,7 +5,10 @@
 # plugins: installed, the stock plugins are moved aside, also one whose package
 # comes after, and Qt reads TGA files through this plugin by suffix and by
 # content; removed, the stock plugins are back at their names and read again.
-# Then lintian's verdict on each package.
+# Installed among every other image plugin of this machine, Qt's own content
+# detection gives the files real tools write to this plugin, at least as many
+# as to the stock plugins, and icons and cursors to Qt's icon plugin.
+# Then each package's synopsis, and lintian's verdict on each package.
 #
 #     tests/system/test_qt_package.sh PACKAGE_DIR BUILD_DIR
 set -euo pipefail
@@ -48,6 +51,12 @@ pixels = bytes([0x80, 0, 0x00, 1, 0x00, 2, 0x80, 3]) + bytes([0x84, 1]) + bytes(
 open(sys.argv[1], "wb").write(header + colour_map + pixels)
 PY
 
+# TGA files as ImageMagick, Pillow and tgatool write them and headers they do
+# not write, most beginning as a cursor's directory does; an icon and a cursor.
+pictures=$work/pictures
+/usr/bin/python3 "$(dirname "$0")/desktop_pictures.py" "$pictures" "$build/tools/tgatool"
+read_right() { grep -c '^by content: tga same$' || true; }
+
 for deb in "$packages"/qt*-image-formats-plugin-texturen_*.deb; do
   package=$(dpkg-deb --field "$deb" Package)
   major=${package:2:1}
@@ -75,12 +84,36 @@ tga: yes
 by suffix: tga same
 by content: tga same" "$("$reader" "$root/$plugins" "$picture")"
 
+  # Among every other image plugin of this machine's Qt, by content. Qt 5 asks
+  # the plugins in the order of their file names, Qt 6 in the order its folder
+  # lists them, which no name sets: there a file that begins as a cursor's
+  # directory may go to the icon plugin first.
+  for other in /"$plugins"/imageformats/*.so; do
+    [ -e "$root/$plugins/imageformats/${other##*/}" ] || [ -e "$root/$plugins/texturen-diverted/${other##*/}" ] ||
+      ln -s "$other" "$root/$plugins/imageformats/"
+  done
+  stock=$("$reader" "/$plugins" "$pictures"/*.tga 2>/dev/null | read_right)
+  ours=$("$reader" "$root/$plugins" "$pictures"/*.tga 2>/dev/null | grep '^by content:')
+  [ "$(read_right <<<"$ours")" -ge "$stock" ] ||
+    fail "by content fewer files read right than by the stock plugins ($stock): $ours"
+  tga_files=("$pictures"/*.tga)
+  for i in "${!tga_files[@]}"; do
+    file=${tga_files[$i]}
+    [ "$major" = 5 ] || [ "$(head -c 4 "$file" | od -A n -t x1 | tr -d ' ')" != 00000200 ] || continue
+    expect "by content: ${file##*/}" "by content: tga same" "$(sed -n "$((i + 1))p" <<<"$ours")"
+  done
+  expect "an icon and a cursor" "by suffix: ico differs
+by content: ico differs
+by suffix: ico differs
+by content: ico differs" "$("$reader" "$root/$plugins" "$pictures/icon.ico" "$pictures/cursor.cur" | tail -n 4)"
+  find "$root/$plugins/imageformats" -type l -delete
+
   in_root --remove "$package"
   for stock in libqtga.so kimg_tga.so; do
     [ -e "$root/$plugins/imageformats/$stock" ] || fail "$stock is not back after removal"
     [ ! -e "$root/$plugins/texturen-diverted/$stock" ] || fail "$stock's diverted name remains"
   done
-  [ ! -e "$root/$plugins/imageformats/libtexturen-tga.so" ] || fail "the plugin remains after removal"
+  [ ! -e "$root/$plugins/imageformats/image-texturen-tga.so" ] || fail "the plugin remains after removal"
   [ ! -e "$root/$plugins/texturen-diverted" ] || fail "the folder of the diverted plugins remains"
   expect "diversions after removal" "" "$(dpkg-divert --admindir="$admin" --list | grep "by $package" || true)"
   view=$("$reader" "$root/$plugins" "$picture" 2>/dev/null)  # the stock plugins' complaints
@@ -92,6 +125,8 @@ by content: tga same" "$("$reader" "$root/$plugins" "$picture")"
     ! grep -qx 'by suffix: tga same' <<<"$view" || fail "removed: a stock plugin reads the file right: $view"
   fi
 
+  synopsis=$(dpkg-deb --field "$deb" Description | head -n 1)
+  [[ $synopsis == *"Qt $major"* ]] || fail "$package's synopsis does not name Qt $major: $synopsis"
   lintian_out=$(lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true)
   [ -z "$lintian_out" ] || fail "lintian on $package: $lintian_out"
 done

@@ -179,7 +179,7 @@ TEST_F(Tgatool, ConvertRefusesAsCopyDoes) {
         {{"convert", "--colour-map", "colours.tga", "out.tga"},
          "out.tga: the picture has more than 256 colours: a colour map holds 256"},
         {{"convert", "--rle", "f24.tga", nowhere},
-         nowhere + ": the file could not be opened: No such file or directory"},
+         nowhere + ": the output could not be made: there is no directory no/such/directory"},
         {{"convert", "--tga2", "f24.tga", "/dev/full"},
          "/dev/full: the file could not be written completely: No space left on device"},
     };

@@ -253,6 +253,8 @@ class Interrupted(unittest.TestCase):
     def assert_all_gone(self, show, what):
         self.assertEqual(self.shows.programs_within(2), [], what)
         self.assertEqual(self.shows.left_behind(), [], what)
+        # Nor a part of the frame beside its name.
+        self.assertEqual([name for name in os.listdir(self.shows.dir) if name.startswith("frame.png.")], [], what)
 
     def signal_at_random(self, arguments, span, viewer=None, runs=RUNS):
         for run in range(runs):

@@ -72,13 +72,14 @@ inline Bytes f16_file(bool alpha) {
 // every other field zero, and the footer that points at it.
 inline Bytes with_extension_area(Bytes file, std::uint8_t attributes) {
     const std::size_t area = file.size();
-    file.resize(area + TGA_EXTENSION_AREA_SIZE, 0);
-    file[area] = TGA_EXTENSION_AREA_SIZE & 0xff;
-    file[area + 1] = TGA_EXTENSION_AREA_SIZE >> 8;
-    file[area + TGA_EXT_ATTRIBUTES_TYPE_OFFSET] = attributes;
+    file.resize(area + texturen::detail::EXTENSION_AREA_SIZE, 0);
+    file[area] = texturen::detail::EXTENSION_AREA_SIZE & 0xff;
+    file[area + 1] = texturen::detail::EXTENSION_AREA_SIZE >> 8;
+    file[area + texturen::detail::EXT_ATTRIBUTES_TYPE_OFFSET] = attributes;
     for (int k = 0; k < 4; ++k) file.push_back(static_cast<std::uint8_t>(area >> (8 * k)));
     file.insert(file.end(), 4, 0);  // no developer area
-    file.insert(file.end(), TGA_FOOTER_SIGNATURE, TGA_FOOTER_SIGNATURE + sizeof TGA_FOOTER_SIGNATURE);
+    file.insert(file.end(), texturen::detail::FOOTER_SIGNATURE,
+                texturen::detail::FOOTER_SIGNATURE + sizeof texturen::detail::FOOTER_SIGNATURE);
     return file;
 }
 

@@ -12,12 +12,12 @@
 
 // How a child is started.
 struct ChildSetup {
-    std::string program;                // the file to run
+    std::string program;                 // the file to run
     std::vector<std::string> arguments;  // its argv, the name it goes by first
     std::vector<std::string> settings;   // NAME=value: set in its environment, over tgatool's
-    std::string directory;              // where it runs; empty: where tgatool does
-    bool quiet = false;                 // standard input, output and error on /dev/null
-    int keep = -1;                      // a descriptor of tgatool's it keeps open, by the same number
+    std::string directory;               // where it runs; empty: where tgatool does
+    bool quiet = false;                  // standard input, output and error on /dev/null
+    int keep = -1;                       // a descriptor of tgatool's it keeps open, by the same number
 };
 
 // A child started and not yet waited for; one still running when its record

@@ -59,6 +59,19 @@ ShortLine picture_line(const char* file, const TgaInfo& info, bool viewer_takes)
             false};
 }
 
+ShortLine read_picture_line(const char* file, const TgaImage& read, const char* format, const char* coding,
+                            std::int64_t size) {
+    const int bits = read.bits_per_pixel;
+    return {file,
+            {std::to_string(read.width) + "x" + std::to_string(read.height),
+             bits == 8    ? "grey"
+             : bits == 24 ? "colour"
+                          : "colour with alpha",
+             std::to_string(bits) + "-bit", format, coding, std::to_string(size) + " bytes",
+             "viewer refuses it: tgatool copy mends it"},
+            false};
+}
+
 ShortLine reason_line(const char* file, const std::string& reason) { return {file, {reason}, true}; }
 
 void print_short_lines(const std::vector<ShortLine>& lines) {

@@ -36,7 +36,7 @@ std::atomic<unsigned long> registrations{0};
 std::atomic<bool> ending{false};
 
 struct sigaction original[SIGNAL_COUNT];
-bool handled[SIGNAL_COUNT];  // set once, before any handler can run
+bool handled[SIGNAL_COUNT];  // taken by end_by; set once, before any handler can run
 
 sigset_t interrupt_set() {
     sigset_t set;
@@ -85,7 +85,7 @@ void install() {
     handler.sa_mask = interrupt_set();  // one signal at a time
     for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
         sigaction(SIGNALS[i], nullptr, &original[i]);
-        handled[i] = original[i].sa_handler != SIG_IGN;
+        handled[i] = (original[i].sa_flags & SA_SIGINFO) == 0 && original[i].sa_handler == SIG_DFL;
         if (handled[i]) sigaction(SIGNALS[i], &handler, nullptr);
     }
 }

@@ -9,8 +9,9 @@
 #include <signal.h>
 
 // Installs, once, the handlers of INT, TERM, HUP and QUIT that run every undo
-// registered, the newest first, and then end tgatool by the signal. A signal
-// that was ignored when tgatool started (nohup) stays ignored.
+// registered, the newest first, and then end tgatool by the signal. Only where
+// a signal has its default action: one ignored when tgatool started (as nohup
+// ignores HUP) stays ignored.
 void install_interrupt_handlers();
 
 // Registers `undo(what)` to be run when a signal ends tgatool: it runs inside a

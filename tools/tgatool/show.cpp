@@ -7,6 +7,7 @@
 #include "show.h"
 
 #include "children.h"
+#include "input.h"
 #include "interrupt.h"
 #include "panorama_environment.h"
 #include "photo_environment.h"
@@ -29,10 +30,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+extern const Command SHOW_COMMAND;
+
 namespace {
+
+enum ShowOption { AS_IS, PANORAMA, PNG };
+
+const Option OPTIONS[] = {
+    flag_option(AS_IS, "--as-is", 0,
+                "PICTURE is laid on unchanged, as a sphere map made elsewhere would be: at most 1024 pixels on its "
+                "longer side (a larger one shrinks, each pixel the mean of those it covers), transparent parts white"),
+    flag_option(PANORAMA, "--panorama", 0,
+                "PICTURE is an equirectangular panorama (360 x 180 degrees), reflected all round as 'tgatool "
+                "reflect --panorama' does"),
+    text_option(PNG, "--png", "OUT", 0,
+                "no window: the viewer runs on a private Xvfb (the xvfb package) that lets in only show and the "
+                "viewer, and its first drawn frame is saved as the PNG file OUT (a name ending in .png)"),
+};
 
 // Laid on as it is: a camera's 24 megapixels cost memory and start-up time and
 // show no more on a teapot.
@@ -218,31 +236,29 @@ bool start_viewer(const std::string& viewer, const std::string& directory, const
     return start_child(setup, child);
 }
 
-int run_show(const Arguments& arguments) {
+namespace {
+
+int run(const Arguments& arguments) {
     Mode mode = Mode::photo;
     const char* png = nullptr;
-    for (const CommandOption& option : arguments.options) {
-        const Mode wanted = std::strcmp(option.name, "--as-is") == 0      ? Mode::as_is
-                            : std::strcmp(option.name, "--panorama") == 0 ? Mode::panorama
-                                                                          : mode;
-        if (std::strcmp(option.name, "--png") == 0) {
+    for (const GivenOption& given : arguments.options) {
+        if (given.id == PNG) {
             // A frame is a file to keep, not a stream: "-" is refused, not a file of that name.
-            if (is_standard_stream(option.value))
-                return command_usage_error("show", "show: --png takes the name of a PNG file, not '-'");
+            if (is_standard_stream(given.value))
+                return command_usage_error(SHOW_COMMAND, "show: --png takes the name of a PNG file, not '-'");
             // As convert names its outputs: a PNG file ends in .png.
-            if (!names_png(option.value))
-                return command_usage_error("show", std::string("show: --png writes a PNG file, so its name ends in "
-                                                               ".png, which '") +
-                                                       option.value + "' does not");
-            png = option.value;
-        } else if (mode != Mode::photo && wanted != mode) {
-            return command_usage_error("show", "show: --as-is and --panorama exclude each other");
-        } else {
-            mode = wanted;
+            if (!names_png(given.value))
+                return command_usage_error(SHOW_COMMAND, std::string("show: --png writes a PNG file, so its name "
+                                                                     "ends in .png, which '") +
+                                                             given.value + "' does not");
+            png = given.value;
+            continue;
         }
+        const Mode wanted = given.id == AS_IS ? Mode::as_is : Mode::panorama;
+        if (mode != Mode::photo && wanted != mode)
+            return command_usage_error(SHOW_COMMAND, "show: --as-is and --panorama exclude each other");
+        mode = wanted;
     }
-    // Before the first thing that must not outlive show.
-    install_interrupt_handlers();
     const char* picture = arguments.files[0];
     // The picture first: a missing file is the first thing to mend.
     Texture texture = make_texture(picture, mode);
@@ -286,3 +302,26 @@ int run_show(const Arguments& arguments) {
     if (status == VIEWER_REFUSED) report(picture, "the viewer could not use the texture made of it");
     return status;
 }
+
+}  // namespace
+
+extern const Command SHOW_COMMAND = {
+    "show",
+    "[--as-is | --panorama] [--png OUT]",
+    "PICTURE",
+    "shows the teapot with PICTURE in its metal, in the viewer's window",
+    "Makes the texture of PICTURE (any picture tgatool reads) in a private temporary directory, runs the viewer "
+    "texturen there, and removes the directory when the viewer ends. By default PICTURE is a photo standing behind "
+    "the camera, reflected as 'tgatool reflect' reflects it.\n",
+    "The viewer is $TEXTUREN_VIEWER when set, else the texturen beside tgatool, else a build tree's own for that "
+    "tree's tgatool, else the one installed with it, else the first on the PATH. Without a display (DISPLAY unset) "
+    "and without --png, show says so and does nothing. INT, TERM, HUP or QUIT end the viewer (and the Xvfb), "
+    "remove the directory, then end show by that signal.\n",
+    "Exit status: 0 when the viewer's window was closed (with --png: the frame was saved), else the viewer's own "
+    "(255: it could not use the texture); 1 when PICTURE was refused, there is no display or no viewer, or no "
+    "frame could be saved; 2 a usage error.\n",
+    TAKES_STREAMS,
+    OPTIONS,
+    std::size(OPTIONS),
+    run,
+};

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char COOKIE_NAME[] = "MIT-MAGIC-COOKIE-1";
-constexpr std::size_t COOKIE_BYTES = 16;  // the cookie's own size, as xauth makes them
+constexpr std::size_t COOKIE_BYTES = 16;       // the cookie's own size, as xauth makes them
 constexpr unsigned short ANY_FAMILY = 0xffff;  // FamilyWild: any address
 
 bool random_bytes(char* bytes, std::size_t count) {
