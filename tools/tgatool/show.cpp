@@ -52,10 +52,6 @@ const Option OPTIONS[] = {
                 "viewer, and its first drawn frame is saved as the PNG file OUT (a name ending in .png)"),
 };
 
-// Laid on as it is: a camera's 24 megapixels cost memory and start-up time and
-// show no more on a teapot.
-constexpr int AS_IS_SIDE = 1024;
-
 enum class Mode { photo, panorama, as_is };
 
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
