@@ -229,13 +229,16 @@ class Python(unittest.TestCase):
         rgb.fill(0)
         source.composite(rgb, 0, 0, min(5, source.get_width()), min(3, source.get_height()), 0, 0, 1, 1,
                          self.GdkPixbuf.InterpType.NEAREST, 255)
+        # Wholly transparent, its colours still there: it reads back so, not opaque.
+        clear = self.GdkPixbuf.Pixbuf.new(self.GdkPixbuf.Colorspace.RGB, True, 8, 7, 3)
+        clear.fill(0x40805000)
         cases = [
             ([], [], 2, 0x00),
             (["compression"], ["rle"], 10, 0x00),
             (["origin"], ["top"], 2, 0x20),
             (["compression", "origin", "id"], ["rle", "top", "texturen"], 10, 0x20),
         ]
-        for picture in (source, opaque, rgb):
+        for picture in (source, opaque, rgb, clear):
             for keys, values, image_type, top in cases:
                 with self.subTest(alpha=picture.get_has_alpha(), keys=keys, values=values):
                     path = os.path.join(WORK, "saved.tga")

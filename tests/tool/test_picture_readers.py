@@ -274,12 +274,12 @@ class Readers(unittest.TestCase):
         with self.subTest("reflect"):
             done = self.tool("reflect", "png-named.tga", "map.tga")
             self.assertEqual((done.returncode, done.stderr), (0, ""))
-        with self.subTest("convert --to"):
+        with self.subTest("convert --to"):  # a JPEG's TGA file is named .tga
             os.mkdir(self.path("to"))
             picture.save(self.path("b.jpg"))
             done = self.tool("convert", "--to", "to", "png-named.tga", "b.jpg")
             self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertEqual(sorted(os.listdir(self.path("to"))), ["b.jpg", "png-named.tga"])
+            self.assertEqual(sorted(os.listdir(self.path("to"))), ["b.tga", "png-named.tga"])
 
     def test_info_reports_what_a_picture_is_and_what_was_read(self):
         colour_picture("RGBA").save(self.path("a.png"))

@@ -11,11 +11,15 @@
 #include <string>
 
 // Runs `job` (a status as a command's: EXIT_OK or EXIT_REFUSED, and its
-// messages through report) for every file, writing it to the batch's DIR under its
-// own name or over itself, on batch.jobs threads. Then says on stderr how many
-// files were `done` ("converted") and repeats each refused file's messages.
+// messages through report) for every file `named`, writing it to the batch's DIR
+// under its own name (NAME.tga for a name that is neither TGA's nor PNG's) or
+// over itself, on batch.jobs threads. A file named twice is done once; a job
+// whose output is another's, or whose input another replaces, is refused, and
+// so is --in-place on a picture of another format than its name gives. Then
+// says on stderr how many files were `done` ("converted") and repeats each
+// refused file's messages.
 // Returns EXIT_OK when every file was written, else EXIT_REFUSED.
-int run_batch(const Batch& batch, const std::vector<const char*>& files, const char* done,
+int run_batch(const Batch& batch, const std::vector<const char*>& named, const char* done,
               const std::function<int(const char* in, const char* out)>& job);
 
 // `job` for the command's IN and OUT, or, with --to or --in-place, run_batch's

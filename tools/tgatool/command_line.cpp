@@ -32,6 +32,13 @@ const Option BATCH_OPTIONS[] = {
 constexpr const char* BATCH_INTRODUCTION =
     " [OPTIONS] FILE... --to DIR' or '--in-place', the files done side by side on every core:";
 constexpr const char* BATCH_DETAILS =
+    "With --to each FILE keeps its name in DIR, as NAME.tga when that name ends\n"
+    "otherwise than in .tga or .png (photo.jpg becomes DIR/photo.tga; a .png name\n"
+    "is written as PNG). --in-place replaces each FILE once its new file is\n"
+    "complete, and refuses a picture its name would misname (a JPEG, a PNG named\n"
+    "*.tga, a TGA file named *.png), which --to writes instead. A file named twice\n"
+    "(or through a link) is done once; two FILEs that would be written to one file,\n"
+    "or a FILE that another one's output replaces, are refused.\n\n"
     "On a terminal a progress line shows the files and bytes done, the rate and the\n"
     "time left. The end says how many files were written and repeats the reason of\n"
     "each refused FILE, which stays as it was; the exit status is then 1.\n";

@@ -57,6 +57,7 @@ struct Report {
     bool is_picture;
     PictureFormat picture_format;
     PictureFacts picture;
+    bool unreadable;  // its bytes could not be had: a directory, a read that failed
 };
 
 const char* image_type_name(int type) {
@@ -99,6 +100,9 @@ std::string alpha_text(const TgaInfo& info) {
 // status text; a success needs saying what succeeded, and whether the viewer can
 // show what was read: a 16-bit picture reads, but the viewer does not show it.
 std::string status_meaning(const Report& report) {
+    // TGA_ERR_READ stands for a file cut short and for one that cannot be read at
+    // all; the line says which, as the reason does.
+    if (report.unreadable && report.info.load_status == TGA_ERR_READ) return "the file could not be read";
     if (report.info.load_status != TGA_OK) return tga_status_text(report.info.load_status);
     if (report.refusal.empty()) return "the viewer's reader reads the file";
     return "the viewer's reader reads the file, but the viewer cannot show it";
@@ -179,21 +183,56 @@ void print_text(const Report& report) {
     if (!report.remedy.empty()) std::printf("  remedy           %s\n", report.remedy.c_str());
 }
 
-// A JSON string: quotes, backslashes and control characters escaped; other bytes,
-// such as the UTF-8 of a file name, as they are.
+// The length of the valid UTF-8 sequence at the start of `text` (`left` bytes),
+// or 0 when it begins none: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF.
+std::size_t utf8_sequence(const unsigned char* text, std::size_t left) {
+    const unsigned char lead = text[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (left < length || text[1] < low || text[1] > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (text[i] < 0x80 || text[i] > 0xbf) return 0;
+    return length;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; UTF-8 as it
+// is; every other byte (a file name need not be UTF-8) as \u00XX, the character
+// of the byte's value, so that any parser takes the string.
 std::string json_string(const char* text) {
     std::string out = "\"";
-    for (const char* c = text; *c; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t size = std::strlen(text);
+    for (std::size_t at = 0; at < size;) {
+        const unsigned char byte = bytes[at];
         if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += *c;
-        } else if (byte < 0x20) {
+            out += static_cast<char>(byte);
+            ++at;
+        } else if (byte < 0x80 && byte >= 0x20) {
+            out += static_cast<char>(byte);
+            ++at;
+        } else if (const std::size_t length = byte < 0x80 ? 0 : utf8_sequence(bytes + at, size - at)) {
+            out.append(text + at, length);
+            at += length;
+        } else {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out += escaped;
-        } else {
-            out += *c;
+            ++at;
         }
     }
     return out + "\"";
@@ -292,7 +331,7 @@ int run(const Arguments& arguments) {
     for (std::size_t i = 0; i < arguments.files.size(); ++i) {
         const char* file = arguments.files[i];
         const FileBytes bytes(file);
-        Report report{file, {}, false, nullptr, nullptr, "", "", false, {}, {}};
+        Report report{file, {}, false, nullptr, nullptr, "", "", false, {}, {}, !bytes.readable()};
         // A file whose bytes cannot be had (a directory, one that cannot be
         // opened) is asked of by its path, so that the module says why in its
         // own words.
@@ -382,7 +421,8 @@ extern const Command INFO_COMMAND = {
 #if TEXTUREN_PICTURES
     ", and a PNG, JPEG or WebP picture's has a picture object beside them"
 #endif
-    ".\n"
+    ". Its strings are UTF-8: a byte that is not part of valid UTF-8 (a file name need not be) is written as "
+    "\\u00XX, the character of the byte's value.\n"
     "\n"
     "--short and --json are two forms of the report: given both, info refuses.\n",
     "Exit status: 0 when the viewer takes every FILE, 1 when it refuses one, 2 a usage error.\n",

@@ -40,9 +40,12 @@ constexpr const char* TOOL_DETAILS =
     "that name): 'tgatool convert --rle - - <a.tga >b.tga'. '--' ends the options.\n"
     "An OUT whose name ends in .png (in any case) is written as a PNG file of the\n"
     "same pixels, for which convert's forms of TGA file are refused; any other OUT\n"
-    "as TGA. An OUT that is there already is replaced only once its new file is\n"
-    "complete, keeping its permissions; a symbolic link is written through to its\n"
-    "file and stays a link.\n"
+    "as TGA. Every OUT is written as a new file beside it, NAME.tgatool-XXXXXX.partial,\n"
+    "and renamed to its name only once complete: a failed write, a full disk or\n"
+    "a stop (INT, TERM and HUP remove the new file; only KILL can leave it) leaves\n"
+    "the file that was there, or none. A file that is there keeps its\n"
+    "permissions, but its name gets a new file: its other hard links keep the old\n"
+    "picture. A symbolic link is written through to its file and stays a link.\n"
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 

@@ -49,10 +49,14 @@ int command_usage_error(const Command& command, const std::string& message);
 // How messages name "-" as an output.
 constexpr const char* STANDARD_OUTPUT = "standard output";
 
-// Writes the file `out` through `write`. A symbolic link is followed to the file it
-// names, which is written (the link stays a link); a file that is there already,
-// the input among them, is replaced by a new one written beside it and renamed
-// over it only once complete, with the old one's permissions.
+// Writes the file `out` through `write`, which writes a whole file at the path it
+// is given and returns a status code. The picture goes into a new file beside
+// `out` (temporaries.h), renamed to `out` only once complete: a stop or a failed
+// write leaves the file that was there, or none where there was none. A file
+// that is there keeps its permissions, but the name gets a new file: its other
+// hard links keep the old picture. A symbolic link is followed to the file it
+// names, which is written (the link stays a link); a device or a FIFO is written
+// where it is.
 int write_over(const char* out, const std::function<int(const char*)>& write);
 
 // The directory of `path`: "." for a bare name, "/" for one at the root.
@@ -64,9 +68,11 @@ bool names_png(const char* path);
 // Writes `image` (one of the forms tga_decode gives) as `out`: to standard output
 // for "-", as TGA with `options`; for a name ending in .png as a PNG file of the
 // same pixels (the options are TGA's: a command refuses them first); else as TGA
-// with `options`, through write_over. Null options give tga_write's bytes. When
-// it fails, says why.
-int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options);
+// with `options`, through write_over. Null options give tga_write's bytes. A TGA
+// file keeps `kept`'s ID field and extension area, when not null, as
+// tga_write_with keeps them. When it fails, says why.
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options,
+                  const TgaInfo* kept = nullptr);
 
 // Writes `pixels` (taken over, and freed) in tga_write's form as `out`, through
 // write_picture.

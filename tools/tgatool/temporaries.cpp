@@ -1,0 +1,208 @@
+// The new files being written, and the signals that remove them.
+
+#include "temporaries.h"
+
+#include "tgatool.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct LiveTemporary {
+    std::string path;
+    LiveTemporary* previous;
+    LiveTemporary* next;
+};
+
+namespace {
+
+// The signals that stop a program at a user's wish (^C, kill, a closed terminal).
+constexpr int STOPS[] = {SIGINT, SIGTERM, SIGHUP};
+
+constexpr const char* MARK = ".tgatool-";
+constexpr const char* SUFFIX = ".partial";
+constexpr int NAME_LETTERS = 6;
+constexpr int TRIES = 100;
+
+// The temporaries there are. A thread changes the list only while it holds the
+// lock with the stop signals blocked, so that a handler never waits for the
+// thread it runs on; the handler takes the lock and keeps it, so that from then
+// on no temporary is made, renamed or forgotten before the process ends.
+std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
+LiveTemporary* first_live = nullptr;
+
+sigset_t stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int stop : STOPS) sigaddset(&set, stop);
+    return set;
+}
+
+// The lock, with the stop signals blocked on this thread while it is held; both
+// undone when it goes. A system call's time at most.
+class ListLock {
+public:
+    ListLock() {
+        const sigset_t stops = stop_signals();
+        pthread_sigmask(SIG_BLOCK, &stops, &before_);
+        while (list_lock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~ListLock() {
+        list_lock.clear(std::memory_order_release);
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
+void add_live(LiveTemporary* live) {
+    live->previous = nullptr;
+    live->next = first_live;
+    if (first_live) first_live->previous = live;
+    first_live = live;
+}
+
+void drop_live(LiveTemporary* live) {
+    if (live->previous) {
+        live->previous->next = live->next;
+    } else {
+        first_live = live->next;
+    }
+    if (live->next) live->next->previous = live->previous;
+}
+
+// Removes every temporary, then ends the process as the signal's default action
+// would, so that the parent sees the signal. Only async-signal-safe calls.
+extern "C" void on_stop(int signal_number) {
+    while (list_lock.test_and_set(std::memory_order_acquire)) {
+        // Another thread holds it, for a moment (never this one: the signal is
+        // blocked on a thread while it holds it).
+    }
+    for (const LiveTemporary* live = first_live; live; live = live->next) unlink(live->path.c_str());
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal_number, &default_action, nullptr);
+    raise(signal_number);  // pending while the handler blocks it
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);  // delivered here: the process ends
+    _exit(128 + signal_number);
+}
+
+// Where a signal has its default action, on_stop takes it; a signal ignored (as
+// nohup ignores SIGHUP) or handled by someone else stays so.
+void take_stop_signals() {
+    for (const int stop : STOPS) {
+        struct sigaction current {};
+        if (sigaction(stop, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = on_stop;
+        action.sa_mask = stop_signals();  // a second stop waits for the first's end
+        sigaction(stop, &action, nullptr);
+    }
+}
+
+// Letters for a name no other file has, from the kernel's random bytes (or, when
+// there are none to be had, a count mixed with the time).
+std::string random_letters() {
+    static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> count{0};
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (count.fetch_add(1) * 0x9e3779b97f4a7c15u) ^ static_cast<std::uint64_t>(getpid());
+    }
+    std::string letters;
+    for (int i = 0; i < NAME_LETTERS; ++i, bits /= sizeof LETTERS - 1) letters += LETTERS[bits % (sizeof LETTERS - 1)];
+    return letters;
+}
+
+}  // namespace
+
+bool temporary_create(const std::string& target, Temporary* temporary) {
+    static std::once_flag handlers;
+    std::call_once(handlers, take_stop_signals);
+    auto* live = new LiveTemporary{};
+    // NAME.tgatool-XXXXXX.partial; for a name that leaves no room for that, a
+    // name of its own in the same directory.
+    std::string directory = directory_of(target);
+    bool short_name = false;
+    for (int tries = 0; tries < TRIES; ++tries) {
+        live->path = (short_name ? directory + "/tgatool-" : target + MARK) + random_letters() + SUFFIX;
+        int descriptor = -1;
+        {
+            const ListLock lock;
+            descriptor = open(live->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (descriptor >= 0) add_live(live);
+        }
+        if (descriptor >= 0) {
+            temporary->path = live->path;
+            temporary->descriptor = descriptor;
+            temporary->live = live;
+            if (fstat(descriptor, &temporary->identity) != 0) temporary->identity = {};
+            return true;
+        }
+        if (errno == ENAMETOOLONG && !short_name) {
+            short_name = true;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    const int error = errno;
+    delete live;
+    errno = error;
+    return false;
+}
+
+bool temporary_commit(Temporary* temporary, const std::string& target, int mode) {
+    // On the disk before the name changes: a crash then finds the old file or the
+    // new one, never a name whose blocks were not yet written.
+    bool ok = fdatasync(temporary->descriptor) == 0 &&
+              (mode < 0 || fchmod(temporary->descriptor, static_cast<mode_t>(mode)) == 0);
+    int error = errno;
+    if (ok) {
+        const ListLock lock;
+        ok = rename(temporary->path.c_str(), target.c_str()) == 0;
+        error = errno;
+        if (ok) drop_live(temporary->live);
+    }
+    if (!ok) {
+        temporary_discard(temporary);
+        errno = error;
+        return false;
+    }
+    close(temporary->descriptor);
+    delete temporary->live;
+    *temporary = Temporary{};
+    return true;
+}
+
+void temporary_discard(Temporary* temporary) {
+    if (!temporary->live) return;
+    {
+        const ListLock lock;
+        struct stat now;
+        if (lstat(temporary->path.c_str(), &now) == 0 && now.st_dev == temporary->identity.st_dev &&
+            now.st_ino == temporary->identity.st_ino)
+            unlink(temporary->path.c_str());
+        drop_live(temporary->live);
+    }
+    close(temporary->descriptor);
+    delete temporary->live;
+    *temporary = Temporary{};
+}
