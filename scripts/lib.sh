@@ -26,7 +26,7 @@ TEXTUREN_TEST_PACKAGES=(
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev clang-format clang-tidy
   dpkg-dev file lintian man-db strace
-  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info libglib2.0-bin
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
   qtbase5-dev qt6-base-dev qt5-image-formats-plugins qt6-image-formats-plugins kimageformat-plugins
   lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 chromium
