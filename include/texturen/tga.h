@@ -268,6 +268,33 @@ TGA_API int tga_info(const char* path, TgaInfo* info);
 // pointer into it. Returns as tga_info; TGA_ERR_OPEN for null data.
 TGA_API int tga_info_memory(const void* data, size_t size, TgaInfo* info);
 
+// What tga_decode makes of a file, told from the query's record alone: the form
+// of its result and the status it gives before reading any pixel. A plain record,
+// nothing to free.
+typedef struct TgaForm {
+    // TGA_OK, or the refusal tga_decode gives for the file: by its header, or for a
+    // file too short for the pixels it declares (TGA_ERR_READ). On TGA_OK the
+    // decode can still fail while reading the pixels: an index outside the colour
+    // map, run-length packets that end early, a read or the pixel buffer failing.
+    int32_t status;
+    // The result as tga_decode gives it (TgaImage's image_type and
+    // bits_per_pixel): 3 and 8, 2 and 24, or 2 and 32. Set whenever the header
+    // allows a picture, TGA_ERR_READ for a short file included; 0 otherwise.
+    uint8_t image_type;
+    uint8_t bits_per_pixel;
+    bool alpha;          // the result's fourth byte is the file's alpha (32 bits)
+    bool premultiplied;  // its colours come divided by that alpha (extension area type 4)
+    // Why, on a refusal, as tga_decode's record would say it; "" on TGA_OK.
+    char reason[TGA_REASON_SIZE];
+} TgaForm;
+
+// Fills `form` from `info`, a record that tga_info or tga_info_memory filled, by
+// tga_decode's rules (see there): the header, the extension area's attributes type
+// and the file's size decide, and nothing is read. Returns TGA_OK, or TGA_ERR_TYPE
+// for a null pointer (nothing set). A record whose query could not read the file
+// (file_size -1) gives the status and reason tga_decode gives for it.
+TGA_API int tga_decode_form(const TgaInfo* info, TgaForm* form);
+
 // Writes `pixels` (laid out as in a TgaImage, width * height * (bits / 8) bytes) to a
 // new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
 // bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
