@@ -48,7 +48,7 @@ try {
 const texture = defaultTexture();
 scene.setTexture(texture.data, texture.width, texture.height, texture.channels);
 scene.draw();
-say('The default texture. Drop a picture on the page; the arrow keys turn the teapot.', 'ready');
+say('Drop a picture on the page; the arrow keys turn the teapot.', 'ready');
 
 window.addEventListener('keydown', (event) => {
   if (!scene.turn(event.key)) return;

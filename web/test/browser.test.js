@@ -6,68 +6,37 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chromium } from 'playwright-core';
-
+import { launch, serve, waitFor as waitForState, web } from '../scripts/browser.mjs';
 import { decode, encode } from '../src/index.js';
-import { build, tgatool, web } from './native.js';
+import { build, tgatool } from './native.js';
 
 const scratch = mkdtempSync(join(tmpdir(), 'texturen-web-'));
 const WIDTH = 800;
 const HEIGHT = 600;
 
-// Chromium as Debian installs it, on the PATH.
-function chromiumPath() {
-  for (const dir of (process.env.PATH ?? '').split(':')) {
-    const path = join(dir, 'chromium');
-    if (dir && existsSync(path)) return path;
-  }
-  throw new Error('chromium is not on the PATH (Debian\'s package chromium)');
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.tga': 'application/octet-stream', '.png': 'image/png' };
-let server;
-let origin;
+let site;
 let browser;
 let page;
 
 before(async () => {
-  // web/ as a static file server serves it: the page and the package beside it.
-  server = createServer((request, response) => {
-    const path = normalize(join(web, decodeURIComponent(new URL(request.url, 'http://page').pathname)));
-    if (!path.startsWith(web) || !existsSync(path) || !statSync(path).isFile()) return response.writeHead(404).end();
-    response.writeHead(200, { 'content-type': TYPES[extname(path)] ?? 'application/octet-stream' });
-    createReadStream(path).pipe(response);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  site = await serve();
+  browser = await launch();
   page = await browser.newPage({ viewport: { width: 820, height: 660 } });
   page.on('pageerror', (error) => console.error('page:', error));
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  site?.close();
   rmSync(scratch, { recursive: true, force: true });
 });
 
-async function waitFor(state) {
-  await page.waitForFunction((wanted) => ['ready', 'refused', 'failed'].includes(document.body.dataset.state) &&
-    document.body.dataset.state === wanted, state, { timeout: 60000 }).catch(async (error) => {
-    throw new Error(`${error.message}; the page says: ${await page.textContent('#status')}`);
-  });
-}
+const waitFor = (state) => waitForState(page, state);
 
 // The canvas's frame: R, G, B, A, rows bottom first, as glReadPixels reads the viewer's.
 async function frame() {
@@ -154,7 +123,7 @@ function photo() {
 }
 
 test('the page draws the default frame, as the native viewer draws it', async () => {
-  await page.goto(`${origin}/page/index.html`);
+  await page.goto(`${site.origin}/page/index.html`);
   await waitFor('ready');
   const renderer = await page.evaluate(() => {
     const gl = document.querySelector('#view').getContext('webgl2');
@@ -217,7 +186,38 @@ test('the package decodes in a Web Worker', async () => {
     let text = '';
     for (const byte of data) text += String.fromCharCode(byte);
     return { width, height, data: btoa(text) };
-  }, { url: `${origin}/src/index.js`, base64: Buffer.from(bytes).toString('base64') });
+  }, { url: `${site.origin}/src/index.js`, base64: Buffer.from(bytes).toString('base64') });
   assert.deepEqual([result.width, result.height], [320, 200]);
   assert.ok(Buffer.from(result.data, 'base64').equals(Buffer.from(decode(bytes).data)));
+});
+
+test('three.js and Babylon.js draw a TGA texture through the loaders the right way up', { timeout: 120000 }, async () => {
+  // Opaque, its four corners distinct.
+  const width = 7;
+  const height = 4;
+  const picture = { width, height, data: new Uint8ClampedArray(width * height * 4) };
+  for (let i = 0; i < width * height; i++) picture.data.set([i * 9, 250 - i * 7, (i * 61) & 255, 255], i * 4);
+  const files = {
+    'bottom-left.tga': encode(picture),
+    'top-left-rle.tga': encode(picture, { runLength: true, topFirst: true }),
+  };
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(web, 'test', name), bytes);
+  execFileSync(tgatool, ['convert', join(web, 'test', 'bottom-left.tga'), join(web, 'test', 'same.png')]);
+  try {
+    await page.goto(`${site.origin}/test/engines.html`);
+    await waitFor('ready');
+    for (const name of Object.keys(files)) {
+      const drawn = await page.evaluate((url) => window.drawWithThree(url), `/test/${name}`);
+      assert.deepEqual([drawn.width, drawn.height], [width, height]);
+      assert.ok(Buffer.from(drawn.data, 'base64').equals(Buffer.from(picture.data)), `three.js draws ${name} as it is seen`);
+    }
+    const png = await page.evaluate((url) => window.readWithBabylon(url), '/test/same.png');
+    for (const name of Object.keys(files)) {
+      const held = await page.evaluate((url) => window.readWithBabylon(url), `/test/${name}`);
+      assert.deepEqual([held.width, held.height], [width, height]);
+      assert.equal(held.data, png.data, `Babylon.js holds ${name} as it holds the same picture's PNG`);
+    }
+  } finally {
+    for (const name of [...Object.keys(files), 'same.png']) rmSync(join(web, 'test', name), { force: true });
+  }
 });
