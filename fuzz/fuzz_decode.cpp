@@ -9,7 +9,8 @@
 // is also decoded from memory, straight from libFuzzer's buffer of exactly its
 // size, from the file through the decoder's stream (which a file this small
 // would otherwise not take), and through a pipe, and each must give the record
-// that the file gave.
+// that the file gave; and tga_decode_form must tell from the query's record what
+// the decode gave.
 
 #include "fuzz_file.h"
 #include "fuzz_record.h"
@@ -313,6 +314,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_same(streamed);
     TgaImage* piped = counting_allocations(&largest, [&] { return decode_through_pipe(data, size); });
     if (piped) check_same(piped);
+
+    // The query's record told the same: the status unless the pixels refused the
+    // file, and the result's form.
+    TgaInfo info;
+    TgaForm form;
+    tga_info_memory(size > 0 ? data : &no_bytes, size, &info);
+    FUZZ_CHECK(tga_decode_form(&info, &form) == TGA_OK);
+    FUZZ_CHECK(form.status == image->status || (form.status == TGA_OK && image->status != TGA_OK));
+    if (form.status != TGA_OK) FUZZ_CHECK(std::strcmp(form.reason, image->reason) == 0);
+    if (image->status == TGA_OK) {
+        FUZZ_CHECK(form.image_type == image->image_type && form.bits_per_pixel == image->bits_per_pixel);
+    }
 
     // Written by tga_write, the picture loads back the same through both readers.
     if (image->status == TGA_OK) fuzz_check_written_back(image, out, {tga_load, tga_decode});
