@@ -1,6 +1,7 @@
-// The decoder's entry points: tga_decode and tga_decode_memory, for every kind of
-// TGA file, through one source of bytes (decode/sources.h) and one way from the
-// header to the result.
+// The decoder's entry points: tga_decode and tga_decode_memory, and the same
+// with the caller's options (tga_decode_with, tga_decode_memory_with), for every
+// kind of TGA file, through one source of bytes (decode/sources.h) and one way
+// from the header to the result.
 //
 // The routes inside exist for speed, each measured by the benchmark:
 //   - a small regular file read whole, with one read, then decoded from memory
@@ -32,10 +33,19 @@
 
 namespace {
 
+// The caller's limit on the result's pixel bytes (0: none), and what a refused
+// result would have taken.
+struct PixelLimit {
+    std::uint64_t most;
+    std::uint64_t wanted;
+};
+
+std::uint64_t most_pixel_bytes(const TgaDecodeOptions* options) { return options ? options->max_pixel_bytes : 0; }
+
 // Everything after the source is open: the header, the form, the pixels by the
 // reader's path or the packet driver. Returns the status; sets image->pixels only
 // on success, and then the result's type and depth.
-int decode_from(Source& in, TgaFileHeader* header, TgaImage* image) {
+int decode_from(Source& in, TgaFileHeader* header, TgaImage* image, PixelLimit* limit) {
     int status = tga_take_header(in, header, image);
     Form form{};
     if (status == TGA_OK) status = tga_form_from_header(*header, &form);
@@ -43,6 +53,14 @@ int decode_from(Source& in, TgaFileHeader* header, TgaImage* image) {
     if (status == TGA_OK) status = tga_read_to_end(in);
     if (status != TGA_OK) return status;
     tga_heed_extension_area(in, *header, &form);
+    // The result's size is known now, before a pixel is read or its buffer reserved.
+    const std::uint64_t result_bytes = static_cast<std::uint64_t>(header->width) *
+                                       static_cast<std::uint64_t>(header->height) *
+                                       static_cast<std::uint64_t>(form.out_bytes);
+    if (limit->most != 0 && result_bytes > limit->most) {
+        limit->wanted = result_bytes;
+        return TGA_ERR_MEMORY;
+    }
     std::uint8_t* pixels = nullptr;
     status = tga_rows_as_they_lie(form) ? tga_read_pixel_block(in, *header, form.out_bytes, &pixels)
                                         : tga_decode_packets(in, *header, form, &pixels);
@@ -56,28 +74,39 @@ int decode_from(Source& in, TgaFileHeader* header, TgaImage* image) {
 
 }  // namespace
 
-TgaImage* tga_decode(const char* path) {
+TgaImage* tga_decode_with(const char* path, const TgaDecodeOptions* options) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
     Source in;
     TgaFileHeader header{};
+    PixelLimit limit{most_pixel_bytes(options), 0};
     image->status = tga_open_source(path, &in);
-    if (image->status == TGA_OK) image->status = decode_from(in, &header, image);
-    tga_explain(image, tga_refusal_of(in, header, false));
-    tga_close_source(&in);
-    return image;
-}
-
-TgaImage* tga_decode_memory(const void* data, size_t size) {
-    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-    if (!image) return nullptr;
-    Source in;
-    TgaFileHeader header{};
-    tga_memory_source(static_cast<const std::uint8_t*>(data), size, &in);
-    image->status = data ? decode_from(in, &header, image) : TGA_ERR_OPEN;
+    if (image->status == TGA_OK) image->status = decode_from(in, &header, image, &limit);
     TgaRefusal refusal = tga_refusal_of(in, header, false);
-    refusal.memory = true;
+    refusal.pixel_limit = limit.most;
+    refusal.pixel_bytes = limit.wanted;
     tga_explain(image, refusal);
     tga_close_source(&in);
     return image;
 }
+
+TgaImage* tga_decode_memory_with(const void* data, size_t size, const TgaDecodeOptions* options) {
+    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+    if (!image) return nullptr;
+    Source in;
+    TgaFileHeader header{};
+    PixelLimit limit{most_pixel_bytes(options), 0};
+    tga_memory_source(static_cast<const std::uint8_t*>(data), size, &in);
+    image->status = data ? decode_from(in, &header, image, &limit) : TGA_ERR_OPEN;
+    TgaRefusal refusal = tga_refusal_of(in, header, false);
+    refusal.memory = true;
+    refusal.pixel_limit = limit.most;
+    refusal.pixel_bytes = limit.wanted;
+    tga_explain(image, refusal);
+    tga_close_source(&in);
+    return image;
+}
+
+TgaImage* tga_decode(const char* path) { return tga_decode_with(path, nullptr); }
+
+TgaImage* tga_decode_memory(const void* data, size_t size) { return tga_decode_memory_with(data, size, nullptr); }

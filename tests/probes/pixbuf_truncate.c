@@ -38,8 +38,8 @@ static void make_picture(void) {
     file_bytes = malloc(file_size);
     if (!file_bytes) exit(1);
     guchar* at = file_bytes;
-    const guchar header[18] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, SIDE & 0xff, SIDE >> 8, SIDE & 0xff, SIDE >> 8,
-                               32, 8};
+    const guchar header[18] = {0, 0, 10, 0,           0,         0,           0,         0,  0,
+                               0, 0, 0,  SIDE & 0xff, SIDE >> 8, SIDE & 0xff, SIDE >> 8, 32, 8};
     memcpy(at, header, sizeof header);
     at += sizeof header;
     unsigned seed = 1;
