@@ -7,6 +7,14 @@
 // everything the read allocates hangs off a plain record the caller releases. A
 // warning that the data is damaged or ends early (where libjpeg would go on with
 // grey blocks) ends the read too: a broken file is refused, not shown half grey.
+//
+// The rows are decoded into memory that grows as they come, as stored, top row
+// first, and made the record's only once all are there: a small file that
+// declares a large picture (its sides cost it four bytes) costs the rows its data
+// fills before it ends, not the picture it declares. A progressive file keeps
+// every coefficient in libjpeg's memory from the start, so its size is checked
+// against what its data can hold first (a bit at least for each block of one of
+// its components, in the scan of their first coefficients).
 
 #include "exif_orientation.h"
 #include "readers.h"
@@ -20,6 +28,7 @@
 // jerror.h's codes depend on what jpeglib.h's configuration says was built.
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +38,11 @@ namespace {
 
 constexpr const char* FORMAT = "JPEG";
 
-// Rows libjpeg decodes into the strip before they are placed.
+// Rows libjpeg decodes at a time.
 constexpr int STRIP_ROWS = 16;
+
+// The rows the growing buffer first has room for: it doubles from there.
+constexpr std::size_t FIRST_ROWS = 64;
 
 // The EXIF data's marker: APP1, its data beginning "Exif\0\0".
 constexpr int EXIF_MARKER = JPEG_APP0 + 1;
@@ -54,9 +66,12 @@ struct JpegRead {
     const std::uint8_t* bytes;
     std::size_t size;
     PictureFacts* facts;
-    std::int64_t most_pixels;
+    std::uint64_t most_bytes;
+    bool header_only;
     TgaImage* image;
-    std::uint8_t* strip;
+    std::uint8_t* strip;   // C, M, Y, K rows before they become R, G, B
+    std::uint8_t* stored;  // the rows decoded so far, as stored, top row first
+    std::size_t stored_room;
 };
 
 [[noreturn]] void on_error_exit(j_common_ptr decoder) {
@@ -134,6 +149,42 @@ void inks_to_colour(std::uint8_t* pixels, std::size_t count) {
     }
 }
 
+// Room for `wanted` bytes of rows, at most `whole`: the buffer doubles, so that
+// its growth costs a few copies, if any (the largest come from the system, and
+// grow where they lie).
+bool make_room(JpegRead* read, std::size_t wanted, std::size_t whole) {
+    if (wanted <= read->stored_room) return true;
+    const std::size_t first = whole / static_cast<std::size_t>(read->facts->height) * FIRST_ROWS;
+    const std::size_t room = std::min(whole, std::max({wanted, 2 * read->stored_room, first}));
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(read->stored, room));
+    if (!grown) return false;
+    read->stored = grown;
+    read->stored_room = room;
+    return true;
+}
+
+// Whether a progressive file of `size` bytes can hold every block of one of its
+// components, at a bit a block: libjpeg keeps every coefficient of such a file,
+// from the start. Arithmetic coding, which can take less than a bit a block, and
+// a sequential file, whose rows are decoded as they come, need no such check.
+bool holds_its_blocks(const jpeg_decompress_struct& decoder, std::size_t size) {
+    if (!decoder.progressive_mode || decoder.arith_code) return true;
+    std::uint64_t fewest = UINT64_MAX;
+    const std::uint64_t block_width = 8 * static_cast<std::uint64_t>(decoder.max_h_samp_factor);
+    const std::uint64_t block_height = 8 * static_cast<std::uint64_t>(decoder.max_v_samp_factor);
+    for (int c = 0; c < decoder.num_components; ++c) {
+        const jpeg_component_info& component = decoder.comp_info[c];
+        const std::uint64_t across =
+            (decoder.image_width * static_cast<std::uint64_t>(component.h_samp_factor) + block_width - 1) /
+            block_width;
+        const std::uint64_t down =
+            (decoder.image_height * static_cast<std::uint64_t>(component.v_samp_factor) + block_height - 1) /
+            block_height;
+        fewest = std::min(fewest, across * down);
+    }
+    return fewest <= 8 * static_cast<std::uint64_t>(size);
+}
+
 // Everything between setjmp and a longjmp from libjpeg: no object with a destructor.
 int read_picture(JpegRead* read) {
     jpeg_decompress_struct* decoder = &read->decoder;
@@ -145,58 +196,107 @@ int read_picture(JpegRead* read) {
     record_facts(*decoder, read->facts);
     const PictureFacts& facts = *read->facts;
     const bool turned = orientation_swaps_sides(facts.orientation);
+    const bool grey = decoder->jpeg_color_space == JCS_GRAYSCALE;
+    const int pixel_bytes = grey ? 1 : 3;
+    if (!holds_its_blocks(*decoder, read->size))
+        return picture_refuse(read->image, TGA_ERR_READ, FORMAT,
+                              "file of %zu bytes is too short to hold its %d x %d pixels", read->size, facts.width,
+                              facts.height);
     if (picture_check_size(read->image, FORMAT, turned ? facts.height : facts.width,
-                           turned ? facts.width : facts.height, read->most_pixels) != TGA_OK)
+                           turned ? facts.width : facts.height, 8 * pixel_bytes, read->most_bytes) != TGA_OK)
         return read->image->status;
-    decoder->mem->max_memory_to_use = MEMORY_A_PIXEL * static_cast<long>(read->most_pixels) + MEMORY_BESIDE;
-    decoder->out_color_space = decoder->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
-                               : facts.cmyk                               ? JCS_CMYK
-                                                                          : JCS_RGB;
+    if (read->header_only) return TGA_OK;
+    decoder->mem->max_memory_to_use = MEMORY_A_PIXEL * static_cast<long>(facts.width) * facts.height + MEMORY_BESIDE;
+    decoder->out_color_space = grey ? JCS_GRAYSCALE : facts.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(decoder);
     const int stored_bytes = decoder->output_components;
-    const int pixel_bytes = stored_bytes == 4 ? 3 : stored_bytes;
-    if (picture_allocate(read->image, FORMAT, 8 * pixel_bytes) != TGA_OK) return TGA_ERR_MEMORY;
-    const std::size_t row_bytes = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(stored_bytes);
-    read->strip = static_cast<std::uint8_t*>(std::malloc(row_bytes * STRIP_ROWS));
-    if (!read->strip) return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "decoder's rows do not fit in memory");
+    const std::size_t row_bytes = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(pixel_bytes);
+    if (stored_bytes == 4) {
+        read->strip = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(facts.width) * 4 * STRIP_ROWS));
+        if (!read->strip)
+            return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "decoder's rows do not fit in memory");
+    }
+    const std::size_t height = static_cast<std::size_t>(facts.height);
     JSAMPROW rows[STRIP_ROWS];
-    for (int i = 0; i < STRIP_ROWS; ++i) rows[i] = read->strip + static_cast<std::size_t>(i) * row_bytes;
     while (decoder->output_scanline < decoder->output_height) {
-        const int first = static_cast<int>(decoder->output_scanline);
-        int got = 0;
-        while (got < STRIP_ROWS && decoder->output_scanline < decoder->output_height) {
-            const JDIMENSION n = jpeg_read_scanlines(decoder, rows + got, static_cast<JDIMENSION>(STRIP_ROWS - got));
+        const std::size_t first = decoder->output_scanline;
+        const std::size_t count = std::min<std::size_t>(STRIP_ROWS, height - first);
+        if (!make_room(read, (first + count) * row_bytes, height * row_bytes))
+            return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "picture's pixels do not fit in memory");
+        for (std::size_t i = 0; i < count; ++i)
+            rows[i] = stored_bytes == 4 ? read->strip + i * static_cast<std::size_t>(facts.width) * 4
+                                        : read->stored + (first + i) * row_bytes;
+        std::size_t got = 0;
+        while (got < count) {
+            const JDIMENSION n = jpeg_read_scanlines(decoder, rows + got, static_cast<JDIMENSION>(count - got));
             if (n == 0) return picture_refuse(read->image, TGA_ERR_READ, FORMAT, "file ends inside its pixels");
-            got += static_cast<int>(n);
+            got += n;
         }
         if (stored_bytes == 4) {
-            for (int i = 0; i < got; ++i) inks_to_colour(rows[i], static_cast<std::size_t>(facts.width));
-            // The strip's rows are placed one after another: close the gaps the inks left.
-            for (int i = 1; i < got; ++i)
-                std::memmove(read->strip + static_cast<std::size_t>(i) * (row_bytes / 4 * 3), rows[i],
-                             row_bytes / 4 * 3);
+            for (std::size_t i = 0; i < count; ++i) {
+                inks_to_colour(rows[i], static_cast<std::size_t>(facts.width));
+                std::memcpy(read->stored + (first + i) * row_bytes, rows[i], row_bytes);
+            }
         }
-        place_oriented_rows(read->image, facts.orientation, read->strip, first, got, facts.width, facts.height,
-                            pixel_bytes);
     }
+    return TGA_OK;
+}
+
+// The decoded rows, as stored, made the record's pixels, the picture as it is
+// seen, bottom row first: in place where the orientation keeps rows rows (a
+// reversal of their order, a mirror of each), else placed into a new buffer.
+int arrange_rows(JpegRead* read) {
+    TgaImage* image = read->image;
+    const PictureFacts& facts = *read->facts;
+    const auto pixel_bytes = static_cast<std::size_t>(image->bits_per_pixel / 8);
+    const std::size_t width = static_cast<std::size_t>(facts.width), height = static_cast<std::size_t>(facts.height);
+    const std::size_t row_bytes = width * pixel_bytes;
+    if (orientation_swaps_sides(facts.orientation)) {
+        if (picture_allocate(image, FORMAT) != TGA_OK) return TGA_ERR_MEMORY;
+        place_oriented_rows(image, facts.orientation, read->stored, 0, facts.height, facts.width, facts.height,
+                            static_cast<int>(pixel_bytes));
+        return TGA_OK;
+    }
+    // Stored top row first, the record bottom row first: as stored (1) and
+    // mirrored left to right (2) the rows trade places; turned half round (3)
+    // and mirrored top to bottom (4) they stay.
+    const bool reverse = facts.orientation == 1 || facts.orientation == 2;
+    const bool mirror = facts.orientation == 2 || facts.orientation == 3;
+    std::uint8_t* pixels = read->stored;
+    if (mirror) {
+        for (std::size_t y = 0; y < height; ++y) {
+            std::uint8_t* row = pixels + y * row_bytes;
+            for (std::size_t left = 0, right = width - 1; left < right; ++left, --right)
+                std::swap_ranges(row + left * pixel_bytes, row + (left + 1) * pixel_bytes, row + right * pixel_bytes);
+        }
+    }
+    if (reverse) {
+        for (std::size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(pixels + top * row_bytes, pixels + (top + 1) * row_bytes, pixels + bottom * row_bytes);
+    }
+    image->pixels = pixels;
+    read->stored = nullptr;
     return TGA_OK;
 }
 
 }  // namespace
 
-TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::int64_t most_pixels) {
+TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::uint64_t most_bytes,
+                      bool header_only) {
     TgaImage* image = picture_record();
     if (!image) return nullptr;
     JpegRead read{};
     read.bytes = bytes;
     read.size = size;
     read.facts = facts;
-    read.most_pixels = most_pixels;
+    read.most_bytes = most_bytes;
+    read.header_only = header_only;
     read.image = image;
     read.decoder.err = jpeg_std_error(&read.errors.manager);
     read.errors.manager.error_exit = on_error_exit;
     read.errors.manager.emit_message = on_message;
-    const int status = read_picture(&read);
+    int status = read_picture(&read);
+    if (status == TGA_OK && !header_only) status = arrange_rows(&read);
     if (status != TGA_OK && image->status == TGA_OK) {
         const int code = read.errors.manager.msg_code;
         if (code == JERR_NO_BACKING_STORE) {
@@ -212,5 +312,6 @@ TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts*
     }
     jpeg_destroy_decompress(&read.decoder);
     std::free(read.strip);
+    std::free(read.stored);
     return image;
 }

@@ -17,6 +17,8 @@
 
 #include "tgatool.h"
 
+#include "memory_limit.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,6 +257,18 @@ const OwnOption* find_own_option(const Command& command, const char* argument, c
     return nullptr;
 }
 
+// Every command but sample reads a picture.
+bool reads_pictures(const Command& command) { return std::strcmp(command.name, "sample") != 0; }
+
+// Whether `argument` is --max-memory, or --max-memory=VALUE (`joined` then points at VALUE).
+bool names_max_memory(const char* argument, const char** joined) {
+    const std::size_t length = std::strlen(MAX_MEMORY_OPTION);
+    *joined = nullptr;
+    if (std::strncmp(argument, MAX_MEMORY_OPTION, length) != 0) return false;
+    if (argument[length] == '=') *joined = argument + length + 1;
+    return argument[length] == '\0' || argument[length] == '=';
+}
+
 constexpr const char* TOOL_DETAILS =
     "'tgatool COMMAND --help' tells more about a command; 'tgatool --version' prints\n"
     "the version of texturen it belongs to.\n"
@@ -270,11 +284,21 @@ constexpr const char* TOOL_DETAILS =
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 
+// What every command that reads a picture says of --max-memory; %s: the default.
+constexpr const char* MEMORY_DETAILS =
+    "\n"
+    "A picture whose decoded pixels would take more than %s (width x height x\n"
+    "1, 3 or 4 bytes, as it is decoded), TGA or not, is refused before they are\n"
+    "reserved, so that a small file that declares a huge picture costs nothing:\n"
+    "  --max-memory SIZE  the most bytes of pixels a picture may take: bytes, or\n"
+    "                     K, M, G or T of them (KiB, MiB, GiB, TiB), such as 2G\n";
+
 void print_tool_help() {
     std::printf("Usage: tgatool COMMAND ARGUMENTS...\n");
     std::printf("Reads and writes TGA files of every kind with texturen's image module.\n\nCommands:\n");
     for (const Command& command : COMMANDS) std::printf("  %-24s %s\n", command.synopsis, command.summary);
     std::printf("\n%s", TOOL_DETAILS);
+    std::printf(MEMORY_DETAILS, memory_size_text(DEFAULT_MAX_MEMORY).c_str());
 }
 
 void print_version() { std::printf("tgatool (texturen) %s\n", TEXTUREN_VERSION); }
@@ -294,6 +318,7 @@ void print_command_help(const Command& command) {
     std::printf("Usage: tgatool %s\n\n%s", command.synopsis, command.details);
     const char* joined = nullptr;
     if (find_own_option(command, "--to", &joined)) std::printf(BATCH_DETAILS, command.name);
+    if (reads_pictures(command)) std::printf(MEMORY_DETAILS, memory_size_text(DEFAULT_MAX_MEMORY).c_str());
 }
 
 // Says what is wrong with the command line; the caller returns EXIT_USAGE.
@@ -329,6 +354,15 @@ int run_command(const Command& command, int argc, char** argv) {
             return EXIT_OK;
         } else if (!options_done && command.takes_json && std::strcmp(argument, "--json") == 0) {
             arguments.json = true;
+        } else if (!options_done && reads_pictures(command) && names_max_memory(argument, &joined)) {
+            // Every command that reads a picture takes it alike (memory_limit.h).
+            const char* value = joined ? joined : i + 1 < argc ? argv[++i] : nullptr;
+            if (!value || !set_max_memory(value)) {
+                const std::string message = std::string(command.name) + ": " + MAX_MEMORY_OPTION +
+                                            " takes a size such as 2G or 1536M (bytes, or K, M, G, T of them), not " +
+                                            (value ? "'" + std::string(value) + "'" : std::string("nothing"));
+                return usage_error(&command, message.c_str());
+            }
         } else if (const OwnOption* option = options_done ? nullptr : find_own_option(command, argument, &joined)) {
             if (!option->takes_value) {
                 arguments.options.push_back({option->name, nullptr});
