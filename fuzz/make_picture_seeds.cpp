@@ -5,8 +5,8 @@
 // lossless), each also cut short, so that a run starts from every reader's paths;
 // and the bombs, small files that declare huge pictures: a PNG of 32767 x 32767
 // 1-bit palette indices with transparent entries (4 bytes a pixel decoded), a
-// baseline and a progressive JPEG whose frame declares 32767 x 32767 over the
-// data of a few blocks, and a lossless WebP of 16383 x 16383 pixels of one colour
+// baseline, a progressive and an arithmetic-coded JPEG whose frame declares
+// 32767 x 32767 over the data of a few blocks, and a lossless WebP of 16383 x 16383 pixels of one colour
 // in a few dozen bytes.
 
 #include <png.h>
@@ -79,7 +79,8 @@ Bytes exif_orientation(int orientation) {
             0,   0};
 }
 
-void jpeg_seed(const char* name, int components, J_COLOR_SPACE space, bool progressive, int orientation = 0) {
+void jpeg_seed(const char* name, int components, J_COLOR_SPACE space, bool progressive, int orientation = 0,
+               bool arithmetic = false) {
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
     encoder.err = jpeg_std_error(&errors);
@@ -94,6 +95,7 @@ void jpeg_seed(const char* name, int components, J_COLOR_SPACE space, bool progr
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 90, TRUE);
     if (progressive) jpeg_simple_progression(&encoder);
+    encoder.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&encoder, TRUE);
     if (orientation != 0) {
         const Bytes exif = exif_orientation(orientation);
@@ -165,7 +167,8 @@ void jpeg_bomb(const char* name, const char* from) {
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
     std::fclose(in);
     for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
-        if (bytes[i] != 0xff || (bytes[i + 1] != 0xc0 && bytes[i + 1] != 0xc2)) continue;
+        // SOF0 (baseline), SOF2 (progressive), SOF9 (arithmetic).
+        if (bytes[i] != 0xff || (bytes[i + 1] != 0xc0 && bytes[i + 1] != 0xc2 && bytes[i + 1] != 0xc9)) continue;
         // FF Cn, a length of 2 bytes, the precision, then the height and width.
         for (const std::size_t at : {i + 5, i + 7}) {
             bytes[at] = static_cast<std::uint8_t>(BOMB_SIDE >> 8);
@@ -195,7 +198,8 @@ void webp_bomb(const char* name) {
     for (int i = 3; i >= 0; --i) bits = bits << 8 | bytes[SIDES_AT + static_cast<std::size_t>(i)];
     bits = (bits & ~((std::uint32_t{1} << 28) - 1)) | std::uint32_t(WEBP_BOMB_SIDE - 1) |
            std::uint32_t(WEBP_BOMB_SIDE - 1) << 14;
-    for (int i = 0; i < 4; ++i) bytes[SIDES_AT + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[SIDES_AT + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
     put(name, bytes);
 }
 
@@ -223,6 +227,7 @@ int main(int argc, char** argv) {
     jpeg_seed("inks.jpg", 4, JCS_CMYK, false);
     jpeg_seed("turned-6.jpg", 3, JCS_RGB, false, 6);
     jpeg_seed("turned-3.jpg", 3, JCS_RGB, true, 3);
+    jpeg_seed("arithmetic.jpg", 3, JCS_RGB, false, 0, true);
     webp_seed("lossy.webp", false, false);
     webp_seed("lossy-alpha.webp", true, false);
     webp_seed("lossless.webp", false, true);
@@ -230,6 +235,7 @@ int main(int argc, char** argv) {
     png_bomb("bomb.png");
     jpeg_bomb("bomb.jpg", "baseline.jpg");
     jpeg_bomb("bomb-progressive.jpg", "progressive.jpg");
+    jpeg_bomb("bomb-arithmetic.jpg", "arithmetic.jpg");
     webp_bomb("bomb.webp");
     return 0;
 }

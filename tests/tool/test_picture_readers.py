@@ -362,8 +362,7 @@ def refused_pictures():
         ("wide.jpg", jpeg[:sof + 5] + struct.pack(">HH", 30, 40000) + jpeg[sof + 9:],
          "the JPEG picture is 40000 x 30 pixels: tgatool takes sides of at most 32767", True),
         ("huge.jpg", jpeg[:sof + 5] + struct.pack(">HH", 30000, 30000) + jpeg[sof + 9:],
-         "the JPEG picture's 30000 x 30000 pixels take 2700000000 bytes decoded, more than the 536870912 allowed: "
-         "tgatool takes at most 512 MiB of pixels a picture, which --max-memory SIZE raises", True),
+         "the JPEG file of %d bytes is too short to hold its 30000 x 30000 pixels" % len(jpeg), True),
         ("short.webp", webp[:len(webp) // 2], "the WebP file ends early", False),
         ("short-lossy.webp", lossy[:len(lossy) // 2], "the WebP file ends early", False),
         ("damaged.webp", damaged(webp, 20), "the WebP file is damaged", True),

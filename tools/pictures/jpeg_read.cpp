@@ -8,13 +8,13 @@
 // warning that the data is damaged or ends early (where libjpeg would go on with
 // grey blocks) ends the read too: a broken file is refused, not shown half grey.
 //
-// The rows are decoded into memory that grows as they come, as stored, top row
-// first, and made the record's only once all are there: a small file that
-// declares a large picture (its sides cost it four bytes) costs the rows its data
-// fills before it ends, not the picture it declares. A progressive file keeps
-// every coefficient in libjpeg's memory from the start, so its size is checked
-// against what its data can hold first (a bit at least for each block of one of
-// its components, in the scan of their first coefficients).
+// A small file may declare a large picture: its sides cost it four bytes. Huffman
+// codes, which nearly every file has, take a bit at least for each 8 x 8 block of
+// a component a scan codes, and a whole file codes every block of one component
+// at least: a file too short for that is refused from its header, before libjpeg
+// or the record reserve anything the picture's size. Arithmetic codes can take
+// less than a bit a block, and libjpeg decodes their missing data as zeros
+// without a word: such a file is held to the caller's limit alone.
 
 #include "exif_orientation.h"
 #include "readers.h"
@@ -41,9 +41,6 @@ constexpr const char* FORMAT = "JPEG";
 // Rows libjpeg decodes at a time.
 constexpr int STRIP_ROWS = 16;
 
-// The rows the growing buffer first has room for: it doubles from there.
-constexpr std::size_t FIRST_ROWS = 64;
-
 // The EXIF data's marker: APP1, its data beginning "Exif\0\0".
 constexpr int EXIF_MARKER = JPEG_APP0 + 1;
 constexpr char EXIF_HEADER[] = "Exif\0";  // sizeof: 6, both zero bytes
@@ -69,9 +66,7 @@ struct JpegRead {
     std::uint64_t most_bytes;
     bool header_only;
     TgaImage* image;
-    std::uint8_t* strip;   // C, M, Y, K rows before they become R, G, B
-    std::uint8_t* stored;  // the rows decoded so far, as stored, top row first
-    std::size_t stored_room;
+    std::uint8_t* strip;  // rows as libjpeg decodes them, a few at a time
 };
 
 [[noreturn]] void on_error_exit(j_common_ptr decoder) {
@@ -149,34 +144,17 @@ void inks_to_colour(std::uint8_t* pixels, std::size_t count) {
     }
 }
 
-// Room for `wanted` bytes of rows, at most `whole`: the buffer doubles, so that
-// its growth costs a few copies, if any (the largest come from the system, and
-// grow where they lie).
-bool make_room(JpegRead* read, std::size_t wanted, std::size_t whole) {
-    if (wanted <= read->stored_room) return true;
-    const std::size_t first = whole / static_cast<std::size_t>(read->facts->height) * FIRST_ROWS;
-    const std::size_t room = std::min(whole, std::max({wanted, 2 * read->stored_room, first}));
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(read->stored, room));
-    if (!grown) return false;
-    read->stored = grown;
-    read->stored_room = room;
-    return true;
-}
-
-// Whether a progressive file of `size` bytes can hold every block of one of its
-// components, at a bit a block: libjpeg keeps every coefficient of such a file,
-// from the start. Arithmetic coding, which can take less than a bit a block, and
-// a sequential file, whose rows are decoded as they come, need no such check.
+// Whether a file of `size` bytes can hold every block of one of its components at
+// a bit a block, as Huffman codes take them; arithmetic codes may take less.
 bool holds_its_blocks(const jpeg_decompress_struct& decoder, std::size_t size) {
-    if (!decoder.progressive_mode || decoder.arith_code) return true;
+    if (decoder.arith_code) return true;
     std::uint64_t fewest = UINT64_MAX;
     const std::uint64_t block_width = 8 * static_cast<std::uint64_t>(decoder.max_h_samp_factor);
     const std::uint64_t block_height = 8 * static_cast<std::uint64_t>(decoder.max_v_samp_factor);
     for (int c = 0; c < decoder.num_components; ++c) {
         const jpeg_component_info& component = decoder.comp_info[c];
         const std::uint64_t across =
-            (decoder.image_width * static_cast<std::uint64_t>(component.h_samp_factor) + block_width - 1) /
-            block_width;
+            (decoder.image_width * static_cast<std::uint64_t>(component.h_samp_factor) + block_width - 1) / block_width;
         const std::uint64_t down =
             (decoder.image_height * static_cast<std::uint64_t>(component.v_samp_factor) + block_height - 1) /
             block_height;
@@ -198,84 +176,44 @@ int read_picture(JpegRead* read) {
     const bool turned = orientation_swaps_sides(facts.orientation);
     const bool grey = decoder->jpeg_color_space == JCS_GRAYSCALE;
     const int pixel_bytes = grey ? 1 : 3;
+    const int seen_width = turned ? facts.height : facts.width, seen_height = turned ? facts.width : facts.height;
+    // The sides first, then whether the data can hold them, then their bytes.
+    if (picture_check_size(read->image, FORMAT, seen_width, seen_height, 8 * pixel_bytes, PICTURE_NO_LIMIT) != TGA_OK)
+        return read->image->status;
     if (!holds_its_blocks(*decoder, read->size))
         return picture_refuse(read->image, TGA_ERR_READ, FORMAT,
                               "file of %zu bytes is too short to hold its %d x %d pixels", read->size, facts.width,
                               facts.height);
-    if (picture_check_size(read->image, FORMAT, turned ? facts.height : facts.width,
-                           turned ? facts.width : facts.height, 8 * pixel_bytes, read->most_bytes) != TGA_OK)
+    if (picture_check_size(read->image, FORMAT, seen_width, seen_height, 8 * pixel_bytes, read->most_bytes) != TGA_OK)
         return read->image->status;
     if (read->header_only) return TGA_OK;
     decoder->mem->max_memory_to_use = MEMORY_A_PIXEL * static_cast<long>(facts.width) * facts.height + MEMORY_BESIDE;
     decoder->out_color_space = grey ? JCS_GRAYSCALE : facts.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(decoder);
+    if (picture_allocate(read->image, FORMAT) != TGA_OK) return TGA_ERR_MEMORY;
     const int stored_bytes = decoder->output_components;
+    const std::size_t stored_row = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(stored_bytes);
     const std::size_t row_bytes = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(pixel_bytes);
-    if (stored_bytes == 4) {
-        read->strip = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(facts.width) * 4 * STRIP_ROWS));
-        if (!read->strip)
-            return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "decoder's rows do not fit in memory");
-    }
-    const std::size_t height = static_cast<std::size_t>(facts.height);
+    read->strip = static_cast<std::uint8_t*>(std::malloc(stored_row * STRIP_ROWS));
+    if (!read->strip) return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "decoder's rows do not fit in memory");
     JSAMPROW rows[STRIP_ROWS];
+    for (int i = 0; i < STRIP_ROWS; ++i) rows[i] = read->strip + static_cast<std::size_t>(i) * stored_row;
     while (decoder->output_scanline < decoder->output_height) {
         const std::size_t first = decoder->output_scanline;
-        const std::size_t count = std::min<std::size_t>(STRIP_ROWS, height - first);
-        if (!make_room(read, (first + count) * row_bytes, height * row_bytes))
-            return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "picture's pixels do not fit in memory");
-        for (std::size_t i = 0; i < count; ++i)
-            rows[i] = stored_bytes == 4 ? read->strip + i * static_cast<std::size_t>(facts.width) * 4
-                                        : read->stored + (first + i) * row_bytes;
         std::size_t got = 0;
-        while (got < count) {
-            const JDIMENSION n = jpeg_read_scanlines(decoder, rows + got, static_cast<JDIMENSION>(count - got));
+        while (got < STRIP_ROWS && decoder->output_scanline < decoder->output_height) {
+            const JDIMENSION n = jpeg_read_scanlines(decoder, rows + got, static_cast<JDIMENSION>(STRIP_ROWS - got));
             if (n == 0) return picture_refuse(read->image, TGA_ERR_READ, FORMAT, "file ends inside its pixels");
             got += n;
         }
         if (stored_bytes == 4) {
-            for (std::size_t i = 0; i < count; ++i) {
-                inks_to_colour(rows[i], static_cast<std::size_t>(facts.width));
-                std::memcpy(read->stored + (first + i) * row_bytes, rows[i], row_bytes);
-            }
+            for (std::size_t i = 0; i < got; ++i) inks_to_colour(rows[i], static_cast<std::size_t>(facts.width));
+            // The strip's rows are placed one after another: close the gaps the inks left.
+            for (std::size_t i = 1; i < got; ++i) std::memmove(read->strip + i * row_bytes, rows[i], row_bytes);
         }
+        place_oriented_rows(read->image, facts.orientation, read->strip, static_cast<int>(first), static_cast<int>(got),
+                            facts.width, facts.height, pixel_bytes);
     }
-    return TGA_OK;
-}
-
-// The decoded rows, as stored, made the record's pixels, the picture as it is
-// seen, bottom row first: in place where the orientation keeps rows rows (a
-// reversal of their order, a mirror of each), else placed into a new buffer.
-int arrange_rows(JpegRead* read) {
-    TgaImage* image = read->image;
-    const PictureFacts& facts = *read->facts;
-    const auto pixel_bytes = static_cast<std::size_t>(image->bits_per_pixel / 8);
-    const std::size_t width = static_cast<std::size_t>(facts.width), height = static_cast<std::size_t>(facts.height);
-    const std::size_t row_bytes = width * pixel_bytes;
-    if (orientation_swaps_sides(facts.orientation)) {
-        if (picture_allocate(image, FORMAT) != TGA_OK) return TGA_ERR_MEMORY;
-        place_oriented_rows(image, facts.orientation, read->stored, 0, facts.height, facts.width, facts.height,
-                            static_cast<int>(pixel_bytes));
-        return TGA_OK;
-    }
-    // Stored top row first, the record bottom row first: as stored (1) and
-    // mirrored left to right (2) the rows trade places; turned half round (3)
-    // and mirrored top to bottom (4) they stay.
-    const bool reverse = facts.orientation == 1 || facts.orientation == 2;
-    const bool mirror = facts.orientation == 2 || facts.orientation == 3;
-    std::uint8_t* pixels = read->stored;
-    if (mirror) {
-        for (std::size_t y = 0; y < height; ++y) {
-            std::uint8_t* row = pixels + y * row_bytes;
-            for (std::size_t left = 0, right = width - 1; left < right; ++left, --right)
-                std::swap_ranges(row + left * pixel_bytes, row + (left + 1) * pixel_bytes, row + right * pixel_bytes);
-        }
-    }
-    if (reverse) {
-        for (std::size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(pixels + top * row_bytes, pixels + (top + 1) * row_bytes, pixels + bottom * row_bytes);
-    }
-    image->pixels = pixels;
-    read->stored = nullptr;
     return TGA_OK;
 }
 
@@ -295,8 +233,7 @@ TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts*
     read.decoder.err = jpeg_std_error(&read.errors.manager);
     read.errors.manager.error_exit = on_error_exit;
     read.errors.manager.emit_message = on_message;
-    int status = read_picture(&read);
-    if (status == TGA_OK && !header_only) status = arrange_rows(&read);
+    const int status = read_picture(&read);
     if (status != TGA_OK && image->status == TGA_OK) {
         const int code = read.errors.manager.msg_code;
         if (code == JERR_NO_BACKING_STORE) {
@@ -312,6 +249,5 @@ TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts*
     }
     jpeg_destroy_decompress(&read.decoder);
     std::free(read.strip);
-    std::free(read.stored);
     return image;
 }

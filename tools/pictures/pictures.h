@@ -15,9 +15,8 @@
 // pixel: a 1-bit palette with transparent entries becomes 4 bytes a pixel); both
 // are checked from the format's header before anything the size of the picture is
 // allocated, the second refused with TGA_ERR_MEMORY. A PNG must also be long
-// enough to hold its stored pixels at deflate's best ratio; a JPEG's rows are held
-// in memory that grows as they are decoded, so that a small file that declares a
-// large picture costs only the rows its data fills. Nothing is printed.
+// enough to hold its stored pixels at deflate's best ratio, and a JPEG of Huffman
+// codes a bit for each block of one of its components. Nothing is printed.
 
 #ifndef TEXTUREN_TOOLS_PICTURES_H
 #define TEXTUREN_TOOLS_PICTURES_H

@@ -11,8 +11,8 @@
 TgaImage* png_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::uint64_t most_bytes,
                      bool header_only);
 TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::uint64_t most_bytes,
-                     bool header_only);
+                      bool header_only);
 TgaImage* webp_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::uint64_t most_bytes,
-                     bool header_only);
+                      bool header_only);
 
 #endif

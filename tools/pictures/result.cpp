@@ -32,8 +32,8 @@ int picture_check_size(TgaImage* image, const char* format, std::int64_t width, 
                               "picture is %lld x %lld pixels: tgatool takes sides of "
                               "at most %d",
                               static_cast<long long>(width), static_cast<long long>(height), PICTURE_LARGEST_SIDE);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
-                                static_cast<std::uint64_t>(bits / 8);
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(bits / 8);
     if (bytes > most_bytes)
         return picture_refuse(image, TGA_ERR_MEMORY, format,
                               "picture's %lld x %lld pixels take %llu bytes decoded, more than the %llu allowed",

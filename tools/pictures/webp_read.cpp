@@ -59,8 +59,8 @@ TgaImage* webp_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts*
         picture_refuse(image, TGA_ERR_TYPE, FORMAT, "file is an animation: tgatool reads still pictures");
         return image;
     }
-    if (picture_check_size(image, FORMAT, features.width, features.height, features.has_alpha ? 32 : 24,
-                           most_bytes) != TGA_OK ||
+    if (picture_check_size(image, FORMAT, features.width, features.height, features.has_alpha ? 32 : 24, most_bytes) !=
+            TGA_OK ||
         header_only || picture_allocate(image, FORMAT) != TGA_OK)
         return image;
     const std::size_t stride = static_cast<std::size_t>(image->width) * (image->bits_per_pixel / 8);

@@ -299,7 +299,8 @@ int run_info(const Arguments& arguments) {
         TgaImage* decoded = nullptr;
         const TgaDecodeOptions options = decode_options();
         if (report.is_picture) {
-            decoded = picture_describe(report.picture_format, bytes.data(), bytes.size(), &report.picture, max_memory());
+            decoded =
+                picture_describe(report.picture_format, bytes.data(), bytes.size(), &report.picture, max_memory());
             const bool read = decoded && decoded->status == TGA_OK;
             report.refusal = read      ? std::string("a ") + report.format + " picture, not a TGA file"
                              : decoded ? refusal_reason(*decoded)

@@ -61,7 +61,7 @@ std::string refusal_reason(const TgaImage& refused) {
     const std::uint64_t most = static_cast<std::uint64_t>(refused.width < 0 ? 0 : refused.width) *
                                static_cast<std::uint64_t>(refused.height < 0 ? 0 : refused.height) * MOST_PIXEL_BYTES;
     if (refused.status == TGA_ERR_MEMORY && most > limit)
-        reason += ": tgatool takes at most " + memory_size_text(limit) + " of pixels a picture, which " + MAX_MEMORY_OPTION +
-                  " SIZE raises";
+        reason += ": tgatool takes at most " + memory_size_text(limit) + " of pixels a picture, which " +
+                  MAX_MEMORY_OPTION + " SIZE raises";
     return reason;
 }
