@@ -19,6 +19,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 double decode_seconds(const Picture& p) {
@@ -33,9 +35,9 @@ double decode_seconds(const Picture& p) {
 
 // The same with the AVX2 forms at most, for the VBMI ones' gain.
 double decode_avx2_seconds(const Picture& p) {
-    tga_pin_kernels(TgaKernels::avx2);
+    pin_kernels(Kernels::avx2);
     const double seconds = decode_seconds(p);
-    tga_pin_kernels(TgaKernels::vbmi);
+    pin_kernels(Kernels::vbmi);
     return seconds;
 }
 

@@ -10,15 +10,17 @@
 #include <cstdint>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 double grey_seconds(const Picture& p, bool plain) {
     TgaImage* image = image_of(p);
-    tga_pin_kernels(plain ? TgaKernels::plain : TgaKernels::vbmi);
+    pin_kernels(plain ? Kernels::plain : Kernels::vbmi);
     const double start = bench_now();
     tga_to_grey(image);
     const double seconds = bench_now() - start;
-    tga_pin_kernels(TgaKernels::vbmi);
+    pin_kernels(Kernels::vbmi);
     if (image->bits_per_pixel != 8) bench_fail("tga_to_grey did nothing", p.label);
     tga_free(image);
     return seconds;

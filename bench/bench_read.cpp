@@ -19,6 +19,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 // Two buffers as large as the largest picture read, touched when the rows are
@@ -69,9 +71,9 @@ double load_seconds(const Picture& p) {
 
 // The same with the AVX2 forms at most, for the VBMI ones' gain.
 double load_avx2_seconds(const Picture& p) {
-    tga_pin_kernels(TgaKernels::avx2);
+    pin_kernels(Kernels::avx2);
     const double seconds = load_seconds(p);
-    tga_pin_kernels(TgaKernels::vbmi);
+    pin_kernels(Kernels::vbmi);
     return seconds;
 }
 

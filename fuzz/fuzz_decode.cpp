@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -305,9 +307,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An empty input may come without a buffer; null data means no input at all.
     static const std::uint8_t no_bytes = 0;
     check_same(counting_allocations(&largest, [&] { return tga_decode_memory(size > 0 ? data : &no_bytes, size); }));
-    tga_set_whole_file_limit(0);
+    set_whole_file_limit(0);
     TgaImage* streamed = counting_allocations(&largest, [&] { return tga_decode(in.path.c_str()); });
-    tga_set_whole_file_limit(-1);
+    set_whole_file_limit(-1);
     check_same(streamed);
     TgaImage* piped = counting_allocations(&largest, [&] { return decode_through_pipe(data, size); });
     if (piped) check_same(piped);

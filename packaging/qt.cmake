@@ -21,7 +21,7 @@ foreach(major IN LISTS TEXTUREN_QT_MAJORS)
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_DEPENDS "texturen (= ${PROJECT_VERSION}-${debian_revision})")
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SUGGESTS "")
-  set(CPACK_DEBIAN_${COMPONENT}_DESCRIPTION "TGA image plugin for Qt ${major}, from texturen
+  set(CPACK_DEBIAN_${COMPONENT}_DESCRIPTION "TGA reader for Qt ${major} programs: an image plugin, from texturen
 Reads every TGA file (colour-mapped, true-colour and grey-scale, uncompressed
 or run-length encoded, any origin, 15- to 32-bit, TGA 2.0 alpha) in Qt ${major}
 programs: image viewers, and the thumbnails of KDE's file manager. Writes

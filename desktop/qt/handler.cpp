@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <limits>
 
+using namespace texturen::detail;
+
 namespace {
 
 // A refusal's reason, for whoever turns the category on
@@ -55,7 +57,7 @@ QByteArray peek_up_to(QIODevice* device, qint64 size) {
 // given yet; false when they do not hold a whole header.
 bool peek_info(QIODevice* device, TgaInfo* info) {
     if (!device) return false;
-    const QByteArray head = peek_up_to(device, TGA_HEADER_SIZE + TGA_ID_MAX_BYTES);
+    const QByteArray head = peek_up_to(device, HEADER_SIZE + TGA_ID_MAX_BYTES);
     return tga_info_memory(head.constData(), static_cast<std::size_t>(head.size()), info) == TGA_OK;
 }
 

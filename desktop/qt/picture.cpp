@@ -10,11 +10,13 @@
 #include <limits>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 void invert_row_order(QByteArray& file) {
-    if (file.size() <= TGA_DESCRIPTOR_OFFSET) return;
-    char* descriptor = file.data() + TGA_DESCRIPTOR_OFFSET;
+    if (file.size() <= DESCRIPTOR_OFFSET) return;
+    char* descriptor = file.data() + DESCRIPTOR_OFFSET;
     *descriptor = static_cast<char>(*descriptor ^ TGA_DESCRIPTOR_TOP_FIRST);
 }
 

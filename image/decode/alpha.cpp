@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 // ceil(2^32 / a) for every alpha a > 0. For n < 2^16, (n * that) >> 32 is
@@ -50,6 +52,8 @@ std::uint64_t alpha_mask() {
     return mask;
 }
 
+}  // namespace
+
 bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     const std::uint64_t mask = alpha_mask();
     std::int64_t k = 0;
@@ -68,9 +72,7 @@ bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     return true;
 }
 
-}  // namespace
-
-void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count) {
+void settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count) {
     if (!form.alpha) return;
     if (form.premultiplied) {
         divide_out_alpha(pixels, count);
@@ -88,3 +90,5 @@ void tga_settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count
     }
     if (k < count) pixels[4 * k + 3] = 255;
 }
+
+}  // namespace texturen::detail

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 // A 5-bit channel widened to 8 bits, in integers, as stb_image and Pillow do.
@@ -29,7 +31,7 @@ void entry_from_16(std::uint8_t* entry, unsigned value, bool alpha) {
 // One result pixel, R, G, B, A, from a colour-map entry as the file stores it.
 void entry_from_file(std::uint8_t* entry, const std::uint8_t* stored, int entry_bits, bool alpha) {
     if (entry_bits <= 16) {
-        entry_from_16(entry, tga_le16(stored), alpha && entry_bits == 16);
+        entry_from_16(entry, le16(stored), alpha && entry_bits == 16);
         return;
     }
     entry[0] = stored[2];
@@ -49,23 +51,23 @@ bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, con
     const std::uint8_t* const entries = table.entries;
     const std::uint32_t first = table.first, length = table.length;
     auto index = [=](std::int64_t k) {
-        const std::uint32_t value = IN_BYTES == 1 ? from[k] : tga_le16(from + 2 * k);
+        const std::uint32_t value = IN_BYTES == 1 ? from[k] : le16(from + 2 * k);
         return value - first;  // wraps round when below
     };
     if (count <= 0) return true;
-#if TGA_HAVE_VBMI_FORMS
+#if TEXTUREN_HAVE_VBMI_FORMS
     // A few pixels (a run's one, a short raw packet) are done before the vectors
     // would be set up.
     constexpr std::int64_t FEWEST_FOR_VECTORS = 8;
     if (IN_BYTES == 1 && table.planes && count >= FEWEST_FOR_VECTORS) {
-        return tga_look_up_planes(to, from, count, table.planes, first, length, OUT_BYTES);
+        return look_up_planes(to, from, count, table.planes, first, length, OUT_BYTES);
     }
 #endif
     // The table's values form one interval: the smallest and largest tell.
     if (first > 0 || length < (IN_BYTES == 1 ? 256u : 65536u)) {
         std::uint32_t low = 0xffff, high = 0;
         for (std::int64_t k = 0; k < count; ++k) {
-            const std::uint32_t value = IN_BYTES == 1 ? from[k] : tga_le16(from + 2 * k);
+            const std::uint32_t value = IN_BYTES == 1 ? from[k] : le16(from + 2 * k);
             low = value < low ? value : low;
             high = value > high ? value : high;
         }
@@ -101,45 +103,53 @@ bool look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, con
 
 }  // namespace
 
-int tga_make_table(const TgaFileHeader& header, const Form& form, Source& in, Table* table) {
+int make_table(const FileHeader& header, const Form& form, Table* table) {
     *table = Table{nullptr, 0, 0};
     if (form.conversion != Conversion::table_8 && form.conversion != Conversion::table_16) return TGA_OK;
     table->first = form.mapped ? header.colour_map_first : 0;
     table->length = form.mapped ? header.colour_map_length : 65536;
     const std::size_t table_bytes = 4 * static_cast<std::size_t>(table->length) + 4;
     constexpr std::size_t CACHE_LINE = 64;
-    const bool planes = form.conversion == Conversion::table_8 && tga_use_vbmi();
-    const std::size_t plane_room = planes ? TGA_PLANE_BYTES + CACHE_LINE : 0;
+    const bool planes = form.conversion == Conversion::table_8 && use_vbmi();
+    const std::size_t plane_room = planes ? PLANE_BYTES + CACHE_LINE : 0;
     table->entries = static_cast<std::uint8_t*>(std::malloc(table_bytes + plane_room));
     if (!table->entries) return TGA_ERR_MEMORY;
-    const auto entry_bytes = static_cast<std::size_t>((header.colour_map_entry_bits + 7) / 8);
-    for (std::uint32_t e = 0; e < table->length; ++e) {
-        std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
-        if (!form.mapped) {
-            entry_from_16(entry, e, form.alpha);
-        } else if (tga_refill(in, entry_bytes)) {
-            entry_from_file(entry, in.bytes + in.begin, header.colour_map_entry_bits, form.alpha);
-            in.begin += entry_bytes;
-        } else {
-            return TGA_ERR_READ;
-        }
-        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
-    }
-#if TGA_HAVE_VBMI_FORMS
     if (planes) {
         // On a cache line of their own: the look-up loads them 64 bytes at a time.
         const auto end = reinterpret_cast<std::uintptr_t>(table->entries + table_bytes);
         table->planes = table->entries + table_bytes + (CACHE_LINE - end % CACHE_LINE) % CACHE_LINE;
-        tga_make_colour_planes(table->planes, table->entries, table->first, table->length);
     }
-#endif
+    if (form.mapped) return TGA_OK;
+    for (std::uint32_t e = 0; e < table->length; ++e) {
+        std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
+        entry_from_16(entry, e, form.alpha);
+        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
+    }
     return TGA_OK;
 }
 
-bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+void put_map_entries(const FileHeader& header, const Form& form, const std::uint8_t* stored, std::uint32_t first,
+                     std::uint32_t count, Table* table) {
+    const auto entry_bytes = static_cast<std::size_t>(map_entry_bytes(header));
+    for (std::uint32_t e = first; e < first + count; ++e, stored += entry_bytes) {
+        std::uint8_t* entry = table->entries + 4 * static_cast<std::size_t>(e);
+        entry_from_file(entry, stored, header.colour_map_entry_bits, form.alpha);
+        if (form.out_bytes == 3) entry[3] = 0;  // see look_up
+    }
+}
+
+void finish_table(Table* table) {
+#if TEXTUREN_HAVE_VBMI_FORMS
+    if (table->planes) make_colour_planes(table->planes, table->entries, table->first, table->length);
+#else
+    (void)table;
+#endif
+}
+
+bool convert(const Form& form, const Table& table, std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
     switch (form.conversion) {
         case Conversion::copy: std::memcpy(to, from, static_cast<std::size_t>(count)); return true;
-        case Conversion::swap: tga_swap_red_blue(to, from, count * form.out_bytes, form.out_bytes); return true;
+        case Conversion::swap: swap_red_blue(to, from, count * form.out_bytes, form.out_bytes); return true;
         case Conversion::drop_alpha:
             for (std::int64_t k = 0; k < count; ++k, to += 3, from += 4) {
                 to[0] = from[2];
@@ -159,7 +169,7 @@ bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const s
         case Conversion::widen_16:
             for (std::int64_t k = 0; k < count; ++k, to += form.out_bytes) {
                 std::uint8_t entry[4];
-                entry_from_16(entry, tga_le16(from + 2 * k), form.alpha);
+                entry_from_16(entry, le16(from + 2 * k), form.alpha);
                 std::memcpy(to, entry, static_cast<std::size_t>(form.out_bytes));
             }
             return true;
@@ -170,3 +180,5 @@ bool tga_convert(const Form& form, const Table& table, std::uint8_t* to, const s
     }
     return false;
 }
+
+}  // namespace texturen::detail

@@ -1,10 +1,12 @@
-// The result's form: from the header, and the extension area's word on alpha.
+// The result's form: from the header, and the extension area's attributes type.
 
 #include "decode/form.h"
 
 #include "format/layout.h"
 
 #include <cstdint>
+
+namespace texturen::detail {
 
 namespace {
 
@@ -24,23 +26,9 @@ void drop_alpha(int base_type, Form* form) {
     if (form->conversion == Conversion::swap) form->conversion = Conversion::drop_alpha;
 }
 
-// The attributes type of the file's extension area, or -1 when it has none.
-// Only an area the footer points at as tga_extension_area_taken takes one has a
-// say: one before the least image data end is pixel bytes that happen to spell a
-// footer.
-int extension_attributes(const Source& in, const TgaFileHeader& header) {
-    const TgaFooter footer = tga_read_footer(in);
-    if (!tga_extension_area_taken(header, footer)) return -1;
-    std::uint8_t attributes = 0;
-    if (!tga_read_at(in, std::int64_t{footer.extension_offset} + TGA_EXT_ATTRIBUTES_TYPE_OFFSET, &attributes, 1)) {
-        return -1;
-    }
-    return attributes;
-}
-
 }  // namespace
 
-int tga_form_from_header(const TgaFileHeader& header, Form* form) {
+int form_from_header(const FileHeader& header, Form* form) {
     const int type = header.image_type;
     if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return TGA_ERR_TYPE;
     if (!header.complete) return TGA_ERR_READ;
@@ -52,7 +40,7 @@ int tga_form_from_header(const TgaFileHeader& header, Form* form) {
     form->mapped = base == 1;
     form->top_first = (header.descriptor & TGA_DESCRIPTOR_TOP_FIRST) != 0;
     form->right_to_left = (header.descriptor & TGA_DESCRIPTOR_RIGHT_TO_LEFT) != 0;
-    form->in_bytes = tga_decode_pixel_bytes(header.bits_per_pixel);
+    form->in_bytes = decode_pixel_bytes(header.bits_per_pixel);
     switch (base) {
         case 1:
             if (bits != 8 && bits != 16) return TGA_ERR_TYPE;
@@ -87,18 +75,26 @@ int tga_form_from_header(const TgaFileHeader& header, Form* form) {
     }
 }
 
-void tga_heed_extension_area(const Source& in, const TgaFileHeader& header, Form* form) {
-    if (!form->alpha) return;
-    const int attributes = extension_attributes(in, header);
-    if (attributes < 0) return;
+void heed_attributes(const FileHeader& header, int attributes, Form* form) {
+    if (!form->alpha || attributes < 0) return;
     // The descriptor's count is the file's own word on its pixels, where an area's
     // 0 is mostly the default its writer left in the field: the count wins.
     const bool counted = (header.descriptor & TGA_DESCRIPTOR_ALPHA_BITS) != 0;
-    if ((attributes == TGA_ATTRIBUTES_NO_ALPHA && !counted) || attributes == TGA_ATTRIBUTES_UNDEFINED_IGNORE ||
-        attributes == TGA_ATTRIBUTES_UNDEFINED_KEEP) {
+    if ((attributes == ATTRIBUTES_NO_ALPHA && !counted) || attributes == ATTRIBUTES_UNDEFINED_IGNORE ||
+        attributes == ATTRIBUTES_UNDEFINED_KEEP) {
         drop_alpha(header.image_type & 7, form);
         return;
     }
-    form->alpha_vouched = attributes == TGA_ATTRIBUTES_ALPHA || attributes == TGA_ATTRIBUTES_PREMULTIPLIED;
-    form->premultiplied = attributes == TGA_ATTRIBUTES_PREMULTIPLIED;
+    form->alpha_vouched = attributes == ATTRIBUTES_ALPHA || attributes == ATTRIBUTES_PREMULTIPLIED;
+    form->premultiplied = attributes == ATTRIBUTES_PREMULTIPLIED;
 }
+
+bool input_holds_picture(const FileHeader& header, const Form& form, std::int64_t input_size) {
+    const std::int64_t pixel_count = static_cast<std::int64_t>(header.width) * header.height;
+    const std::int64_t data_left = input_size - bytes_before_pixels(header);
+    if (data_left < 0) return false;
+    const std::int64_t most = form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
+    return pixel_count <= most;
+}
+
+}  // namespace texturen::detail

@@ -1,11 +1,15 @@
 // The form of a file's pixels and of the decoded result, chosen from the header
-// and, for the alpha, the TGA 2.0 extension area. Internal to the module.
+// and, for the alpha, the TGA 2.0 extension area's attributes type: a function of
+// those alone, which reads nothing. Internal to the module.
 
 #ifndef TEXTUREN_IMAGE_DECODE_FORM_H
 #define TEXTUREN_IMAGE_DECODE_FORM_H
 
-#include "decode/sources.h"
 #include "format/parse.h"
+
+#include <cstdint>
+
+namespace texturen::detail {
 
 // How one pixel of the file becomes one of the result.
 enum class Conversion {
@@ -35,25 +39,34 @@ struct Form {
 
 // The form from the header alone: TGA_OK, or the status that refuses the file
 // (TGA_ERR_TYPE, TGA_ERR_COLORMAP, or TGA_ERR_READ for a header cut short).
-int tga_form_from_header(const TgaFileHeader& header, Form* form);
+int form_from_header(const FileHeader& header, Form* form);
 
-// What the file's TGA 2.0 extension area says of the alpha the file carries:
-// attributes type 1 or 2 (undefined, to be ignored or kept) drop it, and so does
-// 0 (no alpha) unless the descriptor counts alpha bits; 3 (useful alpha) and 4
-// (premultiplied) vouch for it. The source must know its size (tga_read_to_end).
-void tga_heed_extension_area(const Source& in, const TgaFileHeader& header, Form* form);
+// The form once the file's TGA 2.0 extension area has spoken of the alpha the
+// file carries, `attributes` being its attributes type (extension_attributes;
+// negative: no area): 1 or 2 (undefined, to be ignored or kept) drop the alpha,
+// and so does 0 (no alpha) unless the descriptor counts alpha bits; 3 (useful
+// alpha) and 4 (premultiplied) vouch for it.
+void heed_attributes(const FileHeader& header, int attributes, Form* form);
+
+// Whether an input of `input_size` bytes can hold the picture the header and the
+// form declare, as far as its size tells before any pixel is read: all the bytes
+// before the pixels, and then every pixel uncompressed, or at most 128 pixels in a
+// packet of a count byte and a pixel.
+bool input_holds_picture(const FileHeader& header, const Form& form, std::int64_t input_size);
 
 // Whether the file's pixels are the result's but for red and blue, in rows stored
 // left to right: the reader's path (decode/rows.h) takes them, as tga_load does.
-inline bool tga_rows_as_they_lie(const Form& form) {
+inline bool rows_as_they_lie(const Form& form) {
     return !form.run_length && !form.right_to_left &&
            (form.conversion == Conversion::copy || form.conversion == Conversion::swap);
 }
 
-// Whether runs of short packets take tga_short_packets: pixels the result keeps
+// Whether runs of short packets take decode_short_packets: pixels the result keeps
 // as they are but for red and blue.
-inline bool tga_short_packets_apply(const Form& form) {
+inline bool short_packets_apply(const Form& form) {
     return form.run_length && (form.conversion == Conversion::copy || form.conversion == Conversion::swap);
 }
+
+}  // namespace texturen::detail
 
 #endif

@@ -1,18 +1,22 @@
-// The packet driver: every file that the reader's path does not take (run-length
-// packets, colour maps, 15- and 16-bit pixels, grey and alpha, alpha dropped,
-// rows stored right to left). Internal to the module.
+// The run-length packets' driver: files of types 9, 10 and 11, whatever their
+// pixels' form. Internal to the module.
 
 #ifndef TEXTUREN_IMAGE_DECODE_PACKETS_H
 #define TEXTUREN_IMAGE_DECODE_PACKETS_H
 
+#include "decode/convert.h"
 #include "decode/form.h"
-#include "decode/sources.h"
-#include "format/parse.h"
+#include "decode/placement.h"
+#include "source/source.h"
 
-#include <cstdint>
+namespace texturen::detail {
 
-// Decodes the file's pixels in `form` into a new buffer, with `in` standing just
-// past the header. Returns the status; sets *pixels only on success.
-int tga_decode_packets(Source& in, const TgaFileHeader& header, const Form& form, std::uint8_t** pixels);
+// Decodes every pixel of a run-length encoded file in `form` into the result that
+// `out` stands at the start of, with `in` standing at the first packet. A packet
+// that runs past the last pixel is decoded up to it; the rest of the packet is
+// never read. Returns the status.
+int decode_packets(Source& in, const Form& form, const Table& table, Placement& out);
+
+}  // namespace texturen::detail
 
 #endif

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 namespace {
 
 // Entering the file's row `file_row`: at the start of a piece, its pages.
@@ -14,36 +16,36 @@ void begin_row(Placement& out, std::int64_t file_row) {
     const Pieces& pieces = out.pieces;
     out.file_row = file_row;
     if (file_row >= pieces.height) return;
-    out.row = tga_row_place(pieces, file_row);
+    out.row = row_place(pieces, file_row);
     if (pieces.fresh && file_row % pieces.piece_rows == 0) {
         const std::int64_t left = pieces.height - file_row;
-        tga_ready_rows(pieces, file_row, left < pieces.piece_rows ? left : pieces.piece_rows);
+        ready_rows(pieces, file_row, left < pieces.piece_rows ? left : pieces.piece_rows);
     }
 }
 
 }  // namespace
 
-Pieces tga_pieces(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t height, bool top_first) {
+Pieces pieces_of(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t height, bool top_first) {
     Pieces pieces{};
     pieces.pixels = pixels;
     pieces.row_bytes = row_bytes;
     pieces.height = height;
-    pieces.piece_rows = row_bytes > 0 && TGA_READ_PIECE_BYTES / row_bytes > 0 ? TGA_READ_PIECE_BYTES / row_bytes : 1;
+    pieces.piece_rows = row_bytes > 0 && READ_PIECE_BYTES / row_bytes > 0 ? READ_PIECE_BYTES / row_bytes : 1;
     pieces.top_first = top_first;
-    pieces.fresh = tga_pages_fresh(pixels, row_bytes * height);
+    pieces.fresh = pages_fresh(pixels, row_bytes * height);
     return pieces;
 }
 
-std::uint8_t* tga_ready_rows(const Pieces& pieces, std::int64_t file_row, std::int64_t rows) {
+std::uint8_t* ready_rows(const Pieces& pieces, std::int64_t file_row, std::int64_t rows) {
     const std::int64_t first = pieces.top_first ? pieces.height - file_row - rows : file_row;
     std::uint8_t* place = pieces.pixels + first * pieces.row_bytes;
-    if (pieces.fresh) tga_prefault(place, rows * pieces.row_bytes);
+    if (pieces.fresh) prefault(place, rows * pieces.row_bytes);
     return place;
 }
 
-void tga_start_placement(const Form& form, std::uint8_t* pixels, std::int64_t width, std::int64_t height,
-                         std::uint8_t* owned_end, Placement* out) {
-    out->pieces = tga_pieces(pixels, width * form.out_bytes, height, form.top_first);
+void start_placement(const Form& form, std::uint8_t* pixels, std::int64_t width, std::int64_t height,
+                     std::uint8_t* owned_end, Placement* out) {
+    out->pieces = pieces_of(pixels, width * form.out_bytes, height, form.top_first);
     out->width = width;
     out->out_bytes = form.out_bytes;
     out->right_to_left = form.right_to_left;
@@ -53,13 +55,15 @@ void tga_start_placement(const Form& form, std::uint8_t* pixels, std::int64_t wi
     begin_row(*out, 0);
 }
 
-void tga_finish_row(Placement& out) {
-    if (out.right_to_left) tga_mirror_row(out.row, out.width, out.out_bytes);
+void finish_row(Placement& out) {
+    if (out.right_to_left) mirror_row(out.row, out.width, out.out_bytes);
     out.column = 0;
     begin_row(out, out.file_row + 1);
 }
 
-void tga_move_to_row(Placement& out, std::int64_t file_row, std::int64_t column) {
+void move_to_row(Placement& out, std::int64_t file_row, std::int64_t column) {
     out.column = column;
     if (file_row != out.file_row) begin_row(out, file_row);
 }
+
+}  // namespace texturen::detail

@@ -5,18 +5,22 @@
 #ifndef TEXTUREN_IMAGE_DECODE_PLACEMENT_H
 #define TEXTUREN_IMAGE_DECODE_PLACEMENT_H
 
+#include "decode/convert.h"
 #include "decode/form.h"
+#include "decode/spans.h"
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // About this many bytes per piece: small enough to be still in the core's cache
 // (512 KiB on the machines measured) when the second pass over it begins.
-constexpr std::int64_t TGA_READ_PIECE_BYTES = std::int64_t{256} * 1024;
+constexpr std::int64_t READ_PIECE_BYTES = std::int64_t{256} * 1024;
 
-// The result's rows in pieces of whole rows, about TGA_READ_PIECE_BYTES each. When the
+// The result's rows in pieces of whole rows, about READ_PIECE_BYTES each. When the
 // buffer comes fresh from the system, each piece's pages are faulted in together
 // just before the piece is written, while the zeroed pages are still in the cache
-// (see tga_prefault).
+// (see prefault).
 struct Pieces {
     std::uint8_t* pixels;
     std::int64_t row_bytes, height;
@@ -25,10 +29,10 @@ struct Pieces {
     bool fresh;      // the buffer's pages are not there yet
 };
 
-Pieces tga_pieces(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t height, bool top_first);
+Pieces pieces_of(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t height, bool top_first);
 
 // The place of the file's row `file_row` in the result.
-inline std::uint8_t* tga_row_place(const Pieces& pieces, std::int64_t file_row) {
+inline std::uint8_t* row_place(const Pieces& pieces, std::int64_t file_row) {
     const std::int64_t row = pieces.top_first ? pieces.height - 1 - file_row : file_row;
     return pieces.pixels + row * pieces.row_bytes;
 }
@@ -36,7 +40,7 @@ inline std::uint8_t* tga_row_place(const Pieces& pieces, std::int64_t file_row) 
 // The memory that the file's rows [file_row, file_row + rows) take in the result
 // (in reverse order when the file stores its top row first), its pages faulted in
 // when the buffer is fresh. Returns its lowest address.
-std::uint8_t* tga_ready_rows(const Pieces& pieces, std::int64_t file_row, std::int64_t rows);
+std::uint8_t* ready_rows(const Pieces& pieces, std::int64_t file_row, std::int64_t rows);
 
 // Where the packet driver stands in the result.
 struct Placement {
@@ -51,16 +55,45 @@ struct Placement {
 };
 
 // At the start of the file's first row, with `owned_end` the end of the buffer.
-void tga_start_placement(const Form& form, std::uint8_t* pixels, std::int64_t width, std::int64_t height,
-                         std::uint8_t* owned_end, Placement* out);
+void start_placement(const Form& form, std::uint8_t* pixels, std::int64_t width, std::int64_t height,
+                     std::uint8_t* owned_end, Placement* out);
 
 // The current row is written: mirrored if the file stores it right to left, and
 // the next one begun.
-void tga_finish_row(Placement& out);
+void finish_row(Placement& out);
 
 // On to the file's row `file_row`, the rows before it written, at column `column`
 // (short packets that ran across rows stored left to right, which need nothing
 // done at their ends).
-void tga_move_to_row(Placement& out, std::int64_t file_row, std::int64_t column);
+void move_to_row(Placement& out, std::int64_t file_row, std::int64_t column);
+
+// `count` pixels of the file at `from`, in file order, converted into the result
+// from where `out` stands on, across row ends. False when an index lies outside
+// the colour map. Inline, as the drivers' inner loops call it for every packet.
+inline bool place_pixels(const Form& form, const Table& table, Placement& out, const std::uint8_t* from,
+                         std::int64_t count) {
+    while (count > 0) {
+        const std::int64_t n = count < out.width - out.column ? count : out.width - out.column;
+        if (!convert(form, table, out.row + out.column * form.out_bytes, from, n)) return false;
+        from += n * form.in_bytes;
+        count -= n;
+        out.column += n;
+        if (out.column == out.width) finish_row(out);
+    }
+    return true;
+}
+
+// `count` copies of one result pixel, in file order, across row ends.
+inline void place_run(const Form& form, Placement& out, const std::uint8_t* pixel, std::int64_t count) {
+    while (count > 0) {
+        const std::int64_t n = count < out.width - out.column ? count : out.width - out.column;
+        repeat_pixel(out.row + out.column * form.out_bytes, pixel, form.out_bytes, n);
+        count -= n;
+        out.column += n;
+        if (out.column == out.width) finish_row(out);
+    }
+}
+
+}  // namespace texturen::detail
 
 #endif

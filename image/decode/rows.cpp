@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 // Reverses the order of `rows` rows in place.
@@ -35,9 +37,9 @@ void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t row
 // bytes a pixel.
 void copy_pixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t bytes, int bytes_per_pixel) {
     if (bytes_per_pixel > 2) {
-        tga_swap_red_blue(to, from, bytes, bytes_per_pixel);
+        swap_red_blue(to, from, bytes, bytes_per_pixel);
     } else {
-        tga_copy_bytes(to, from, bytes);  // no slow case at any distance between the two
+        copy_bytes(to, from, bytes);  // no slow case at any distance between the two
     }
 }
 
@@ -51,15 +53,15 @@ void copy_pixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t bytes,
 bool read_rows(Source& in, std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows, int bytes_per_pixel,
                bool top_first) {
     if (row_bytes == 0) return true;
-    const Pieces pieces = tga_pieces(pixels, row_bytes, rows, top_first);
+    const Pieces pieces = pieces_of(pixels, row_bytes, rows, top_first);
     for (std::int64_t file_row = 0; file_row < rows;) {
         const std::int64_t count = rows - file_row < pieces.piece_rows ? rows - file_row : pieces.piece_rows;
         const std::int64_t bytes = count * row_bytes;
-        std::uint8_t* piece = tga_ready_rows(pieces, file_row, count);
-        const std::uint8_t* from = tga_take(in, piece, bytes);
+        std::uint8_t* piece = ready_rows(pieces, file_row, count);
+        const std::uint8_t* from = take(in, piece, bytes);
         if (!from) return false;
         if (from == piece) {
-            if (bytes_per_pixel > 2) tga_swap_red_blue(piece, piece, bytes, bytes_per_pixel);
+            if (bytes_per_pixel > 2) swap_red_blue(piece, piece, bytes, bytes_per_pixel);
             if (top_first) reverse_rows(piece, row_bytes, count);
         } else if (!top_first) {
             copy_pixels(piece, from, bytes, bytes_per_pixel);
@@ -75,11 +77,11 @@ bool read_rows(Source& in, std::uint8_t* pixels, std::int64_t row_bytes, std::in
 
 }  // namespace
 
-int tga_read_pixel_block(Source& in, const TgaFileHeader& header, int bytes_per_pixel, std::uint8_t** pixels) {
-    if (!tga_skip(in, tga_bytes_before_pixels(header) - TGA_HEADER_SIZE)) return TGA_ERR_READ;
-    const std::int64_t size = tga_uncompressed_bytes(header, bytes_per_pixel);
-    if (size > tga_bytes_left(in)) return TGA_ERR_READ;
-    std::uint8_t* block = tga_alloc_pixels(size);
+int read_pixel_block(Source& in, const FileHeader& header, int bytes_per_pixel, std::uint8_t** pixels) {
+    if (!skip(in, bytes_before_pixels(header) - HEADER_SIZE)) return TGA_ERR_READ;
+    const std::int64_t size = uncompressed_bytes(header, bytes_per_pixel);
+    if (size > bytes_left(in)) return TGA_ERR_READ;
+    std::uint8_t* block = alloc_pixels(size);
     if (!block) return TGA_ERR_MEMORY;
     const std::int64_t row_bytes = static_cast<std::int64_t>(header.width) * bytes_per_pixel;
     const bool top_first = (header.descriptor & TGA_DESCRIPTOR_TOP_FIRST) != 0;
@@ -90,3 +92,5 @@ int tga_read_pixel_block(Source& in, const TgaFileHeader& header, int bytes_per_
     *pixels = block;
     return TGA_OK;
 }
+
+}  // namespace texturen::detail

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 constexpr int MOST_PIXELS = 16;
@@ -22,7 +24,7 @@ inline std::size_t packets_with(const std::uint8_t* in, std::size_t in_size, std
     std::size_t at = 0;
     std::int64_t done = 0;
     // Room for the last packet's reads and writes: both shrink as packets go.
-    while (at + TGA_PACKET_READ_BYTES <= in_size && TGA_PACKET_WRITE_BYTES <= write_room) {
+    while (at + PACKET_READ_BYTES <= in_size && PACKET_WRITE_BYTES <= write_room) {
         const std::uint8_t packet = in[at];
         const int count = (packet & 0x7f) + 1;
         if (count > MOST_PIXELS || count > pixels_left) break;
@@ -74,7 +76,7 @@ std::size_t packets_plain(const std::uint8_t* in, std::size_t in_size, std::uint
         });
 }
 
-#if TGA_HAVE_AVX2_FORMS
+#if TEXTUREN_HAVE_AVX2_FORMS
 
 // One 16-byte shuffle per store, without a branch on the packet's kind (half the
 // packets are runs, in no order a predictor could learn): a raw packet's stores
@@ -101,11 +103,11 @@ __attribute__((target("avx2"))) std::size_t packets_shuffle(const std::uint8_t* 
     // The other limits are plain pointer comparisons beside the chain, and the
     // pixels done follow from where the writing ended.
     *pixels_done = 0;
-    if (in_size < TGA_PACKET_READ_BYTES || write_room < TGA_PACKET_WRITE_BYTES) return 0;
+    if (in_size < PACKET_READ_BYTES || write_room < PACKET_WRITE_BYTES) return 0;
     const std::uint8_t* at = in;
-    const std::uint8_t* const last = in + in_size - TGA_PACKET_READ_BYTES;
+    const std::uint8_t* const last = in + in_size - PACKET_READ_BYTES;
     std::uint8_t* const first = to;
-    std::uint8_t* const room_last = to + (write_room - TGA_PACKET_WRITE_BYTES);
+    std::uint8_t* const room_last = to + (write_room - PACKET_WRITE_BYTES);
     std::uint8_t* const end = to + pixels_left * B;
     while (at <= last && to <= room_last) {
         // The count byte read as signed: its top bit, a run's, makes it negative.
@@ -135,23 +137,25 @@ __attribute__((target("avx2"))) std::size_t packets_shuffle(const std::uint8_t* 
 
 }  // namespace
 
-std::size_t tga_short_packets(int bytes_per_pixel, const std::uint8_t* in, std::size_t in_size, std::uint8_t* to,
-                              std::int64_t pixels_left, std::int64_t write_room, std::int64_t* pixels_done) {
+std::size_t decode_short_packets(int bytes_per_pixel, const std::uint8_t* in, std::size_t in_size, std::uint8_t* to,
+                                 std::int64_t pixels_left, std::int64_t write_room, std::int64_t* pixels_done) {
     switch (bytes_per_pixel) {
         case 1:
-#if TGA_HAVE_AVX2_FORMS
-            if (tga_use_avx2()) return packets_shuffle<1>(in, in_size, to, pixels_left, write_room, pixels_done);
+#if TEXTUREN_HAVE_AVX2_FORMS
+            if (use_avx2()) return packets_shuffle<1>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets1(in, in_size, to, pixels_left, write_room, pixels_done);
         case 3:
-#if TGA_HAVE_AVX2_FORMS
-            if (tga_use_avx2()) return packets_shuffle<3>(in, in_size, to, pixels_left, write_room, pixels_done);
+#if TEXTUREN_HAVE_AVX2_FORMS
+            if (use_avx2()) return packets_shuffle<3>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets_plain<3>(in, in_size, to, pixels_left, write_room, pixels_done);
         default:
-#if TGA_HAVE_AVX2_FORMS
-            if (tga_use_avx2()) return packets_shuffle<4>(in, in_size, to, pixels_left, write_room, pixels_done);
+#if TEXTUREN_HAVE_AVX2_FORMS
+            if (use_avx2()) return packets_shuffle<4>(in, in_size, to, pixels_left, write_room, pixels_done);
 #endif
             return packets_plain<4>(in, in_size, to, pixels_left, write_room, pixels_done);
     }
 }
+
+}  // namespace texturen::detail

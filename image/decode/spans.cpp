@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 // 16 pixels to a store while there are that many.
@@ -51,7 +53,7 @@ void mirror_with(std::uint8_t* row, std::int64_t width) {
 
 }  // namespace
 
-void tga_repeat_pixel(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes, std::int64_t count) {
+void repeat_pixel(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes, std::int64_t count) {
     switch (out_bytes) {
         case 1: std::memset(to, pixel[0], static_cast<std::size_t>(count)); return;
         case 3: repeat_with<3>(to, pixel, count); return;
@@ -59,10 +61,12 @@ void tga_repeat_pixel(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes
     }
 }
 
-void tga_mirror_row(std::uint8_t* row, std::int64_t width, int out_bytes) {
+void mirror_row(std::uint8_t* row, std::int64_t width, int out_bytes) {
     switch (out_bytes) {
         case 1: mirror_with<1>(row, width); return;
         case 3: mirror_with<3>(row, width); return;
         default: mirror_with<4>(row, width); return;
     }
 }
+
+}  // namespace texturen::detail

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // Writes `count` copies of the result pixel `pixel`, `out_bytes` (1, 3 or 4)
 // bytes each, to `to`: a run-length packet's run. Exactly their bytes.
-void tga_repeat_pixel(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes, std::int64_t count);
+void repeat_pixel(std::uint8_t* to, const std::uint8_t* pixel, int out_bytes, std::int64_t count);
 
 // Reverses the order of the `width` pixels of one row, `out_bytes` bytes each:
 // a row the file stores right to left.
-void tga_mirror_row(std::uint8_t* row, std::int64_t width, int out_bytes);
+void mirror_row(std::uint8_t* row, std::int64_t width, int out_bytes);
+
+}  // namespace texturen::detail
 
 #endif

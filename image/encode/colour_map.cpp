@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
-constexpr std::uint32_t TABLE_MASK = 4 * TGA_MAP_MAX_COLOURS - 1;
+constexpr std::uint32_t TABLE_MASK = 4 * MAP_MAX_COLOURS - 1;
 
 // A pixel's bytes as one number; the same for both depths, a 24-bit pixel's top
 // byte being zero.
@@ -38,7 +40,7 @@ constexpr std::uint32_t HASH_MULTIPLIER = 0x9e3779b1u;
 std::uint32_t slot_of(std::uint32_t key) { return (key * HASH_MULTIPLIER) >> 20 & TABLE_MASK; }
 
 // The slot that holds `key`, or the empty one where it would go.
-std::uint32_t find(const TgaColourMap* map, std::uint32_t key) {
+std::uint32_t find(const ColourMap* map, std::uint32_t key) {
     std::uint32_t slot = slot_of(key);
     while (map->slots[slot] != 0 && map->keys[slot] != key) slot = (slot + 1) & TABLE_MASK;
     return slot;
@@ -51,7 +53,7 @@ std::uint32_t seen_slot(std::uint32_t key) { return (key * HASH_MULTIPLIER) >> (
 
 // Every slot of `seen` starts with a key that does not hash to it, so that no
 // pixel's colour is taken as seen before it is.
-void clear_seen(TgaColourMap* map) {
+void clear_seen(ColourMap* map) {
     for (std::uint32_t slot = 0; slot < SEEN_SLOTS; ++slot) {
         std::uint32_t key = 0;
         while (seen_slot(key) == slot) ++key;
@@ -61,11 +63,11 @@ void clear_seen(TgaColourMap* map) {
 
 // A new colour for the map, or one it has; false at a 257th.
 template <int BPP>
-bool add(TgaColourMap* map, std::uint32_t key, const std::uint8_t* pixel) {
+bool add(ColourMap* map, std::uint32_t key, const std::uint8_t* pixel) {
     map->seen[seen_slot(key)] = key;
     const std::uint32_t slot = find(map, key);
     if (map->slots[slot] != 0) return true;
-    if (map->count == TGA_MAP_MAX_COLOURS) return false;
+    if (map->count == MAP_MAX_COLOURS) return false;
     map->keys[slot] = key;
     map->slots[slot] = static_cast<std::uint16_t>(map->count + 1);
     std::uint8_t* entry = map->entries + static_cast<std::ptrdiff_t>(map->count) * BPP;
@@ -94,7 +96,7 @@ std::uint32_t wide_key_of(const std::uint8_t* pixel) {
 }
 
 template <int BPP>
-int build(const std::uint8_t* pixels, std::int64_t count, TgaColourMap* map) {
+int build(const std::uint8_t* pixels, std::int64_t count, ColourMap* map) {
     clear_seen(map);
     const std::int64_t wide = BPP == 3 ? count - 1 : count;
     for (std::int64_t i = 0; i < wide; ++i) {
@@ -118,9 +120,9 @@ std::uint32_t perfect_slot(std::uint32_t key, std::uint32_t multiplier) {
 // Looks for a multiplier that gives every colour of the map a slot of its own
 // among 16384. For 256 colours about one in seven multipliers does, so 256 tries
 // all but always find one.
-void make_perfect(TgaColourMap* map) {
+void make_perfect(ColourMap* map) {
     std::uint32_t seed = 0x9e3779b9u;
-    std::uint32_t keys[TGA_MAP_MAX_COLOURS];
+    std::uint32_t keys[MAP_MAX_COLOURS];
     for (std::uint32_t slot = 0; slot <= TABLE_MASK; ++slot)
         if (map->slots[slot] != 0) keys[map->slots[slot] - 1] = map->keys[slot];
     static_assert(sizeof map->perfect == 1u << PERFECT_BITS, "one byte per slot");
@@ -144,7 +146,7 @@ void make_perfect(TgaColourMap* map) {
 }
 
 template <int BPP>
-void map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices) {
+void map_pixels(const ColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices) {
     if (const std::uint32_t multiplier = map->perfect_multiplier) {
         const std::int64_t wide = BPP == 3 ? count - 1 : count;
         std::int64_t i = 0;
@@ -166,18 +168,20 @@ void map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_
 
 }  // namespace
 
-int tga_build_colour_map(const std::uint8_t* pixels, std::int64_t count, int bytes_per_pixel, TgaColourMap* map) {
-    std::memset(map, 0, offsetof(TgaColourMap, perfect));
+int build_colour_map(const std::uint8_t* pixels, std::int64_t count, int bytes_per_pixel, ColourMap* map) {
+    std::memset(map, 0, offsetof(ColourMap, perfect));
     map->entry_bytes = bytes_per_pixel;
     const int status = bytes_per_pixel == 4 ? build<4>(pixels, count, map) : build<3>(pixels, count, map);
     if (status == TGA_OK) make_perfect(map);
     return status;
 }
 
-void tga_map_pixels(const TgaColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices) {
+void pixels_to_indices(const ColourMap* map, const std::uint8_t* pixels, std::int64_t count, std::uint8_t* indices) {
     if (map->entry_bytes == 4) {
         map_pixels<4>(map, pixels, count, indices);
     } else {
         map_pixels<3>(map, pixels, count, indices);
     }
 }
+
+}  // namespace texturen::detail

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace texturen::detail {
+
 namespace {
 
 // Removes the file at `path` only when it is still the file that was written: a
@@ -21,7 +23,7 @@ void remove_if_same(const char* path, const struct stat& written) {
 
 }  // namespace
 
-bool tga_open_output(const char* path, TgaOutput* out) {
+bool open_output(const char* path, Output* out) {
     out->file = std::fopen(path, "wbe");  // e: close-on-exec, so that no child process inherits it
     if (!out->file) return false;
     std::setvbuf(out->file, nullptr, _IONBF, 0);
@@ -29,7 +31,7 @@ bool tga_open_output(const char* path, TgaOutput* out) {
     return true;
 }
 
-int tga_close_output(TgaOutput* out, const char* path, bool ok) {
+int close_output(Output* out, const char* path, bool ok) {
     if (ok) ok = std::fflush(out->file) == 0;
     // Half a picture is worse than none: nobody should load it later. Emptied
     // first, so that a file reached through a link, or by another name, holds no
@@ -43,3 +45,5 @@ int tga_close_output(TgaOutput* out, const char* path, bool ok) {
     if (out->regular) remove_if_same(path, out->identity);
     return TGA_ERR_WRITE;
 }
+
+}  // namespace texturen::detail

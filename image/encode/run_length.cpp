@@ -24,14 +24,15 @@
 
 #include "simd/run_length_kernels.h"
 #include "simd/swap.h"
-#include "testing/switches.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-bool tga_rle_programme_pinned = false;  // set only by the test build's switch
+namespace texturen::detail {
+
+bool rle_programme_pinned = false;
 
 namespace {
 
@@ -51,7 +52,7 @@ void put_pixels(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) 
             if (BPP == 4) to[3] = from[3];
         }
     } else {
-        tga_swap_red_blue(to, from, count * BPP, BPP);
+        swap_red_blue(to, from, count * BPP, BPP);
     }
 }
 
@@ -83,9 +84,9 @@ struct Packets {
     std::uint8_t* at;
     std::uint8_t* out;
     std::uint8_t* out_end;
-    TgaLiteralCopy copy = tga_literal_copy(BPP);
+    LiteralCopy copy = literal_copy(BPP);
     Packets(const std::uint8_t* row, std::int64_t count, std::uint8_t* out_)
-        : pixel(row), row_end(row + count * BPP), at(out_), out(out_), out_end(out_ + tga_rle_row_bound(count, BPP)) {}
+        : pixel(row), row_end(row + count * BPP), at(out_), out(out_), out_end(out_ + rle_row_bound(count, BPP)) {}
     void run(std::int64_t length) {
         *at++ = static_cast<std::uint8_t>(0x80 | (length - 1));
         put_pixels<BPP>(at, pixel, 1);
@@ -95,7 +96,7 @@ struct Packets {
     void literal(std::int64_t length) {
         *at++ = static_cast<std::uint8_t>(length - 1);
         const std::int64_t bytes = length * BPP;
-        if (row_end - pixel >= bytes + TGA_LITERAL_SLACK && out_end - at >= bytes + TGA_LITERAL_SLACK) {
+        if (row_end - pixel >= bytes + LITERAL_SLACK && out_end - at >= bytes + LITERAL_SLACK) {
             copy(at, pixel, length);
         } else {
             put_pixels<BPP>(at, pixel, length);
@@ -130,7 +131,7 @@ struct Window {
 
 template <int BPP>
 // NOLINTNEXTLINE(readability-non-const-parameter): written through the packets' cursor
-std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, TgaRleScratch* s) {
+std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t* out, RleScratch* s) {
     std::int32_t* cost = s->cost;
     std::int16_t* last = s->last;
     Window<BPP> window{s->window, cost};
@@ -160,8 +161,8 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
                 const std::int64_t level_end = packet_start + MAX_PACKET < r ? packet_start + MAX_PACKET : r;
                 const std::int64_t base = m + 1 + level;
                 const std::int64_t n = level_end - k + 1;
-                tga_fill_steps32(cost + k, n, static_cast<std::int32_t>(base + k * BPP), BPP);
-                tga_fill_steps16(last + k, n, static_cast<std::int16_t>(k - packet_start), 1);
+                fill_steps32(cost + k, n, static_cast<std::int32_t>(base + k * BPP), BPP);
+                fill_steps16(last + k, n, static_cast<std::int16_t>(k - packet_start), 1);
                 k += n;
             }
             // The queue as the pixel-by-pixel steps would leave it: the last
@@ -192,12 +193,12 @@ std::size_t encode_row(const std::uint8_t* row, std::int64_t count, std::uint8_t
                 const std::int64_t end = stretch_end;
                 const std::int64_t flat_end = stretch + MAX_PACKET < end ? stretch + MAX_PACKET : end;
                 if (flat_end > i) {
-                    tga_fill_steps32(cost + i + 1, flat_end - i, cost[i], 0);
-                    tga_fill_steps16(last + i + 1, flat_end - i, static_cast<std::int16_t>(-(i + 1 - stretch)), -1);
+                    fill_steps32(cost + i + 1, flat_end - i, cost[i], 0);
+                    fill_steps16(last + i + 1, flat_end - i, static_cast<std::int16_t>(-(i + 1 - stretch)), -1);
                 }
                 const std::int64_t chain = flat_end > i ? flat_end : i;
                 for (std::int64_t k = chain + 1; k <= end; ++k) cost[k] = cost[k - MAX_PACKET] + 1 + BPP;
-                if (end > chain) tga_fill_steps16(last + chain + 1, end - chain, -MAX_PACKET, 0);
+                if (end > chain) fill_steps16(last + chain + 1, end - chain, -MAX_PACKET, 0);
                 // Keys fall by BPP a position here and rise by at most 1 + BPP in
                 // 128: only the last two can be in the queue.
                 window.clear();
@@ -269,44 +270,44 @@ bool encode_direct(const std::uint8_t* row, std::int64_t count, std::uint8_t* ou
 
 }  // namespace
 
-bool tga_rle_scratch_init(TgaRleScratch* scratch, std::int64_t width) {
+bool rle_scratch_init(RleScratch* scratch, std::int64_t width) {
     // The tables' fills may write a few entries past the row's end.
-    const auto slots = static_cast<std::size_t>(width + 1 + TGA_FILL_SLACK);
+    const auto slots = static_cast<std::size_t>(width + 1 + FILL_SLACK);
     scratch->width = width;
     scratch->cost = static_cast<std::int32_t*>(std::malloc(slots * sizeof(std::int32_t)));
     scratch->last = static_cast<std::int16_t*>(std::malloc(slots * sizeof(std::int16_t)));
     scratch->packets = static_cast<std::int16_t*>(std::malloc(slots * sizeof(std::int16_t)));
     scratch->window = static_cast<std::int32_t*>(std::malloc(WINDOW_RING * sizeof(std::int32_t)));
-    scratch->repeats = static_cast<std::uint64_t*>(
-        std::malloc(static_cast<std::size_t>(tga_repeat_words(width)) * sizeof(std::uint64_t)));
+    scratch->repeats =
+        static_cast<std::uint64_t*>(std::malloc(static_cast<std::size_t>(repeat_words(width)) * sizeof(std::uint64_t)));
     if (scratch->cost && scratch->last && scratch->packets && scratch->window && scratch->repeats) return true;
-    tga_rle_scratch_free(scratch);
+    rle_scratch_free(scratch);
     return false;
 }
 
-void tga_rle_scratch_free(TgaRleScratch* scratch) {
+void rle_scratch_free(RleScratch* scratch) {
     std::free(scratch->cost);
     std::free(scratch->last);
     std::free(scratch->packets);
     std::free(scratch->window);
     std::free(scratch->repeats);
-    *scratch = TgaRleScratch{};
+    *scratch = RleScratch{};
 }
 
-std::size_t tga_rle_encode_row(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint8_t* out,
-                               TgaRleScratch* scratch) {
+std::size_t rle_encode_row(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint8_t* out,
+                           RleScratch* scratch) {
     // Where stretches end comes from one pass over the row, many pixels at a time.
-    tga_mark_repeats(row, count, bytes_per_pixel, scratch->repeats);
+    mark_repeats(row, count, bytes_per_pixel, scratch->repeats);
     std::size_t written = 0;
     switch (bytes_per_pixel) {
         case 1: return encode_row<1>(row, count, out, scratch);
         case 3:
-            if (!tga_rle_programme_pinned && encode_direct<3>(row, count, out, scratch->repeats, &written))
-                return written;
+            if (!rle_programme_pinned && encode_direct<3>(row, count, out, scratch->repeats, &written)) return written;
             return encode_row<3>(row, count, out, scratch);
         default:
-            if (!tga_rle_programme_pinned && encode_direct<4>(row, count, out, scratch->repeats, &written))
-                return written;
+            if (!rle_programme_pinned && encode_direct<4>(row, count, out, scratch->repeats, &written)) return written;
             return encode_row<4>(row, count, out, scratch);
     }
 }
+
+}  // namespace texturen::detail

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace texturen::detail;
+
 std::int32_t snapshot_counter = 0;
 
 namespace {
@@ -20,13 +22,13 @@ void fill_header(std::uint8_t* header, std::int16_t width, std::int16_t height, 
     header[0] = 0;                                   // ID length
     header[1] = 0;                                   // colour-map type
     header[2] = (bits == 24 || bits == 32) ? 2 : 3;  // image type
-    tga_put_le16(header + 3, 0);                     // colour-map first entry index
-    tga_put_le16(header + 5, 0);                     // colour-map length
+    put_le16(header + 3, 0);                         // colour-map first entry index
+    put_le16(header + 5, 0);                         // colour-map length
     header[7] = 0;                                   // colour-map entry size
-    tga_put_le16(header + 8, 0);                     // x origin
-    tga_put_le16(header + 10, 0);                    // y origin
-    tga_put_le16(header + 12, static_cast<std::uint16_t>(width));
-    tga_put_le16(header + 14, static_cast<std::uint16_t>(height));
+    put_le16(header + 8, 0);                         // x origin
+    put_le16(header + 10, 0);                        // y origin
+    put_le16(header + 12, static_cast<std::uint16_t>(width));
+    put_le16(header + 14, static_cast<std::uint16_t>(height));
     header[16] = bits;  // pixel depth
     header[17] = 0;     // descriptor: bottom row first
 }
@@ -34,9 +36,9 @@ void fill_header(std::uint8_t* header, std::int16_t width, std::int16_t height, 
 // Memory order into file order: red and blue exchanged, or the bytes as they are.
 void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
     if (bytes_per_pixel > 2) {
-        tga_swap_red_blue(to, from, size, bytes_per_pixel);
+        swap_red_blue(to, from, size, bytes_per_pixel);
     } else {
-        tga_copy_bytes(to, from, size);
+        copy_bytes(to, from, size);
     }
 }
 
@@ -46,18 +48,18 @@ void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int by
 // kernel's copy into the file slows down several times when its destination lies a
 // few bytes past its source modulo the page size, and a large malloc'd buffer,
 // which starts 16 bytes into a page, would send its byte i from page offset 16 + i
-// to file offset 18 + i. `staging` starts on a page and holds TGA_WRITE_PIECE_BYTES +
-// TGA_PAGE_BYTES bytes.
+// to file offset 18 + i. `staging` starts on a page and holds WRITE_PIECE_BYTES +
+// PAGE_BYTES bytes.
 bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header, const std::uint8_t* pixels,
                   std::int64_t size, int bytes_per_pixel) {
     // Whole pixels per piece; the header rides in the first one.
     const std::int64_t step = bytes_per_pixel > 0 ? bytes_per_pixel : 1;
-    std::memcpy(staging, header, TGA_HEADER_SIZE);
+    std::memcpy(staging, header, HEADER_SIZE);
     std::uint8_t* piece = staging;
-    std::int64_t staged = TGA_HEADER_SIZE;
+    std::int64_t staged = HEADER_SIZE;
     std::int64_t position = 0;  // file offset of piece[0]
     for (std::int64_t done = 0;;) {
-        const std::int64_t room = (TGA_WRITE_PIECE_BYTES - staged) / step * step;
+        const std::int64_t room = (WRITE_PIECE_BYTES - staged) / step * step;
         const std::int64_t take = room < size - done ? room : size - done;
         if (take > 0) stage(piece + staged, pixels + done, take, bytes_per_pixel);  // pixels may be null if empty
         staged += take;
@@ -67,7 +69,7 @@ bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* he
         }
         if (done == size) return true;
         position += staged;
-        piece = staging + position % TGA_PAGE_BYTES;
+        piece = staging + position % PAGE_BYTES;
         staged = 0;
     }
 }
@@ -79,25 +81,25 @@ int write_file(const char* path, std::int16_t width, std::int16_t height, std::u
     // pixel took bits / 8 bytes: a file whose pixels do not match its own header.
     // Depths below 8 give an empty picture, header only, which is what they declare.
     if (bits > 8 && bits < 32 && bits % 8 != 0) return TGA_ERR_TYPE;
-    const int bytes_per_pixel = tga_bytes_per_pixel(bits);
+    const int bytes_per_pixel = load_pixel_bytes(bits);
     const std::int64_t size = static_cast<std::int64_t>(width) * height * bytes_per_pixel;
     if (size > 0 && !pixels) return TGA_ERR_TYPE;
     if (!path) return TGA_ERR_OPEN;
 
     auto* staging = static_cast<std::uint8_t*>(
-        std::aligned_alloc(TGA_PAGE_BYTES, static_cast<std::size_t>(TGA_WRITE_PIECE_BYTES + TGA_PAGE_BYTES)));
+        std::aligned_alloc(PAGE_BYTES, static_cast<std::size_t>(WRITE_PIECE_BYTES + PAGE_BYTES)));
     if (!staging) return TGA_ERR_MEMORY;
-    TgaOutput out;
-    if (!tga_open_output(path, &out)) {
+    Output out;
+    if (!open_output(path, &out)) {
         std::free(staging);
         return TGA_ERR_OPEN;
     }
-    std::uint8_t header[TGA_HEADER_SIZE];
+    std::uint8_t header[HEADER_SIZE];
     fill_header(header, width, height, bits);
 
     const bool ok = write_staged(out.file, staging, header, pixels, size, bytes_per_pixel);
     std::free(staging);
-    return tga_close_output(&out, path, ok);
+    return close_output(&out, path, ok);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The writer of every form: tga_write_as to a file, tga_encode to memory.
+// The writer of every form: tga_write_as and tga_write_with to a file, tga_encode
+// and tga_encode_with to memory.
 //
 // Both go through one plan (header, ID field, colour map, and how each row is
 // turned into file bytes) and one loop over the rows in file order, so that they
@@ -8,6 +9,7 @@
 // encode/run_length.cpp, the colour map in encode/colour_map.cpp, the TGA 2.0
 // area in encode/extension_area.cpp.
 
+#include "decode/alpha.h"
 #include "encode/colour_map.h"
 #include "encode/extension_area.h"
 #include "encode/output.h"
@@ -23,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace texturen::detail;
+
 namespace {
 
 // The alpha bits of a 32-bit pixel, or of a 32-bit map entry, which the forms of
@@ -31,8 +35,8 @@ namespace {
 constexpr std::uint8_t ALPHA_BITS_32 = 8;
 
 // Header, the longest ID field and the largest colour map.
-constexpr std::int64_t MAX_PRELUDE = TGA_HEADER_SIZE + TGA_ID_MAX_BYTES + std::int64_t{TGA_MAP_MAX_COLOURS} * 4;
-constexpr std::int64_t EPILOGUE = TGA_EXTENSION_AREA_SIZE + TGA_FOOTER_SIZE;
+constexpr std::int64_t MAX_PRELUDE = HEADER_SIZE + TGA_ID_MAX_BYTES + std::int64_t{MAP_MAX_COLOURS} * 4;
+constexpr std::int64_t EPILOGUE = EXTENSION_AREA_SIZE + FOOTER_SIZE;
 
 // What to write, decided before anything is written.
 struct Plan {
@@ -43,28 +47,34 @@ struct Plan {
     bool run_length, top_first, mapped, tga2;
     std::uint8_t prelude[MAX_PRELUDE];  // header, ID field, colour map
     std::int64_t prelude_size;
-    TgaColourMap* map;       // or null
+    ColourMap* map;          // or null
     std::int64_t row_bound;  // the most bytes a row can take in the file
+    const TgaInfo* kept;     // the ID field's and the extension area's fields to keep, or null
 };
 
 // The work space of the row loop.
 struct Scratch {
     std::uint8_t* row;  // a row of colour-map indices, for the run-length encoder
-    TgaRleScratch rle;
+    RleScratch rle;
 };
 
 bool has_pixels(const TgaImage* image) { return image->width > 0 && image->height > 0; }
 
 // Checks the record and the options and fills the plan; builds the colour map.
-int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
+// Null options are tga_write's form, unless there are fields to keep, which no
+// such file holds: then they are all fields zero.
+int make_plan(const TgaImage* image, const TgaWriteOptions* given, const TgaInfo* kept, Plan* plan) {
     static const TgaWriteOptions plain{};
     const TgaWriteOptions& options = given ? *given : plain;
+    const bool plain_form = !given && !kept;
     if (!image || image->status != TGA_OK) return TGA_ERR_TYPE;
     const int bits = image->bits_per_pixel;
     if (bits != 8 && bits != 24 && bits != 32) return TGA_ERR_TYPE;
     if (image->width < 0 || image->height < 0) return TGA_ERR_TYPE;
     if (has_pixels(image) && !image->pixels) return TGA_ERR_TYPE;
-    const std::size_t id_bytes = options.id ? std::strlen(options.id) : 0;
+    // An ID the options give replaces the one kept, which may hold zero bytes.
+    const char* id = options.id ? options.id : kept ? kept->id : nullptr;
+    const std::size_t id_bytes = options.id ? std::strlen(options.id) : kept ? kept->id_bytes : 0;
     if (id_bytes > TGA_ID_MAX_BYTES) return TGA_ERR_TYPE;
 
     plan->pixels = image->pixels;
@@ -74,13 +84,18 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     plan->run_length = options.run_length;
     plan->top_first = options.top_first;
     plan->mapped = options.colour_map && bits != 8;  // grey stays grey
-    plan->tga2 = options.tga2;
+    plan->kept = kept;
+    // The extension area is asked for, or kept; or it vouches for an alpha that
+    // is 0 in every pixel, which without it decodes opaque. tga_write's form
+    // keeps its bytes.
+    plan->tga2 = options.tga2 || (kept && kept->has_extension_area) ||
+                 (!plain_form && bits == 32 && has_pixels(image) &&
+                  every_alpha_zero(image->pixels, std::int64_t{image->width} * image->height));
     plan->map = nullptr;
     if (plan->mapped) {
-        plan->map = static_cast<TgaColourMap*>(std::malloc(sizeof(TgaColourMap)));
+        plan->map = static_cast<ColourMap*>(std::malloc(sizeof(ColourMap)));
         if (!plan->map) return TGA_ERR_MEMORY;
-        const int status =
-            tga_build_colour_map(plan->pixels, plan->width * plan->height, plan->bytes_per_pixel, plan->map);
+        const int status = build_colour_map(plan->pixels, plan->width * plan->height, plan->bytes_per_pixel, plan->map);
         if (status != TGA_OK) {
             std::free(plan->map);
             plan->map = nullptr;
@@ -88,7 +103,7 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
         }
     }
     plan->file_bytes_per_pixel = plan->mapped ? 1 : plan->bytes_per_pixel;
-    plan->row_bound = plan->run_length ? tga_rle_row_bound(plan->width, plan->file_bytes_per_pixel)
+    plan->row_bound = plan->run_length ? rle_row_bound(plan->width, plan->file_bytes_per_pixel)
                                        : plan->width * plan->file_bytes_per_pixel;
 
     std::uint8_t* h = plan->prelude;
@@ -97,20 +112,20 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     h[0] = static_cast<std::uint8_t>(id_bytes);
     h[1] = plan->mapped ? 1 : 0;  // colour-map type
     h[2] = static_cast<std::uint8_t>(plan->run_length ? type + 8 : type);
-    tga_put_le16(h + 3, 0);  // first entry index
-    tga_put_le16(h + 5, static_cast<std::uint16_t>(map_length));
+    put_le16(h + 3, 0);  // first entry index
+    put_le16(h + 5, static_cast<std::uint16_t>(map_length));
     h[7] = static_cast<std::uint8_t>(plan->mapped ? bits : 0);  // entry size
-    tga_put_le16(h + 8, 0);                                     // x origin
-    tga_put_le16(h + 10, 0);                                    // y origin
-    tga_put_le16(h + 12, static_cast<std::uint16_t>(plan->width));
-    tga_put_le16(h + 14, static_cast<std::uint16_t>(plan->height));
+    put_le16(h + 8, 0);                                         // x origin
+    put_le16(h + 10, 0);                                        // y origin
+    put_le16(h + 12, static_cast<std::uint16_t>(plan->width));
+    put_le16(h + 14, static_cast<std::uint16_t>(plan->height));
     h[16] = static_cast<std::uint8_t>(plan->mapped ? 8 : bits);
-    // Null options are tga_write's bytes, which declare no alpha bits.
-    const bool alpha_bits = given && bits == 32;
+    // tga_write's bytes declare no alpha bits.
+    const bool alpha_bits = !plain_form && bits == 32;
     h[17] =
         static_cast<std::uint8_t>((plan->top_first ? TGA_DESCRIPTOR_TOP_FIRST : 0) | (alpha_bits ? ALPHA_BITS_32 : 0));
-    std::int64_t at = TGA_HEADER_SIZE;
-    if (id_bytes > 0) std::memcpy(h + at, options.id, id_bytes);
+    std::int64_t at = HEADER_SIZE;
+    if (id_bytes > 0) std::memcpy(h + at, id, id_bytes);
     at += static_cast<std::int64_t>(id_bytes);
     if (plan->mapped) {
         const std::int64_t map_bytes = static_cast<std::int64_t>(map_length) * plan->bytes_per_pixel;
@@ -142,7 +157,7 @@ bool init_scratch(const Plan& plan, Scratch* scratch) {
         scratch->row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(plan.width)));
         if (!scratch->row) return false;
     }
-    if (tga_rle_scratch_init(&scratch->rle, plan.width)) return true;
+    if (rle_scratch_init(&scratch->rle, plan.width)) return true;
     std::free(scratch->row);
     scratch->row = nullptr;
     return false;
@@ -150,7 +165,7 @@ bool init_scratch(const Plan& plan, Scratch* scratch) {
 
 void free_scratch(Scratch* scratch) {
     std::free(scratch->row);
-    if (scratch->rle.cost) tga_rle_scratch_free(&scratch->rle);
+    if (scratch->rle.cost) rle_scratch_free(&scratch->rle);
 }
 
 // Row `file_row` of the file (0 first) into `out`, which has room for
@@ -163,16 +178,16 @@ std::size_t encode_row(const Plan& plan, std::int64_t file_row, Scratch* scratch
         // Indices: where they are written when they go in as they are, else where
         // the encoder reads them.
         std::uint8_t* indices = plan.run_length ? scratch->row : out;
-        tga_map_pixels(plan.map, source, plan.width, indices);
+        pixels_to_indices(plan.map, source, plan.width, indices);
         if (!plan.run_length) return static_cast<std::size_t>(plan.width);
-        return tga_rle_encode_row(indices, plan.width, 1, out, &scratch->rle);
+        return rle_encode_row(indices, plan.width, 1, out, &scratch->rle);
     }
     // The encoder reads memory order and writes file order itself.
-    if (plan.run_length) return tga_rle_encode_row(source, plan.width, plan.bytes_per_pixel, out, &scratch->rle);
+    if (plan.run_length) return rle_encode_row(source, plan.width, plan.bytes_per_pixel, out, &scratch->rle);
     if (plan.bytes_per_pixel > 1) {
-        tga_swap_red_blue(out, source, row_bytes, plan.bytes_per_pixel);
+        swap_red_blue(out, source, row_bytes, plan.bytes_per_pixel);
     } else {
-        tga_copy_bytes(out, source, row_bytes);
+        copy_bytes(out, source, row_bytes);
     }
     return static_cast<std::size_t>(row_bytes);
 }
@@ -180,12 +195,12 @@ std::size_t encode_row(const Plan& plan, std::int64_t file_row, Scratch* scratch
 // The extension area and the footer, for a file whose extension area starts at
 // `offset`.
 void fill_epilogue(const Plan& plan, std::int64_t offset, std::uint8_t* out) {
-    tga_fill_extension_area(out, plan.bytes_per_pixel == 4);
-    tga_fill_footer(out + TGA_EXTENSION_AREA_SIZE, static_cast<std::uint32_t>(offset));
+    fill_extension_area(out, plan.bytes_per_pixel == 4, plan.kept);
+    fill_footer(out + EXTENSION_AREA_SIZE, static_cast<std::uint32_t>(offset));
 }
 
-// Writes the file a piece at a time from `staging` (page-aligned, TGA_PAGE_BYTES +
-// TGA_WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
+// Writes the file a piece at a time from `staging` (page-aligned, PAGE_BYTES +
+// WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
 // at the page offset its first byte has in the file, for the reason tga_write
 // gives: the kernel's copy is slow when source and file are a few bytes apart
 // modulo the page.
@@ -196,7 +211,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
         if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged))
             return false;
         position += staged;
-        piece = staging + tga_page_offset(position);
+        piece = staging + page_offset(position);
         staged = 0;
         return true;
     };
@@ -204,7 +219,7 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
     staged = plan.prelude_size;
     for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
         staged += static_cast<std::int64_t>(encode_row(plan, r, scratch, piece + staged));
-        if (staged >= TGA_WRITE_PIECE_BYTES && !flush()) return false;
+        if (staged >= WRITE_PIECE_BYTES && !flush()) return false;
     }
     if (plan.tga2) {
         fill_epilogue(plan, position + staged, piece + staged);
@@ -215,26 +230,29 @@ bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint
 
 int write_file(const char* path, const Plan& plan, Scratch* scratch) {
     if (!path) return TGA_ERR_OPEN;
-    const std::int64_t staging_size = TGA_PAGE_BYTES + TGA_WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
+    const std::int64_t staging_size = PAGE_BYTES + WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
     auto* staging = static_cast<std::uint8_t*>(std::aligned_alloc(
-        TGA_PAGE_BYTES,
-        static_cast<std::size_t>((staging_size + TGA_PAGE_BYTES - 1) / TGA_PAGE_BYTES * TGA_PAGE_BYTES)));
+        PAGE_BYTES, static_cast<std::size_t>((staging_size + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES)));
     if (!staging) return TGA_ERR_MEMORY;
-    TgaOutput out;
-    if (!tga_open_output(path, &out)) {
+    Output out;
+    if (!open_output(path, &out)) {
         std::free(staging);
         return TGA_ERR_OPEN;
     }
     const bool ok = write_pieces(out.file, plan, scratch, staging);
     std::free(staging);
-    return tga_close_output(&out, path, ok);
+    return close_output(&out, path, ok);
 }
 
 }  // namespace
 
 int tga_write_as(const char* path, const TgaImage* image, const TgaWriteOptions* options) {
+    return tga_write_with(path, image, options, nullptr);
+}
+
+int tga_write_with(const char* path, const TgaImage* image, const TgaWriteOptions* options, const TgaInfo* kept) {
     Plan plan;
-    int status = make_plan(image, options, &plan);
+    int status = make_plan(image, options, kept, &plan);
     if (status != TGA_OK) return status;
     Scratch scratch;
     if (!init_scratch(plan, &scratch)) {
@@ -248,15 +266,20 @@ int tga_write_as(const char* path, const TgaImage* image, const TgaWriteOptions*
 }
 
 int tga_encode(const TgaImage* image, const TgaWriteOptions* options, std::uint8_t** bytes, std::size_t* size) {
+    return tga_encode_with(image, options, nullptr, bytes, size);
+}
+
+int tga_encode_with(const TgaImage* image, const TgaWriteOptions* options, const TgaInfo* kept, std::uint8_t** bytes,
+                    std::size_t* size) {
     if (!bytes || !size) return TGA_ERR_TYPE;
     *bytes = nullptr;
     *size = 0;
     Plan plan;
-    int status = make_plan(image, options, &plan);
+    int status = make_plan(image, options, kept, &plan);
     if (status != TGA_OK) return status;
     const std::int64_t bound = file_bound(plan);
     Scratch scratch;
-    std::uint8_t* out = static_cast<std::uint64_t>(bound) < SIZE_MAX / 2 ? tga_alloc_pixels(bound) : nullptr;
+    std::uint8_t* out = static_cast<std::uint64_t>(bound) < SIZE_MAX / 2 ? alloc_pixels(bound) : nullptr;
     if (!out || !init_scratch(plan, &scratch)) {
         std::free(out);
         free_plan(&plan);
@@ -264,15 +287,15 @@ int tga_encode(const TgaImage* image, const TgaWriteOptions* options, std::uint8
     }
     // An uncompressed file fills its whole buffer: its pages are had in one call;
     // an encoded one, usually far smaller, a piece at a time as the rows reach them.
-    if (!plan.run_length) tga_prefault(out, bound);
+    if (!plan.run_length) prefault(out, bound);
     std::memcpy(out, plan.prelude, static_cast<std::size_t>(plan.prelude_size));
     std::int64_t at = plan.prelude_size;
     std::int64_t faulted = 0;  // of an encoded file: its pages had so far, a piece ahead of the rows
     for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
         if (plan.run_length && at + plan.row_bound > faulted) {
-            const std::int64_t ahead = at + plan.row_bound + TGA_WRITE_PIECE_BYTES;
+            const std::int64_t ahead = at + plan.row_bound + WRITE_PIECE_BYTES;
             const std::int64_t upto = ahead < bound ? ahead : bound;
-            tga_prefault(out + faulted, upto - faulted);
+            prefault(out + faulted, upto - faulted);
             faulted = upto;
         }
         at += static_cast<std::int64_t>(encode_row(plan, r, &scratch, out + at));

@@ -1,34 +1,37 @@
 // The query: what a file declares, read without its pixels (tga_info,
 // tga_info_memory).
 //
-// The bytes come through the readers' own source (decode/sources.h): bytes in
+// The bytes come through the readers' own source (source/source.h): bytes in
 // memory and a small file read whole are looked at where they lie, a larger file
 // is read where its parts lie (the header and ID field, the footer, the extension
 // area), and a pipe is read to its end first, since its footer is only known
 // there.
 
-#include "decode/sources.h"
 #include "format/layout.h"
 #include "format/parse.h"
+#include "format/read.h"
 #include "format/reasons.h"
+#include "source/source.h"
 #include "texturen/tga.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+using namespace texturen::detail;
+
 namespace {
 
 // Up to `count` bytes at `offset` into `into`, as many as the input holds there;
 // returns how many.
-std::size_t read_at(const Source& source, std::int64_t offset, std::uint8_t* into, std::size_t count) {
-    if (offset >= source.size) return 0;
-    const std::int64_t left = source.size - offset;
+std::size_t read_up_to(const Source& source, std::int64_t offset, std::uint8_t* into, std::size_t count) {
+    if (offset >= input_size(source)) return 0;
+    const std::int64_t left = input_size(source) - offset;
     if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
-    return tga_read_at(source, offset, into, count) ? count : 0;
+    return read_at(source, offset, into, count) ? count : 0;
 }
 
-void copy_header(const TgaFileHeader& header, TgaInfo* info) {
+void copy_header(const FileHeader& header, TgaInfo* info) {
     info->id_length = header.id_length;
     info->colour_map_type = header.colour_map_type;
     info->image_type = header.image_type;
@@ -44,59 +47,58 @@ void copy_header(const TgaFileHeader& header, TgaInfo* info) {
 }
 
 // The footer and, when it points at one that counts, the extension area.
-void describe_footer(const Source& source, const TgaFileHeader& header, TgaInfo* info) {
-    const TgaFooter footer = tga_read_footer(source);
+void describe_footer(const Source& source, const FileHeader& header, TgaInfo* info) {
+    const Footer footer = read_footer(source);
     if (!footer.present) return;
     info->has_footer = true;
     info->extension_offset = footer.extension_offset;
     info->developer_offset = footer.developer_offset;
-    if (!tga_extension_area_taken(header, footer)) return;
-    std::uint8_t area[TGA_EXTENSION_AREA_SIZE];
-    if (!tga_read_at(source, footer.extension_offset, area, sizeof area)) return;
+    if (!extension_area_taken(header, footer)) return;
+    std::uint8_t area[EXTENSION_AREA_SIZE];
+    if (!read_at(source, footer.extension_offset, area, sizeof area)) return;
     info->has_extension_area = true;
-    tga_parse_extension_area(area, info);
+    parse_extension_area(area, info);
 }
 
 // Fills `info` from `source`; returns the query's status.
 int describe(const Source& source, TgaInfo* info) {
-    std::uint8_t first[TGA_HEADER_SIZE + TGA_ID_MAX_BYTES];
-    const std::size_t got = read_at(source, 0, first, sizeof first);
-    const TgaFileHeader header = tga_parse_header(first, got);
+    std::uint8_t first[HEADER_SIZE + TGA_ID_MAX_BYTES];
+    const std::size_t got = read_up_to(source, 0, first, sizeof first);
+    const FileHeader header = parse_header(first, got);
     copy_header(header, info);
-    info->file_size = source.size;
+    info->file_size = input_size(source);
     if (header.complete) {
-        const std::size_t id_bytes =
-            got - TGA_HEADER_SIZE < header.id_length ? got - TGA_HEADER_SIZE : header.id_length;
+        const std::size_t id_bytes = got - HEADER_SIZE < header.id_length ? got - HEADER_SIZE : header.id_length;
         info->id_bytes = static_cast<std::uint8_t>(id_bytes);
-        std::memcpy(info->id, first + TGA_HEADER_SIZE, id_bytes);
+        std::memcpy(info->id, first + HEADER_SIZE, id_bytes);
         describe_footer(source, header, info);
     }
-    TgaRefusal refusal = tga_refusal_of(source, header, true);
-    info->load_status = tga_load_status(header, source.size);
-    tga_reason(info->load_status, refusal, info->load_reason);
+    Refusal refusal = refusal_of(source, header, true);
+    info->load_status = load_status(header, input_size(source));
+    put_reason(info->load_status, refusal, info->load_reason);
     return header.complete ? TGA_OK : TGA_ERR_READ;
 }
 
 // A query that found nothing to read: what tga_load gives for it, and why.
-int refuse(int status, const TgaRefusal& refusal, TgaInfo* info) {
+int refuse(int status, const Refusal& refusal, TgaInfo* info) {
     info->file_size = -1;
     info->load_status = status;
-    tga_reason(status, refusal, info->load_reason);
+    put_reason(status, refusal, info->load_reason);
     return status;
 }
 
 // The query over an opened source, which it closes.
 int describe_source(Source* source, int opened, TgaInfo* info) {
     // A pipe's bytes to its end, for its size and footer.
-    const int status = opened == TGA_OK ? tga_read_to_end(*source) : opened;
+    const int status = opened == TGA_OK ? read_to_end(*source) : opened;
     if (status != TGA_OK) {
-        TgaRefusal refusal{};
-        refusal.error = source->error;
-        tga_close_source(source);
+        Refusal refusal{};
+        refusal.error = read_error(*source);
+        close_source(source);
         return refuse(status, refusal, info);
     }
     const int described = describe(*source, info);
-    tga_close_source(source);
+    close_source(source);
     return described;
 }
 
@@ -106,12 +108,12 @@ int tga_info_memory(const void* data, size_t size, TgaInfo* info) {
     if (!info) return TGA_ERR_TYPE;
     std::memset(info, 0, sizeof *info);  // padding too, so that records compare byte for byte
     if (!data) {
-        TgaRefusal refusal{};
+        Refusal refusal{};
         refusal.memory = true;
         return refuse(TGA_ERR_OPEN, refusal, info);
     }
     Source source;
-    tga_memory_source(static_cast<const std::uint8_t*>(data), size, &source);
+    memory_source(static_cast<const std::uint8_t*>(data), size, &source);
     return describe_source(&source, TGA_OK, info);
 }
 
@@ -119,6 +121,6 @@ int tga_info(const char* path, TgaInfo* info) {
     if (!info) return TGA_ERR_TYPE;
     std::memset(info, 0, sizeof *info);
     Source source;
-    const int opened = tga_open_source(path, &source);
+    const int opened = open_source(path, HEADER_SIZE, &source);
     return describe_source(&source, opened, info);
 }

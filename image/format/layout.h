@@ -27,18 +27,20 @@
 
 #include <cstdint>
 
-constexpr int TGA_HEADER_SIZE = 18;
+namespace texturen::detail {
+
+constexpr int HEADER_SIZE = 18;
 // The descriptor's place in the header: its origin bits say which row comes first.
-constexpr int TGA_DESCRIPTOR_OFFSET = 17;
+constexpr int DESCRIPTOR_OFFSET = 17;
 // The ID field's most bytes (TGA_ID_MAX_BYTES) and the descriptor's bits
 // (TGA_DESCRIPTOR_TOP_FIRST and the others) are the public header's: callers of
 // the query read a file's layout by them too.
 
 // The TGA 2.0 footer: the extension area's offset (4 bytes, 0 for none), the
 // developer area's (4), and the signature with its zero byte (18).
-constexpr int TGA_FOOTER_SIZE = 26;
-constexpr int TGA_FOOTER_SIGNATURE_OFFSET = 8;
-constexpr char TGA_FOOTER_SIGNATURE[] = "TRUEVISION-XFILE.";  // sizeof: 18, the zero included
+constexpr int FOOTER_SIZE = 26;
+constexpr int FOOTER_SIGNATURE_OFFSET = 8;
+constexpr char FOOTER_SIGNATURE[] = "TRUEVISION-XFILE.";  // sizeof: 18, the zero included
 
 // The TGA 2.0 extension area, 495 bytes, every number little-endian:
 //   offset  size  field
@@ -58,53 +60,53 @@ constexpr char TGA_FOOTER_SIGNATURE[] = "TRUEVISION-XFILE.";  // sizeof: 18, the
 //      490     4  scan-line table's offset
 //      494     1  attributes type: 0 no alpha, 1 and 2 undefined alpha (to ignore,
 //                  to keep), 3 useful alpha, 4 pre-multiplied alpha
-constexpr int TGA_EXTENSION_AREA_SIZE = 495;
-constexpr int TGA_EXT_AUTHOR_OFFSET = 2;
-constexpr int TGA_EXT_AUTHOR_SIZE = 41;
-constexpr int TGA_EXT_COMMENTS_OFFSET = 43;
-constexpr int TGA_EXT_COMMENT_LINE_SIZE = 81;
-constexpr int TGA_EXT_COMMENT_LINES = 4;
-constexpr int TGA_EXT_DATE_TIME_OFFSET = 367;
-constexpr int TGA_EXT_JOB_OFFSET = 379;
-constexpr int TGA_EXT_JOB_SIZE = 41;
-constexpr int TGA_EXT_JOB_TIME_OFFSET = 420;
-constexpr int TGA_EXT_SOFTWARE_ID_OFFSET = 426;
-constexpr int TGA_EXT_SOFTWARE_ID_SIZE = 41;
-constexpr int TGA_EXT_SOFTWARE_VERSION_OFFSET = 467;
-constexpr int TGA_EXT_KEY_COLOUR_OFFSET = 470;
-constexpr int TGA_EXT_ASPECT_OFFSET = 474;
-constexpr int TGA_EXT_GAMMA_OFFSET = 478;
-constexpr int TGA_EXT_COLOUR_CORRECTION_OFFSET = 482;
-constexpr int TGA_EXT_POSTAGE_STAMP_OFFSET = 486;
-constexpr int TGA_EXT_SCAN_LINE_OFFSET = 490;
-constexpr int TGA_EXT_ATTRIBUTES_TYPE_OFFSET = 494;
+constexpr int EXTENSION_AREA_SIZE = 495;
+constexpr int EXT_AUTHOR_OFFSET = 2;
+constexpr int EXT_AUTHOR_SIZE = 41;
+constexpr int EXT_COMMENTS_OFFSET = 43;
+constexpr int EXT_COMMENT_LINE_SIZE = 81;
+constexpr int EXT_COMMENT_LINES = 4;
+constexpr int EXT_DATE_TIME_OFFSET = 367;
+constexpr int EXT_JOB_OFFSET = 379;
+constexpr int EXT_JOB_SIZE = 41;
+constexpr int EXT_JOB_TIME_OFFSET = 420;
+constexpr int EXT_SOFTWARE_ID_OFFSET = 426;
+constexpr int EXT_SOFTWARE_ID_SIZE = 41;
+constexpr int EXT_SOFTWARE_VERSION_OFFSET = 467;
+constexpr int EXT_KEY_COLOUR_OFFSET = 470;
+constexpr int EXT_ASPECT_OFFSET = 474;
+constexpr int EXT_GAMMA_OFFSET = 478;
+constexpr int EXT_COLOUR_CORRECTION_OFFSET = 482;
+constexpr int EXT_POSTAGE_STAMP_OFFSET = 486;
+constexpr int EXT_SCAN_LINE_OFFSET = 490;
+constexpr int EXT_ATTRIBUTES_TYPE_OFFSET = 494;
 // The attributes type's values.
-constexpr std::uint8_t TGA_ATTRIBUTES_NO_ALPHA = 0;
-constexpr std::uint8_t TGA_ATTRIBUTES_UNDEFINED_IGNORE = 1;
-constexpr std::uint8_t TGA_ATTRIBUTES_UNDEFINED_KEEP = 2;
-constexpr std::uint8_t TGA_ATTRIBUTES_ALPHA = 3;
-constexpr std::uint8_t TGA_ATTRIBUTES_PREMULTIPLIED = 4;
+constexpr std::uint8_t ATTRIBUTES_NO_ALPHA = 0;
+constexpr std::uint8_t ATTRIBUTES_UNDEFINED_IGNORE = 1;
+constexpr std::uint8_t ATTRIBUTES_UNDEFINED_KEEP = 2;
+constexpr std::uint8_t ATTRIBUTES_ALPHA = 3;
+constexpr std::uint8_t ATTRIBUTES_PREMULTIPLIED = 4;
 
-inline std::uint16_t tga_le16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+inline std::uint16_t le16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
-inline std::uint32_t tga_le32(const std::uint8_t* bytes) {
+inline std::uint32_t le32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-inline void tga_put_le16(std::uint8_t* bytes, std::uint16_t value) {
+inline void put_le16(std::uint8_t* bytes, std::uint16_t value) {
     bytes[0] = static_cast<std::uint8_t>(value & 0xff);
     bytes[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-inline void tga_put_le32(std::uint8_t* bytes, std::uint32_t value) {
-    tga_put_le16(bytes, static_cast<std::uint16_t>(value & 0xffff));
-    tga_put_le16(bytes + 2, static_cast<std::uint16_t>(value >> 16));
+inline void put_le32(std::uint8_t* bytes, std::uint32_t value) {
+    put_le16(bytes, static_cast<std::uint16_t>(value & 0xffff));
+    put_le16(bytes + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 // 24 gives 3, 32 gives 4, 16 gives 2, 8 gives 1, anything below 8 gives 0.
-inline int tga_bytes_per_pixel(std::uint8_t bits) { return bits / 8; }
+inline int load_pixel_bytes(std::uint8_t bits) { return bits / 8; }
+
+}  // namespace texturen::detail
 
 #endif

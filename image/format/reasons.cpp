@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 // Width and height are signed 16-bit fields in the record.
@@ -27,14 +29,14 @@ bool is_run_length(int type) { return type == 9 || type == 10 || type == 11; }
 // as signed.
 unsigned declared(std::int16_t side) { return static_cast<std::uint16_t>(side); }
 
-void say(TgaReason& out, const char* text) { std::snprintf(out, sizeof out, "%s", text); }
+void say(Reason& out, const char* text) { std::snprintf(out, sizeof out, "%s", text); }
 
-void declared_sides(TgaReason& out, const TgaFileHeader& header) {
+void declared_sides(Reason& out, const FileHeader& header) {
     std::snprintf(out, sizeof out, "the header declares %u x %u pixels: neither side may exceed %d",
                   declared(header.width), declared(header.height), LARGEST_SIDE);
 }
 
-void not_an_image_type(TgaReason& out, int type) {
+void not_an_image_type(Reason& out, int type) {
     if (type == 0) {
         say(out, "the header declares no image (image type 0)");
     } else {
@@ -42,12 +44,12 @@ void not_an_image_type(TgaReason& out, int type) {
     }
 }
 
-void load_type_refusal(TgaReason& out, const TgaRefusal& refusal) {
-    const TgaFileHeader& header = refusal.header;
+void load_type_refusal(Reason& out, const Refusal& refusal) {
+    const FileHeader& header = refusal.header;
     const int type = header.image_type;
     if (is_run_length(type)) {
         say(out, "tga_load reads uncompressed files only, and this one is run-length encoded");
-    } else if ((type == 2 || type == 3) && !tga_load_takes_depth(header.bits_per_pixel)) {
+    } else if ((type == 2 || type == 3) && !load_takes_depth(header.bits_per_pixel)) {
         // The reader takes these types, so it was the depth or the size that it refused.
         std::snprintf(out, sizeof out, "tga_load reads depths of whole bytes, and %d bits are not",
                       header.bits_per_pixel);
@@ -67,8 +69,8 @@ const char* depths_of(int type) {
     }
 }
 
-void decode_type_refusal(TgaReason& out, const TgaRefusal& refusal) {
-    const TgaFileHeader& header = refusal.header;
+void decode_type_refusal(Reason& out, const Refusal& refusal) {
+    const FileHeader& header = refusal.header;
     const int type = header.image_type;
     const int kind = type & 7;
     if ((type & ~8) != kind || kind < 1 || kind > 3) {
@@ -83,8 +85,8 @@ void decode_type_refusal(TgaReason& out, const TgaRefusal& refusal) {
 
 bool readable_entry_bits(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
-void colour_map_refusal(TgaReason& out, const TgaRefusal& refusal) {
-    const TgaFileHeader& header = refusal.header;
+void colour_map_refusal(Reason& out, const Refusal& refusal) {
+    const FileHeader& header = refusal.header;
     if (refusal.load) {
         say(out, "tga_load reads true-colour and grey-scale files only, and this one is colour-mapped");
     } else if ((header.image_type & 7) != 1) {
@@ -106,17 +108,16 @@ void colour_map_refusal(TgaReason& out, const TgaRefusal& refusal) {
 // Why the input was too short: tga_load takes a pixel to be bits / 8 bytes, the
 // decoder a whole number of bytes that holds the bits (15 bits in two). False
 // when its size does not say (a pipe, or a read that failed inside a file).
-bool short_refusal(TgaReason& out, const TgaRefusal& refusal) {
-    const TgaFileHeader& header = refusal.header;
+bool short_refusal(Reason& out, const Refusal& refusal) {
+    const FileHeader& header = refusal.header;
     const long long size = refusal.input_size;
     if (size < 0) return false;
     const char* shorter = "the file is shorter than its header says: it has %lld bytes, %s %lld";
     if (!header.complete) {
-        std::snprintf(out, sizeof out, shorter, size, "the header alone takes",
-                      static_cast<long long>(TGA_HEADER_SIZE));
+        std::snprintf(out, sizeof out, shorter, size, "the header alone takes", static_cast<long long>(HEADER_SIZE));
         return true;
     }
-    const long long before_pixels = tga_bytes_before_pixels(header);
+    const long long before_pixels = bytes_before_pixels(header);
     if (is_run_length(header.image_type)) {
         if (size < before_pixels) {
             std::snprintf(out, sizeof out, shorter, size, "its ID field and colour map end at", before_pixels);
@@ -128,8 +129,8 @@ bool short_refusal(TgaReason& out, const TgaRefusal& refusal) {
         return true;
     }
     const int pixel_bytes =
-        refusal.load ? tga_bytes_per_pixel(header.bits_per_pixel) : tga_decode_pixel_bytes(header.bits_per_pixel);
-    const long long asked = before_pixels + tga_uncompressed_bytes(header, pixel_bytes);
+        refusal.load ? load_pixel_bytes(header.bits_per_pixel) : decode_pixel_bytes(header.bits_per_pixel);
+    const long long asked = before_pixels + uncompressed_bytes(header, pixel_bytes);
     if (size >= asked) return false;
     std::snprintf(out, sizeof out, shorter, size, "the header asks for", asked);
     return true;
@@ -144,7 +145,7 @@ bool short_refusal(TgaReason& out, const TgaRefusal& refusal) {
 }
 
 // The status text, then what the system says of `error` when there is one.
-void status_and_error(TgaReason& out, int status, int error) {
+void status_and_error(Reason& out, int status, int error) {
     if (error == 0) {
         say(out, tga_status_text(status));
         return;
@@ -154,7 +155,7 @@ void status_and_error(TgaReason& out, int status, int error) {
                   error_text(strerror_r(error, buffer, sizeof buffer), buffer));
 }
 
-void read_refusal(TgaReason& out, const TgaRefusal& refusal) {
+void read_refusal(Reason& out, const Refusal& refusal) {
     if (refusal.error == EISDIR) {
         say(out, "it is a directory, not a file");
     } else if (!short_refusal(out, refusal)) {
@@ -162,7 +163,7 @@ void read_refusal(TgaReason& out, const TgaRefusal& refusal) {
     }
 }
 
-void open_refusal(TgaReason& out, const TgaRefusal& refusal) {
+void open_refusal(Reason& out, const Refusal& refusal) {
     if (refusal.memory) {
         say(out, "there are no bytes to read: the data pointer is null");
     } else {
@@ -172,7 +173,7 @@ void open_refusal(TgaReason& out, const TgaRefusal& refusal) {
 
 }  // namespace
 
-void tga_reason(int status, const TgaRefusal& refusal, TgaReason& out) {
+void put_reason(int status, const Refusal& refusal, Reason& out) {
     if (status == TGA_OK) {
         say(out, "");
     } else if (status == TGA_ERR_OPEN) {
@@ -198,3 +199,5 @@ void tga_reason(int status, const TgaRefusal& refusal, TgaReason& out) {
         say(out, tga_status_text(status));
     }
 }
+
+}  // namespace texturen::detail

@@ -9,14 +9,17 @@
 #define TEXTUREN_IMAGE_FORMAT_REASONS_H
 
 #include "format/parse.h"
+#include "source/source.h"
 #include "texturen/tga.h"
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // What a reader knew of its input when it gave its status. All zero: nothing
 // was read (the header's fields zero, `complete` false).
-struct TgaRefusal {
-    TgaFileHeader header;       // as parsed
+struct Refusal {
+    FileHeader header;          // as parsed
     std::int64_t input_size;    // bytes of input, -1 when not known
     int error;                  // errno of a failed open or read, else 0
     bool load;                  // tga_load's rules (uncompressed only, bits / 8 a pixel), not tga_decode's
@@ -25,17 +28,29 @@ struct TgaRefusal {
     std::uint64_t pixel_bytes;  // what the result would have taken, when that limit refused it; else 0
 };
 
+// What a reader knew of the source when it gave its status, for the reason of a
+// refusal: the header as far as it was read, the input's size, a failed read's
+// error; `load` for tga_load's rules.
+inline Refusal refusal_of(const Source& in, const FileHeader& header, bool load) {
+    Refusal refusal{};
+    refusal.header = header;
+    refusal.input_size = input_size(in);
+    refusal.error = read_error(in);
+    refusal.load = load;
+    return refusal;
+}
+
 // A record's room for a reason: the record's `reason`, the query's `load_reason`.
-using TgaReason = char[TGA_REASON_SIZE];
+using Reason = char[TGA_REASON_SIZE];
 
 // Writes into `out` why `status` refused the input, or "" for TGA_OK; cut short
 // to fit, always zero-terminated.
-void tga_reason(int status, const TgaRefusal& refusal, TgaReason& out);
+void put_reason(int status, const Refusal& refusal, Reason& out);
 
 // Writes into image->reason why `image->status` refused the input, or "" for
 // TGA_OK. Every reader's entry point calls it once, last.
-inline void tga_explain(TgaImage* image, const TgaRefusal& refusal) {
-    tga_reason(image->status, refusal, image->reason);
-}
+inline void explain(TgaImage* image, const Refusal& refusal) { put_reason(image->status, refusal, image->reason); }
+
+}  // namespace texturen::detail
 
 #endif

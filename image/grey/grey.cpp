@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace texturen::detail;
+
 void tga_to_grey(TgaImage* image) {
     if (!image || image->bits_per_pixel == 8 || !image->pixels) return;
     const int bytes_per_pixel = image->bits_per_pixel / 8;
@@ -18,7 +20,7 @@ void tga_to_grey(TgaImage* image) {
     // (three or more bytes read for each one written). A new buffer would cost a
     // page fault for every 4 KiB of it, more than the conversion itself takes.
     std::uint8_t* pixels = image->pixels;
-    tga_grey_pixels(pixels, pixels, count, bytes_per_pixel);
+    grey_pixels(pixels, pixels, count, bytes_per_pixel);
     // Then the buffer shrinks to the grey bytes (a shrinking realloc keeps them and,
     // for a large buffer, returns the rest of its pages). Should it fail, the buffer
     // stays as large as it was, which is still correct. An empty image keeps a

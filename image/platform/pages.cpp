@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+namespace texturen::detail {
+
 namespace {
 
 // Below this, malloc's buffers come from memory the process has already.
@@ -16,7 +18,7 @@ constexpr std::int64_t FRESH_BUFFER_BYTES = std::int64_t{1024} * 1024;
 
 }  // namespace
 
-bool tga_pages_fresh(const std::uint8_t* begin, std::int64_t size) {
+bool pages_fresh(const std::uint8_t* begin, std::int64_t size) {
     if (size < FRESH_BUFFER_BYTES) return false;
 #if defined(__linux__)
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -26,12 +28,13 @@ bool tga_pages_fresh(const std::uint8_t* begin, std::int64_t size) {
     const bool there = mincore(reinterpret_cast<void*>(first), page, &resident) == 0 && (resident & 1) != 0;
     return !there;
 #else
+    (void)begin;
     return true;
 #endif
 }
 
 // NOLINTNEXTLINE(readability-non-const-parameter): it readies the pages for writing; const would say otherwise
-void tga_prefault(std::uint8_t* begin, std::int64_t size) {
+void prefault(std::uint8_t* begin, std::int64_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto first = reinterpret_cast<std::uintptr_t>(begin);
@@ -44,3 +47,5 @@ void tga_prefault(std::uint8_t* begin, std::int64_t size) {
     (void)size;
 #endif
 }
+
+}  // namespace texturen::detail

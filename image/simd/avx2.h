@@ -7,7 +7,7 @@
 #include <immintrin.h>
 // Compiled per function (__attribute__((target("avx2")))) and chosen at run time
 // (simd/dispatch.h): the rest of the module stays plain x86-64.
-#define TGA_HAVE_AVX2_FORMS 1
+#define TEXTUREN_HAVE_AVX2_FORMS 1
 #endif
 
 #endif

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
-#if TGA_HAVE_VBMI_FORMS
+#if TEXTUREN_HAVE_VBMI_FORMS
 
 #include <immintrin.h>
+
+namespace texturen::detail {
 
 namespace {
 
@@ -54,11 +56,11 @@ constexpr Picks make_picks() {
 
 alignas(64) constexpr Picks PICKS = make_picks();
 
-TGA_VBMI_TARGET inline __m512i load(const std::int8_t* at) { return _mm512_loadu_si512(at); }
+TEXTUREN_VBMI_TARGET inline __m512i load(const std::int8_t* at) { return _mm512_loadu_si512(at); }
 
 // One channel of 64 pixels: the plane's halves by the index's low 7 bits, the
 // upper half where its top bit is set.
-TGA_VBMI_TARGET inline __m512i channel_of(const __m512i plane[4], __m512i index, __mmask64 upper) {
+TEXTUREN_VBMI_TARGET inline __m512i channel_of(const __m512i plane[4], __m512i index, __mmask64 upper) {
     const __m512i low = _mm512_permutex2var_epi8(plane[0], index, plane[1]);
     const __m512i high = _mm512_permutex2var_epi8(plane[2], index, plane[3]);
     return _mm512_mask_blend_epi8(upper, low, high);
@@ -71,8 +73,8 @@ std::uint32_t reach_of(std::uint32_t first, std::uint32_t length) {
 
 // Whether every index of the span lies in the map: the index less `first`, round
 // modulo 256, below the entries an 8-bit index can reach.
-TGA_VBMI_TARGET bool all_in_map(const std::uint8_t* from, std::int64_t count, std::uint32_t first,
-                                std::uint32_t length) {
+TEXTUREN_VBMI_TARGET bool all_in_map(const std::uint8_t* from, std::int64_t count, std::uint32_t first,
+                                     std::uint32_t length) {
     if (first >= 256) return count == 0;
     const std::uint32_t reach = reach_of(first, length);
     if (reach == 256) return true;
@@ -80,7 +82,7 @@ TGA_VBMI_TARGET bool all_in_map(const std::uint8_t* from, std::int64_t count, st
     const __m512i limit = _mm512_set1_epi8(static_cast<char>(reach));
     __mmask64 outside = 0;
     for (std::int64_t k = 0; k < count; k += 64) {
-        const __mmask64 taken = tga_first_bytes(count - k);
+        const __mmask64 taken = first_bytes(count - k);
         const __m512i index = _mm512_maskz_loadu_epi8(taken, from + k);
         outside |= _mm512_mask_cmpge_epu8_mask(taken, _mm512_sub_epi8(index, base), limit);
     }
@@ -89,7 +91,7 @@ TGA_VBMI_TARGET bool all_in_map(const std::uint8_t* from, std::int64_t count, st
 
 // The pixels of 64 indices, OUT_BYTES registers of them.
 template <int OUT_BYTES>
-TGA_VBMI_TARGET inline void pixels_of(__m512i out[OUT_BYTES], __m512i index, const __m512i plane[OUT_BYTES][4]) {
+TEXTUREN_VBMI_TARGET inline void pixels_of(__m512i out[OUT_BYTES], __m512i index, const __m512i plane[OUT_BYTES][4]) {
     const __mmask64 upper = _mm512_movepi8_mask(index);
     __m512i channel[OUT_BYTES];
     for (std::int64_t c = 0; c < OUT_BYTES; ++c) channel[c] = channel_of(plane[c], index, upper);
@@ -106,8 +108,8 @@ TGA_VBMI_TARGET inline void pixels_of(__m512i out[OUT_BYTES], __m512i index, con
 }
 
 template <int OUT_BYTES>
-TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count,
-                             const std::uint8_t* planes) {
+TEXTUREN_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::int64_t count,
+                                  const std::uint8_t* planes) {
     __m512i plane[OUT_BYTES][4];
     for (std::int64_t c = 0; c < OUT_BYTES; ++c) {
         for (std::int64_t h = 0; h < 4; ++h) plane[c][h] = _mm512_loadu_si512(planes + 256 * c + 64 * h);
@@ -120,10 +122,10 @@ TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::in
     }
     if (k == count) return;
     // The last 63 or fewer: masked, so nothing is read or written past the span.
-    pixels_of<OUT_BYTES>(out, _mm512_maskz_loadu_epi8(tga_first_bytes(count - k), from + k), plane);
+    pixels_of<OUT_BYTES>(out, _mm512_maskz_loadu_epi8(first_bytes(count - k), from + k), plane);
     const std::int64_t bytes = (count - k) * OUT_BYTES;
     for (std::int64_t r = 0; r < OUT_BYTES; ++r) {
-        _mm512_mask_storeu_epi8(to + 64 * r, tga_first_bytes(bytes - 64 * r), out[r]);
+        _mm512_mask_storeu_epi8(to + 64 * r, first_bytes(bytes - 64 * r), out[r]);
     }
 }
 
@@ -131,9 +133,9 @@ TGA_VBMI_TARGET void look_up(std::uint8_t* to, const std::uint8_t* from, std::in
 
 // The entries laid out by index (zero where none), then each register of 16
 // entries narrowed to one channel's 16 bytes at a time.
-TGA_VBMI_TARGET void tga_make_colour_planes(std::uint8_t* planes, const std::uint8_t* entries, std::uint32_t first,
-                                            std::uint32_t length) {
-    alignas(64) std::uint8_t by_index[TGA_PLANE_BYTES] = {};
+TEXTUREN_VBMI_TARGET void make_colour_planes(std::uint8_t* planes, const std::uint8_t* entries, std::uint32_t first,
+                                             std::uint32_t length) {
+    alignas(64) std::uint8_t by_index[PLANE_BYTES] = {};
     if (first < 256) {
         const std::size_t reach = reach_of(first, length);
         std::memcpy(by_index + 4 * static_cast<std::size_t>(first), entries, 4 * reach);
@@ -151,8 +153,8 @@ TGA_VBMI_TARGET void tga_make_colour_planes(std::uint8_t* planes, const std::uin
     }
 }
 
-bool tga_look_up_planes(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, const std::uint8_t* planes,
-                        std::uint32_t first, std::uint32_t length, int out_bytes) {
+bool look_up_planes(std::uint8_t* to, const std::uint8_t* from, std::int64_t count, const std::uint8_t* planes,
+                    std::uint32_t first, std::uint32_t length, int out_bytes) {
     if (!all_in_map(from, count, first, length)) return false;
     if (out_bytes == 3) {
         look_up<3>(to, from, count, planes);
@@ -161,5 +163,7 @@ bool tga_look_up_planes(std::uint8_t* to, const std::uint8_t* from, std::int64_t
     }
     return true;
 }
+
+}  // namespace texturen::detail
 
 #endif

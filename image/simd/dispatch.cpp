@@ -3,9 +3,9 @@
 
 #include "simd/dispatch.h"
 
-#include "testing/switches.h"
+namespace texturen::detail {
 
-TgaKernels tga_widest_kernels = TgaKernels::vbmi;  // lowered only by the test build's switches
+Kernels widest_kernels = Kernels::vbmi;
 
 namespace {
 
@@ -33,12 +33,14 @@ bool processor_has_vbmi() {
 
 }  // namespace
 
-bool tga_use_avx2() {
+bool use_avx2() {
     static const bool has_avx2 = processor_has_avx2();
-    return has_avx2 && tga_widest_kernels != TgaKernels::plain;
+    return has_avx2 && widest_kernels != Kernels::plain;
 }
 
-bool tga_use_vbmi() {
+bool use_vbmi() {
     static const bool has_vbmi = processor_has_vbmi();
-    return has_vbmi && tga_widest_kernels == TgaKernels::vbmi;
+    return has_vbmi && widest_kernels == Kernels::vbmi;
 }
+
+}  // namespace texturen::detail

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 namespace {
 
 constexpr double RED_WEIGHT = 0.30;
@@ -54,7 +56,7 @@ void grey_plain(std::uint8_t* grey, const std::uint8_t* pixel, std::int64_t coun
     }
 }
 
-#if TGA_HAVE_AVX2_FORMS
+#if TEXTUREN_HAVE_AVX2_FORMS
 
 // Eight pixels per step, four to a 16-byte lane, because shuffles stay within
 // lanes: at 4 bytes per pixel one 32-byte load, at 3 two 16-byte loads 12 apart.
@@ -141,12 +143,14 @@ __attribute__((target("avx2,fma"))) void grey_avx2(std::uint8_t* grey, const std
 
 }  // namespace
 
-void tga_grey_pixels(std::uint8_t* grey, const std::uint8_t* pixels, std::int64_t count, int bytes_per_pixel) {
-#if TGA_HAVE_AVX2_FORMS
-    if ((bytes_per_pixel == 3 || bytes_per_pixel == 4) && tga_use_avx2()) {
+void grey_pixels(std::uint8_t* grey, const std::uint8_t* pixels, std::int64_t count, int bytes_per_pixel) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if ((bytes_per_pixel == 3 || bytes_per_pixel == 4) && use_avx2()) {
         grey_avx2(grey, pixels, count, bytes_per_pixel);
         return;
     }
 #endif
     grey_plain(grey, pixels, count, bytes_per_pixel);
 }
+
+}  // namespace texturen::detail

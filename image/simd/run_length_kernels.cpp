@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 constexpr std::int64_t WORD_PIXELS = 64;
@@ -39,7 +41,7 @@ std::uint64_t word_plain(const std::uint8_t* row, std::int64_t count, int bytes_
     }
 }
 
-#if TGA_HAVE_AVX2_FORMS
+#if TEXTUREN_HAVE_AVX2_FORMS
 
 // Each kernel gives one whole word, w >= 1: its loads start a pixel before the
 // word's first, and the 3-byte one reads 4 bytes past its last.
@@ -158,11 +160,11 @@ __attribute__((target("avx2"))) void fill16_avx2(std::int16_t* to, std::int64_t 
 
 }  // namespace
 
-void tga_mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint64_t* repeats) {
-    const std::int64_t words = tga_repeat_words(count);
+void mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint64_t* repeats) {
+    const std::int64_t words = repeat_words(count);
     std::int64_t w = 0;
-#if TGA_HAVE_AVX2_FORMS
-    if (tga_use_avx2() && count > 0) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if (use_avx2() && count > 0) {
         repeats[0] = word_plain(row, count, bytes_per_pixel, 0);
         w = mark_avx2(row, count, bytes_per_pixel, repeats);
     }
@@ -176,25 +178,24 @@ void literal1_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t cou
     std::memcpy(to, from, static_cast<std::size_t>(count));
 }
 void literal3_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    tga_swap_red_blue(to, from, count * 3, 3);
+    swap_red_blue(to, from, count * 3, 3);
 }
 void literal4_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    tga_swap_red_blue(to, from, count * 4, 4);
+    swap_red_blue(to, from, count * 4, 4);
 }
 
 }  // namespace
 
-TgaLiteralCopy tga_literal_copy(int bytes_per_pixel) {
-#if TGA_HAVE_AVX2_FORMS
-    if (tga_use_avx2())
-        return bytes_per_pixel == 1 ? literal1_avx2 : bytes_per_pixel == 3 ? literal3_avx2 : literal4_avx2;
+LiteralCopy literal_copy(int bytes_per_pixel) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if (use_avx2()) return bytes_per_pixel == 1 ? literal1_avx2 : bytes_per_pixel == 3 ? literal3_avx2 : literal4_avx2;
 #endif
     return bytes_per_pixel == 1 ? literal1_plain : bytes_per_pixel == 3 ? literal3_plain : literal4_plain;
 }
 
-void tga_fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, std::int32_t step) {
-#if TGA_HAVE_AVX2_FORMS
-    if (tga_use_avx2()) {
+void fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, std::int32_t step) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if (use_avx2()) {
         fill32_avx2(to, count, first, step);
         return;
     }
@@ -202,12 +203,14 @@ void tga_fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, 
     for (std::int64_t t = 0; t < count; ++t) to[t] = static_cast<std::int32_t>(first + t * step);
 }
 
-void tga_fill_steps16(std::int16_t* to, std::int64_t count, std::int16_t first, std::int16_t step) {
-#if TGA_HAVE_AVX2_FORMS
-    if (tga_use_avx2()) {
+void fill_steps16(std::int16_t* to, std::int64_t count, std::int16_t first, std::int16_t step) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if (use_avx2()) {
         fill16_avx2(to, count, first, step);
         return;
     }
 #endif
     for (std::int64_t t = 0; t < count; ++t) to[t] = static_cast<std::int16_t>(first + t * step);
 }
+
+}  // namespace texturen::detail

@@ -7,33 +7,37 @@
 
 #include <cstdint>
 
+namespace texturen::detail {
+
 // The words of repeat bits a row of `count` pixels needs.
-inline std::int64_t tga_repeat_words(std::int64_t count) { return count / 64 + 1; }
+inline std::int64_t repeat_words(std::int64_t count) { return count / 64 + 1; }
 
 // Sets bit k % 64 of repeats[k / 64] when pixel k of the `count` pixels of
 // `bytes_per_pixel` (1, 3 or 4) bytes at `row` equals pixel k - 1, and clears
-// every other bit of the tga_repeat_words(count) words: bit 0, and those from
+// every other bit of the repeat_words(count) words: bit 0, and those from
 // `count` on. The same bits from the plain loop and the AVX2 form. Reads nothing
 // outside the row.
-void tga_mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint64_t* repeats);
+void mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint64_t* repeats);
 
 // Copies `count` pixels from `from` to `to` (not overlapping), red and blue
-// exchanged for 3 and 4 bytes, as tga_swap_red_blue does. Quick for a few dozen
-// pixels: it may read up to TGA_LITERAL_SLACK bytes past the pixels and write as
+// exchanged for 3 and 4 bytes, as swap_red_blue does. Quick for a few dozen
+// pixels: it may read up to LITERAL_SLACK bytes past the pixels and write as
 // far past them (bytes of no meaning, to be overwritten), so both buffers must
 // have that many more.
-constexpr std::int64_t TGA_LITERAL_SLACK = 32;
-using TgaLiteralCopy = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
+constexpr std::int64_t LITERAL_SLACK = 32;
+using LiteralCopy = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
 
 // The copy for pixels of `bytes_per_pixel` (1, 3 or 4) bytes, chosen once for a
 // row rather than once a packet.
-TgaLiteralCopy tga_literal_copy(int bytes_per_pixel);
+LiteralCopy literal_copy(int bytes_per_pixel);
 
-// to[t] = first + t * step for t < count. May write up to TGA_FILL_SLACK entries
+// to[t] = first + t * step for t < count. May write up to FILL_SLACK entries
 // past them (values of no meaning, to be overwritten), so the table must have
 // that many more.
-constexpr std::int64_t TGA_FILL_SLACK = 16;
-void tga_fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, std::int32_t step);
-void tga_fill_steps16(std::int16_t* to, std::int64_t count, std::int16_t first, std::int16_t step);
+constexpr std::int64_t FILL_SLACK = 16;
+void fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, std::int32_t step);
+void fill_steps16(std::int16_t* to, std::int64_t count, std::int16_t first, std::int16_t step);
+
+}  // namespace texturen::detail
 
 #endif

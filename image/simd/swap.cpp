@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace texturen::detail {
+
 namespace {
 
 void swap_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
@@ -24,7 +26,7 @@ void swap_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, i
     }
 }
 
-#if TGA_HAVE_AVX2_FORMS
+#if TEXTUREN_HAVE_AVX2_FORMS
 
 // Three bytes per pixel: byte k of a pixel takes the byte 2 further on, the same
 // byte or the byte 2 back, as k is 0, 1 or 2. AVX2 shuffles cannot move a byte
@@ -131,7 +133,7 @@ __attribute__((target("avx2"))) void copy_avx2(std::uint8_t* to, const std::uint
 
 #endif
 
-#if TGA_HAVE_VBMI_FORMS
+#if TEXTUREN_HAVE_VBMI_FORMS
 
 // Three bytes per pixel with vpermb, which moves bytes across the whole register:
 // 64 pixels, 192 bytes, are three loads and three stores that never overlap one
@@ -173,7 +175,7 @@ struct Swap3Block {
     __m512i out[3];
 };
 
-TGA_VBMI_TARGET inline Swap3Block swap3_block(const __m512i in[3], const __m512i pick[3], __m512i pick_third) {
+TEXTUREN_VBMI_TARGET inline Swap3Block swap3_block(const __m512i in[3], const __m512i pick[3], __m512i pick_third) {
     Swap3Block b;
     b.out[0] = _mm512_permutex2var_epi8(in[0], pick[0], in[1]);
     b.out[1] = _mm512_permutex2var_epi8(in[0], pick[1], in[1]);
@@ -182,7 +184,7 @@ TGA_VBMI_TARGET inline Swap3Block swap3_block(const __m512i in[3], const __m512i
     return b;
 }
 
-TGA_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
+TEXTUREN_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
     constexpr std::int64_t BLOCK = 192;
     __m512i pick[3];
     for (std::int64_t r = 0; r < 3; ++r) pick[r] = _mm512_loadu_si512(SWAP3_PICKS.pick[r]);
@@ -199,7 +201,7 @@ TGA_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from, std:
     __mmask64 taken[3];
     __m512i in[3];
     for (std::int64_t r = 0; r < 3; ++r) {
-        taken[r] = tga_first_bytes(whole - i - 64 * r);
+        taken[r] = first_bytes(whole - i - 64 * r);
         in[r] = _mm512_maskz_loadu_epi8(taken[r], from + i + 64 * r);
     }
     const Swap3Block b = swap3_block(in, pick, pick_third);
@@ -210,19 +212,19 @@ TGA_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from, std:
 
 }  // namespace
 
-void tga_swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
-#if TGA_HAVE_VBMI_FORMS
-    if (bytes_per_pixel == 3 && tga_use_vbmi()) {
+void swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
+#if TEXTUREN_HAVE_VBMI_FORMS
+    if (bytes_per_pixel == 3 && use_vbmi()) {
         swap3_vbmi(to, from, size);
         return;
     }
 #endif
-#if TGA_HAVE_AVX2_FORMS
-    if (bytes_per_pixel == 3 && tga_use_avx2()) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if (bytes_per_pixel == 3 && use_avx2()) {
         swap3_avx2(to, from, size);
         return;
     }
-    if (bytes_per_pixel == 4 && tga_use_avx2()) {
+    if (bytes_per_pixel == 4 && use_avx2()) {
         swap4_avx2(to, from, size);
         return;
     }
@@ -230,12 +232,14 @@ void tga_swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t 
     swap_plain(to, from, size, bytes_per_pixel);
 }
 
-void tga_copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
-#if TGA_HAVE_AVX2_FORMS
-    if (tga_use_avx2()) {
+void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if (use_avx2()) {
         copy_avx2(to, from, size);
         return;
     }
 #endif
     std::memcpy(to, from, static_cast<std::size_t>(size));
 }
+
+}  // namespace texturen::detail

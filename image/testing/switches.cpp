@@ -2,10 +2,16 @@
 
 #include "testing/switches.h"
 
-#include "decode/sources.h"
+#include "encode/run_length.h"
+#include "simd/dispatch.h"
+#include "source/source.h"
 
-void tga_set_whole_file_limit(std::int64_t bytes) { tga_whole_file_limit = bytes < 0 ? TGA_SMALL_FILE_BYTES : bytes; }
+namespace texturen::detail {
 
-void tga_pin_kernels(TgaKernels widest) { tga_widest_kernels = widest; }
+void set_whole_file_limit(std::int64_t bytes) { whole_file_limit = bytes < 0 ? SMALL_FILE_BYTES : bytes; }
 
-void tga_pin_run_length_programme(bool pinned) { tga_rle_programme_pinned = pinned; }
+void pin_kernels(Kernels widest) { widest_kernels = widest; }
+
+void pin_run_length_programme(bool pinned) { rle_programme_pinned = pinned; }
+
+}  // namespace texturen::detail

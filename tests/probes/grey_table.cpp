@@ -13,13 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace texturen::detail;
+
 int main(int argc, char** argv) {
     const int bits = argc > 1 ? std::atoi(argv[1]) : 0;
     if ((bits != 24 && bits != 32) || argc > 3 || (argc == 3 && std::strcmp(argv[2], "plain") != 0)) {
         std::fprintf(stderr, "usage: grey_table 24|32 [plain]\n");
         return 2;
     }
-    tga_pin_kernels(argc == 3 ? TgaKernels::plain : TgaKernels::vbmi);
+    pin_kernels(argc == 3 ? Kernels::plain : Kernels::vbmi);
     const int bytes_per_pixel = bits / 8;
     for (int r = 0; r < 256; ++r) {
         // One 256 x 256 picture per red value: green by row, blue by column.

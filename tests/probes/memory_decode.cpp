@@ -13,12 +13,14 @@
 #include <cstring>
 #include <vector>
 
+using namespace texturen::detail;
+
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "plain") != 0)) {
         std::fprintf(stderr, "usage: memory_decode FILE [plain]\n");
         return 2;
     }
-    tga_pin_kernels(argc == 3 ? TgaKernels::plain : TgaKernels::vbmi);
+    pin_kernels(argc == 3 ? Kernels::plain : Kernels::vbmi);
     std::FILE* file = std::fopen(argv[1], "rb");
     if (!file) {
         std::perror(argv[1]);

@@ -1,11 +1,11 @@
 // Which reader a Qt program gets for a TGA file, with Qt's plugins taken from one
 // folder alone (an installed tree's, not this machine's), for the package test:
 //
-//     qt5_reader PLUGIN_FOLDER FILE.tga
+//     qt5_reader PLUGIN_FOLDER FILE...
 //
-// prints whether the keys "texturen" and "tga" are there, then for the file by its suffix
-// and by its content the format Qt chose and whether the picture is tga_decode's
-// ("same"), another ("differs") or none ("refused").
+// prints whether the keys "texturen" and "tga" are there, then for each file by its
+// suffix and by its content the format Qt chose and whether the picture is
+// tga_decode's ("same"), another ("differs") or none ("refused").
 
 #include "texturen/tga.h"
 
@@ -37,20 +37,10 @@ const char* verdict(const QImage& image, const TgaImage* expected) {
     return "same";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PLUGIN_FOLDER FILE.tga\n", argv[0]);
-        return 2;
-    }
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setLibraryPaths({QString::fromLocal8Bit(argv[1])});
-    const QString path = QString::fromLocal8Bit(argv[2]);
-    TgaImage* expected = tga_decode(argv[2]);
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    std::printf("texturen: %s\n", formats.contains("texturen") ? "yes" : "no");
-    std::printf("tga: %s\n", formats.contains("tga") ? "yes" : "no");
+// The format Qt chooses for the file by its suffix and by its content, and its verdicts.
+void show_readers(const char* name) {
+    const QString path = QString::fromLocal8Bit(name);
+    TgaImage* expected = tga_decode(name);
 
     QImageReader by_suffix(path);
     const QByteArray suffix_format = by_suffix.format();
@@ -66,5 +56,20 @@ int main(int argc, char** argv) {
     std::printf("by content: %s %s\n", content_format.isEmpty() ? "none" : content_format.constData(),
                 verdict(by_content.read(), expected));
     tga_free(expected);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PLUGIN_FOLDER FILE...\n", argv[0]);
+        return 2;
+    }
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setLibraryPaths({QString::fromLocal8Bit(argv[1])});
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    std::printf("texturen: %s\n", formats.contains("texturen") ? "yes" : "no");
+    std::printf("tga: %s\n", formats.contains("tga") ? "yes" : "no");
+    for (int i = 2; i < argc; ++i) show_readers(argv[i]);
     return 0;
 }

@@ -9,20 +9,22 @@
 #include "testing/switches.h"
 
 struct LoopForm {
-    explicit LoopForm(TgaKernels widest) { tga_pin_kernels(widest); }
-    ~LoopForm() { tga_pin_kernels(TgaKernels::vbmi); }
+    explicit LoopForm(texturen::detail::Kernels widest) { texturen::detail::pin_kernels(widest); }
+    ~LoopForm() { texturen::detail::pin_kernels(texturen::detail::Kernels::vbmi); }
     LoopForm(const LoopForm&) = delete;
     LoopForm& operator=(const LoopForm&) = delete;
 };
 
 // Every form, widest first; a test loops over these.
-constexpr TgaKernels LOOP_FORMS[] = {TgaKernels::vbmi, TgaKernels::avx2, TgaKernels::plain};
+constexpr texturen::detail::Kernels LOOP_FORMS[] = {texturen::detail::Kernels::vbmi, texturen::detail::Kernels::avx2,
+                                                    texturen::detail::Kernels::plain};
 
 // The form that runs while `widest` is pinned, in words.
-inline const char* loop_form_name(TgaKernels widest) {
-    if (widest == TgaKernels::plain) return "plain loops";
-    if (widest == TgaKernels::vbmi && tga_use_vbmi()) return "AVX-512 VBMI forms";
-    if (tga_use_avx2()) return widest == TgaKernels::vbmi ? "AVX2 forms (no VBMI on this processor)" : "AVX2 forms";
+inline const char* loop_form_name(texturen::detail::Kernels widest) {
+    if (widest == texturen::detail::Kernels::plain) return "plain loops";
+    if (widest == texturen::detail::Kernels::vbmi && texturen::detail::use_vbmi()) return "AVX-512 VBMI forms";
+    if (texturen::detail::use_avx2())
+        return widest == texturen::detail::Kernels::vbmi ? "AVX2 forms (no VBMI on this processor)" : "AVX2 forms";
     return "plain loops (no AVX2 on this processor)";
 }
 

@@ -55,6 +55,17 @@ class RunPackages(unittest.TestCase):
             with self.subTest(tool):
                 self.assertNotRegex(text, r"(^|[\s/(])%s\s" % tool)
 
+    def test_scripts_run_help_says_what_it_does_and_installs_and_builds_nothing(self):
+        helped = subprocess.run([os.path.join(ROOT, "scripts", "run"), "--help"], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30, env=dict(os.environ, PATH="/usr/bin:/bin"))
+        self.assertEqual((helped.returncode, helped.stderr), (0, ""))
+        self.assertTrue(helped.stdout.startswith("usage: scripts/run [--as-is | --panorama] [PICTURE]\n\n"))
+        for word in ["--as-is", "--panorama", "--help", "build/plain", "Xvfb", "scripts/test --quick"] + \
+                package_list("TEXTUREN_RUN_PACKAGES"):
+            with self.subTest(word):
+                self.assertRegex(helped.stdout, r"(^|[\s'(])%s[\s.,)']" % re.escape(word))
+        self.assertNotIn("scripts/run: building", helped.stdout)
+
 
 if __name__ == "__main__":
     ROOT = os.path.abspath(sys.argv[1])

@@ -3,7 +3,8 @@
 own, libtexturen.so exports exactly the functions and the variable that
 include/texturen/tga.h marks TGA_API, save tga_screenshot, which
 libtexturen-screenshot.so exports alone; and neither exports any of the test
-switches (image/testing/switches.h), which only the tests' static library has.
+switches (image/testing/switches.h), which only the tests' static library has:
+the libraries hold none of them, not even hidden.
 The lists come from the headers, so that a function added to the header needs no
 change here. Only the libraries are built: no program.
 
@@ -55,9 +56,11 @@ def test_switches(path):
         return set(declarations(header.read()))
 
 
-def exports(library):
-    """What `library` exports, name to kind, from nm -D --defined-only."""
-    listing = subprocess.run(["nm", "-D", "--defined-only", library], capture_output=True, text=True, check=True)
+def exports(library, dynamic=True):
+    """What `library` exports, name to kind, from nm -D --defined-only; with
+    `dynamic` false, every symbol it defines, hidden ones too."""
+    listing = subprocess.run(["nm"] + (["-D"] if dynamic else []) + ["--defined-only", library],
+                             capture_output=True, text=True, check=True)
     kinds = {"T": "function", "W": "function", "i": "function", "B": "variable", "D": "variable", "R": "variable",
              "V": "variable"}
     names = {}
@@ -70,14 +73,15 @@ def exports(library):
 
 def demangled(symbols):
     """Symbols as the source names them, C++'s demangled by c++filt
-    (_Z24tga_set_whole_file_limitl is tga_set_whole_file_limit(long)), C's as they are."""
+    (_ZN8texturen6detail20set_whole_file_limitEl is
+    texturen::detail::set_whole_file_limit(long)), C's as they are."""
     return subprocess.run(["c++filt"], input="\n".join(sorted(symbols)), capture_output=True, text=True,
                           check=True).stdout.splitlines()
 
 
 def plain_names(symbols):
-    """The names alone, without a C++ function's parameter list."""
-    return {name.split("(")[0] for name in demangled(symbols)}
+    """The names alone, without a C++ function's parameter list or namespace."""
+    return {name.split("(")[0].split("::")[-1] for name in demangled(symbols)}
 
 
 class Exports(unittest.TestCase):
@@ -109,8 +113,8 @@ class Exports(unittest.TestCase):
         for name, kind in (("tga_load", "function"), ("tga_screenshot", "function"),
                            ("snapshot_counter", "variable")):
             self.assertEqual(self.interface.get(name), kind, name)
-        self.assertEqual(self.switches & {"tga_set_whole_file_limit", "tga_pin_kernels"},
-                         {"tga_set_whole_file_limit", "tga_pin_kernels"})
+        self.assertEqual(self.switches & {"set_whole_file_limit", "pin_kernels"},
+                         {"set_whole_file_limit", "pin_kernels"})
 
     def test_each_library_exports_its_part_of_the_header_and_nothing_else(self):
         expected = {
@@ -129,7 +133,7 @@ class Exports(unittest.TestCase):
     def test_no_test_switch_is_exported(self):
         for library, path in self.libraries.items():
             with self.subTest(library):
-                self.assertEqual(sorted(self.switches & plain_names(exports(path))), [])
+                self.assertEqual(sorted(self.switches & plain_names(exports(path, dynamic=False))), [])
         self.assertEqual(sorted(self.switches & set(self.interface)), [], "a test switch in the public header")
 
 

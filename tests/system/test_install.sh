@@ -36,9 +36,10 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # What arrived: the programs alone in bin (no test, benchmark or fuzz target),
-# the public header alone, the library under the name a Debian user expects.
+# the public header and its version header alone, the library under the name a Debian user expects.
 expect "installed programs" "texturen tgatool" "$(ls "$prefix/bin" | tr '\n' ' ' | sed 's/ $//')"
-expect "installed headers" "./texturen/tga.h" "$(cd "$prefix/include" && find . -type f)"
+expect "installed headers" "./texturen/tga.h ./texturen/version.h" \
+  "$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ' | sed 's/ $//')"
 libdir=$(dirname "$(find "$prefix" -name texturen.pc)")
 libdir=${libdir%/pkgconfig}
 major=${version%%.*}

@@ -28,6 +28,14 @@ for library in 'libc6 (>= ' 'libglut3.12' 'libstdc++6 (>= ' 'libpng16-16 (>= ' '
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
+# apt search shows a package's synopsis: each package built beside this one has
+# its own, and this one's names what it holds.
+synopses=$(for built in "$(dirname "$deb")"/*.deb; do dpkg-deb --field "$built" Description | head -n 1; done)
+expect "the packages' synopses, each once" "$(sort <<<"$synopses")" "$(sort -u <<<"$synopses")"
+synopsis=$(field Description | head -n 1)
+for word in teapot tgatool library; do
+  [[ $synopsis == *"$word"* ]] || fail "the synopsis does not name the $word: $synopsis"
+done
 # tgatool show --png runs the viewer on a private Xvfb.
 [[ $(field Recommends) == *xvfb* ]] || fail "Recommends lacks xvfb: $(field Recommends)"
 
@@ -37,6 +45,7 @@ lib=usr/lib/$multiarch
 expected="-rwxr-xr-x root/root usr/bin/texturen
 -rwxr-xr-x root/root usr/bin/tgatool
 -rw-r--r-- root/root usr/include/texturen/tga.h
+-rw-r--r-- root/root usr/include/texturen/version.h
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config-version.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-config.cmake
 -rw-r--r-- root/root $lib/cmake/texturen/texturen-screenshot-targets-none.cmake

@@ -5,7 +5,11 @@
 # plugins: installed, the stock plugins are moved aside, also one whose package
 # comes after, and Qt reads TGA files through this plugin by suffix and by
 # content; removed, the stock plugins are back at their names and read again.
-# Then lintian's verdict on each package.
+# Installed among every other image plugin of this machine, Qt's own content
+# detection gives the files real tools write to this plugin, at least as many
+# as to the stock plugins, and icons and cursors to Qt's icon plugin
+# (test_qt_content.py).
+# Then each package's synopsis, and lintian's verdict on each package.
 #
 #     tests/system/test_qt_package.sh PACKAGE_DIR BUILD_DIR
 set -euo pipefail
@@ -75,12 +79,16 @@ tga: yes
 by suffix: tga same
 by content: tga same" "$("$reader" "$root/$plugins" "$picture")"
 
+  # Among every other image plugin of this machine's Qt, by Qt's content detection.
+  /usr/bin/python3 "$(dirname "$0")/test_qt_content.py" --reader "$reader" --major "$major" \
+    --tgatool "$build/tools/tgatool" --plugins "$root/$plugins" || fail "$package: by content among the other plugins"
+
   in_root --remove "$package"
   for stock in libqtga.so kimg_tga.so; do
     [ -e "$root/$plugins/imageformats/$stock" ] || fail "$stock is not back after removal"
     [ ! -e "$root/$plugins/texturen-diverted/$stock" ] || fail "$stock's diverted name remains"
   done
-  [ ! -e "$root/$plugins/imageformats/libtexturen-tga.so" ] || fail "the plugin remains after removal"
+  [ ! -e "$root/$plugins/imageformats/image-texturen-tga.so" ] || fail "the plugin remains after removal"
   [ ! -e "$root/$plugins/texturen-diverted" ] || fail "the folder of the diverted plugins remains"
   expect "diversions after removal" "" "$(dpkg-divert --admindir="$admin" --list | grep "by $package" || true)"
   view=$("$reader" "$root/$plugins" "$picture" 2>/dev/null)  # the stock plugins' complaints
@@ -92,6 +100,8 @@ by content: tga same" "$("$reader" "$root/$plugins" "$picture")"
     ! grep -qx 'by suffix: tga same' <<<"$view" || fail "removed: a stock plugin reads the file right: $view"
   fi
 
+  synopsis=$(dpkg-deb --field "$deb" Description | head -n 1)
+  [[ $synopsis == *"Qt $major"* ]] || fail "$package's synopsis does not name Qt $major: $synopsis"
   lintian_out=$(lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true)
   [ -z "$lintian_out" ] || fail "lintian on $package: $lintian_out"
 done

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,11 +129,139 @@ TEST_F(Batch, OneThreadAndFourGiveTheSameFiles) {
         make(name, f_file(i % 3 == 0 ? 1 : i % 3 == 1 ? 3 : 4, i % 2 == 0, i % 4 == 0));
         many.push_back(name);
     }
-    mkdir((dir + "/four").c_str(), 0755);
     EXPECT_EQ(tool(with({"convert", "--rle", "-j", "1", "--to", "one"}, many)).exit_status, 0);
-    EXPECT_EQ(tool(with({"convert", "--rle", "-j=4", "--to", "four"}, many)).exit_status, 0);
     EXPECT_EQ(names_in(dir + "/one").size(), many.size());
-    for (const std::string& name : many) EXPECT_EQ(read_file(dir + "/four/" + name), read_file(dir + "/one/" + name));
+    // Every usual spelling of the option.
+    for (const std::vector<std::string>& four : {std::vector<std::string>{"-j", "4"}, {"-j=4"}, {"-j4"}}) {
+        SCOPED_TRACE(four.back());
+        std::filesystem::remove_all(dir + "/four");
+        mkdir((dir + "/four").c_str(), 0755);
+        const Outcome outcome = tool(with(with({"convert", "--rle", "--to", "four"}, four), many));
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+        for (const std::string& name : many)
+            EXPECT_EQ(read_file(dir + "/four/" + name), read_file(dir + "/one/" + name));
+    }
+    EXPECT_EQ(tool(with({"convert", "-j4x", "--to", "four"}, many)).exit_status, 2);
+}
+
+// Files are known by what they are, not how they are named: a file named twice
+// (or through a link) is done once; two outputs that are one file (a link, a
+// hard link) are written by the first job only, and a job that would read a file
+// another one replaces is refused. Each refusal is told and gives status 1.
+TEST_F(Batch, OneFileIsDoneOnceAndWrittenByOneJob) {
+    const Bytes a = f_file(3, false, true), b = f_file(1, true, false);
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, target; "=" first: a hard link
+        std::vector<std::string> arguments;
+        std::string err;
+        std::vector<std::pair<std::string, std::string>> results;  // file, the input whose conversion it holds
+    } cases[] = {
+        {"one file named twice, in place",
+         {},
+         {"--in-place", "a.tga", "./a.tga"},
+         "tgatool: 1 file converted\n",
+         {{"a.tga", "a.tga"}}},
+        {"and through a link",
+         {{"link.tga", "a.tga"}},
+         {"--in-place", "link.tga", "a.tga", "./link.tga"},
+         "tgatool: 1 file converted\n",
+         {{"a.tga", "a.tga"}}},
+        {"two outputs one file through a link",
+         {{"out/a.tga", "b.tga"}},
+         {"--to", "out", "a.tga", "b.tga"},
+         "tgatool: 1 of 2 files converted; 1 refused:\n"
+         "tgatool: b.tga: its output out/b.tga is the file that a.tga is written to as out/a.tga, and a file holds "
+         "one picture\n",
+         {{"out/b.tga", "a.tga"}}},
+        {"two outputs one file through a hard link",
+         {{"=out/a.tga", "b.tga"}, {"out/b.tga", "=out/a.tga"}},
+         {"--to", "out", "a.tga", "b.tga"},
+         "tgatool: 1 of 2 files converted; 1 refused:\n"
+         "tgatool: b.tga: its output out/b.tga is the file that a.tga is written to as out/a.tga, and a file holds "
+         "one picture\n",
+         {{"out/a.tga", "a.tga"}}},
+        {"an input another job replaces",
+         {{"=out/a.tga", "b.tga"}, {"link.tga", "out/a.tga"}},
+         {"--to", "out", "a.tga", "link.tga"},
+         "tgatool: 1 of 2 files converted; 1 refused:\n"
+         "tgatool: link.tga: it is out/a.tga, which a.tga replaces: the two want a batch each, this one first\n",
+         {{"out/a.tga", "a.tga"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir + "/out");
+        mkdir((dir + "/out").c_str(), 0755);
+        make("a.tga", a);
+        make("b.tga", b);
+        std::remove((dir + "/link.tga").c_str());
+        for (const auto& [name, target] : c.links) {
+            if (name[0] == '=') {
+                make(name.substr(1), b);
+            } else if (target[0] == '=') {
+                ASSERT_EQ(link((dir + "/" + target.substr(1)).c_str(), (dir + "/" + name).c_str()), 0);
+            } else {
+                ASSERT_EQ(symlink(target.c_str(), (dir + "/" + name).c_str()), 0);
+            }
+        }
+        // Turned, so that a picture turned twice shows.
+        const Outcome outcome = tool(with({"convert", "--rotate", "90"}, c.arguments));
+        EXPECT_EQ(outcome.exit_status, c.err.find("refused") == std::string::npos ? 0 : 1);
+        EXPECT_EQ(outcome.err, c.err);
+        for (const auto& [file, input] : c.results) {
+            make("input.tga", input == "a.tga" ? a : b);
+            ASSERT_EQ(tool({"convert", "--rotate", "90", "input.tga", "expected.tga"}).exit_status, 0);
+            EXPECT_EQ(read_file(dir + "/" + file), read_file(dir + "/expected.tga")) << file;
+        }
+    }
+}
+
+#if TEXTUREN_PICTURES
+// --to DIR names each output for what it holds: a JPEG's or a WebP's TGA file is
+// NAME.tga, a PNG's stays NAME.png (written as PNG), a TGA file keeps its name.
+TEST_F(Batch, ToADirectoryNamesEachOutputForWhatItHolds) {
+    convert({"-size", "7x5", "gradient:red-blue", "photo.jpg"});
+    convert({"-size", "7x5", "gradient:red-blue", "pic.webp"});
+    convert({"-size", "7x5", "gradient:red-blue", "look.png"});
+    make("plain", f_file(3, false, false));
+    make("upper.TGA", f_file(3, false, false));
+    make("v1.2", f_file(3, false, false));
+    const Outcome outcome =
+        tool({"copy", "--to", "out", "photo.jpg", "pic.webp", "look.png", "plain", "upper.TGA", "v1.2"});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(names_in(dir + "/out"),
+              (std::set<std::string>{"photo.tga", "pic.tga", "look.png", "plain.tga", "upper.TGA", "v1.tga"}));
+    EXPECT_EQ(read_file(dir + "/out/photo.tga"), one_by_one({"copy"}, "photo.jpg"));
+    const Bytes png = read_file(dir + "/out/look.png");
+    EXPECT_EQ(Bytes(png.begin(), png.begin() + std::min<std::size_t>(png.size(), 4)), (Bytes{0x89, 'P', 'N', 'G'}));
+}
+#endif
+
+// --in-place replaces a file only by one of its own format, as its name
+// promises: a JPEG (or a PNG named .tga) is not overwritten with TGA bytes, nor
+// a TGA file named .png with PNG; the sentence names --to, and the file stays.
+TEST_F(Batch, InPlaceRefusesAPictureOfAnotherFormat) {
+    convert({"-size", "7x5", "gradient:red-blue", "victim.jpg"});
+    convert({"-size", "7x5", "gradient:red-blue", "png:disguised.tga"});
+    make("tga.png", f_file(3, false, false));
+    const std::vector<std::string> files = {"victim.jpg", "disguised.tga", "tga.png", "f24.tga"};
+    std::vector<Bytes> before;
+    for (const std::string& file : files) before.push_back(read_file(dir + "/" + file));
+    const Outcome outcome = tool(with({"convert", "--flop", "--in-place"}, files));
+    EXPECT_EQ(outcome.exit_status, 1);
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+        EXPECT_EQ(read_file(dir + "/" + files[i]), before[i]) << files[i];
+    EXPECT_NE(read_file(dir + "/f24.tga"), before.back());
+    if (TEXTUREN_PICTURES) {
+        EXPECT_EQ(outcome.err,
+                  "tgatool: 1 of 4 files converted; 3 refused:\n"
+                  "tgatool: victim.jpg is a JPEG picture, and --in-place would write a TGA file under its name: write "
+                  "it with --to DIR instead, which leaves it as it is (as victim.tga)\n"
+                  "tgatool: disguised.tga is a PNG picture, and --in-place would write a TGA file under its name: "
+                  "write it with --to DIR instead, which leaves it as it is (as disguised.tga)\n"
+                  "tgatool: tga.png holds no PNG picture, and --in-place would write a PNG file over it: write it "
+                  "with --to DIR instead, which leaves it as it is\n");
+    }
 }
 
 TEST_F(Batch, TwoFilesOfOneNameAreNotWrittenToOnePlace) {

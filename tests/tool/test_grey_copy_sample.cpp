@@ -144,9 +144,10 @@ TEST_F(Tgatool, WritingCommandsSayWhyTheyFailed) {
         {{"copy", "short15.tga", "out.tga"},
          "short15.tga: the file is shorter than its header says: it has 29 bytes, the header asks for 30"},
         {{"copy", "a_directory", "out.tga"}, "a_directory: it is a directory, not a file"},
-        {{"copy", "f24.tga", nowhere}, nowhere + ": the file could not be opened: No such file or directory"},
-        {{"grey", "f24.tga", "a_directory"}, "a_directory: the file could not be opened: Is a directory"},
-        {{"sample", nowhere}, nowhere + ": the file could not be opened: No such file or directory"},
+        {{"copy", "f24.tga", nowhere},
+         nowhere + ": the output could not be made: there is no directory no/such/directory"},
+        {{"grey", "f24.tga", "a_directory"}, "a_directory: the output could not be made: it is a directory"},
+        {{"sample", nowhere}, nowhere + ": the output could not be made: there is no directory no/such/directory"},
         {{"copy", "f24.tga", "/dev/full"},
          "/dev/full: the file could not be written completely: No space left on device"},
     };

@@ -266,6 +266,48 @@ TEST_F(Tgatool, InfoJsonKeepsOddFileNamesIntact) {
     EXPECT_EQ(python.out, "1 True\n") << python.err;
 }
 
+// A name that is not UTF-8 (Linux names are bytes) still gives JSON every parser
+// takes: each byte outside valid UTF-8 as \u00XX, the character of its value;
+// valid UTF-8 as it is.
+TEST_F(Tgatool, InfoJsonParsesWhateverBytesAFileNameHolds) {
+    const struct {
+        std::string name;
+        const char* parsed;  // Python's ascii() of the name parsed
+    } cases[] = {
+        {"caf\xe9.tga", "'caf\\xe9.tga'"},                        // Latin-1
+        {"\xff\xfe.tga", "'\\xff\\xfe.tga'"},                     // never UTF-8
+        {"cut \xe2\x82.tga", "'cut \\xe2\\x82.tga'"},             // a sequence cut short
+        {"overlong \xc0\xaf.tga", "'overlong \\xc0\\xaf.tga'"},   // '/' spelt long
+        {"half \xed\xa0\x80.tga", "'half \\xed\\xa0\\x80.tga'"},  // a surrogate
+        {"utf8 \xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80.tga", "'utf8 \\xfc\\u20ac\\U0001f600.tga'"},
+    };
+    std::vector<std::string> files;
+    std::string expected;
+    for (const auto& c : cases) {
+        make(c.name, f_file(3, false, false));
+        files.push_back(c.name);
+        expected += std::string(c.parsed) + "\n";
+    }
+    int exit_status = -1;
+    std::string err;
+    EXPECT_EQ(json_summary(files, &exit_status, &err, "for o in objects: print(ascii(o['file']))\n"), expected);
+    EXPECT_EQ(exit_status, 0) << err;
+    EXPECT_NE(tool({"info", "--help"}).out.find("\\u00XX"), std::string::npos);
+}
+
+// A directory cannot be read: the status line says so, as the reason does,
+// rather than speak of a file cut short.
+TEST_F(Tgatool, InfoOfADirectorySaysItCannotBeRead) {
+    ASSERT_EQ(mkdir((dir + "/pictures").c_str(), 0755), 0);
+    const Outcome outcome = tool({"info", "pictures"});
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.out,
+              "pictures\n"
+              "  status           -4 TGA_ERR_READ (the file could not be read)\n"
+              "  reason           it is a directory, not a file\n"
+              "  viewer           refuses it\n");
+}
+
 // The bytes each pixel takes in the file, whole bytes for its bits: 15 bits are
 // stored in two, as 16 are.
 TEST_F(Tgatool, InfoCountsTheBytesEachPixelTakes) {

@@ -201,10 +201,10 @@ class Limit(unittest.TestCase):
                 status, err = self.tool("copy", "--max-memory", size, "in.tga", "out.tga")
                 self.assertEqual(status, 2)
                 self.assertTrue(err.startswith("tgatool: copy: --max-memory takes a size such as 2G or 1536M "
-                                               "(bytes, or K, M, G, T of them), not '%s'\n" % size), err)
+                                               "(bytes, or K, M, G or T of them), not '%s'\n" % size), err)
         status, err = self.tool("copy", "in.tga", "out.tga", "--max-memory")
         self.assertEqual(status, 2)
-        self.assertIn("not nothing", err)
+        self.assertTrue(err.startswith("tgatool: copy: --max-memory needs a value\n"), err)
         status, err = self.tool("sample", "--max-memory", "1G", "out.tga")
         self.assertEqual(status, 2)
         self.assertTrue(err.startswith("tgatool: sample: unknown option '--max-memory'"), err)

@@ -13,6 +13,7 @@ status 1, and no file written.
 import io
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -273,12 +274,12 @@ class Readers(unittest.TestCase):
         with self.subTest("reflect"):
             done = self.tool("reflect", "png-named.tga", "map.tga")
             self.assertEqual((done.returncode, done.stderr), (0, ""))
-        with self.subTest("convert --to"):
+        with self.subTest("convert --to"):  # a JPEG's TGA file is named .tga
             os.mkdir(self.path("to"))
             picture.save(self.path("b.jpg"))
             done = self.tool("convert", "--to", "to", "png-named.tga", "b.jpg")
             self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertEqual(sorted(os.listdir(self.path("to"))), ["b.jpg", "png-named.tga"])
+            self.assertEqual(sorted(os.listdir(self.path("to"))), ["b.tga", "png-named.tga"])
 
     def test_info_reports_what_a_picture_is_and_what_was_read(self):
         colour_picture("RGBA").save(self.path("a.png"))
@@ -319,6 +320,26 @@ class Readers(unittest.TestCase):
                           "coding": "not interlaced", "palette": False, "cmyk": False, "orientation": 1,
                           "read": True, "read_bits_per_pixel": 32, "read_width": 7, "read_height": 5})
         self.assertEqual(objects[1]["picture"]["coding"], "progressive")
+
+    def test_info_short_gives_a_pictures_sides_kind_and_depth_as_read(self):
+        colour_picture("RGBA").save(self.path("a.png"))
+        colour_picture("L").save(self.path("grey.png"))
+        exif = Image.Exif()
+        exif[0x0112] = 6
+        colour_picture("RGB").save(self.path("b.jpg"), progressive=True, exif=exif)
+        colour_picture("RGB").save(self.path("c.webp"), lossless=True)
+        names = ["a.png", "grey.png", "b.jpg", "c.webp"]
+        done = self.tool("info", "--short", *names)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, self.tool("info", *names).stderr)
+        lines = [re.split(r"  +", line) for line in done.stdout.splitlines()]
+        mends = "viewer refuses it: tgatool copy mends it"
+        self.assertEqual(lines, [
+            [name] + fields + ["%d bytes" % os.path.getsize(self.path(name)), mends]
+            for name, fields in (("a.png", ["7x5", "colour with alpha", "32-bit", "PNG", "not interlaced"]),
+                                 ("grey.png", ["7x5", "grey", "8-bit", "PNG", "not interlaced"]),
+                                 ("b.jpg", ["5x7", "colour", "24-bit", "JPEG", "progressive"]),
+                                 ("c.webp", ["7x5", "colour", "24-bit", "WebP", "lossless"]))])
 
 
 def refused_pictures():

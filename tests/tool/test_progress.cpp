@@ -22,6 +22,9 @@ TEST(ProgressLine, SaysFilesBytesRateAndTimeLeft) {
         // Nothing done yet: no rate to tell.
         {{0, 4, 0, 2800000, 0.0}, "0/4 files, 0.0 of 2.8 MB"},
         {{1, 4, 0, 2800000, 0.5}, "1/4 files, 0.0 of 2.8 MB"},
+        // Too short a time for a rate: a small batch done in its first moments.
+        {{3, 4, 300000, 400000, 0.002}, "3/4 files, 300.0 of 400.0 kB"},
+        {{3, 4, 300000, 400000, 0.9}, "3/4 files, 300.0 of 400.0 kB"},
         {{2, 4, 1400000, 2800000, 2.0}, "2/4 files, 1.4 of 2.8 MB, 700.0 kB/s, 0:02 left"},
         {{1, 3, 500, 1500, 1.0}, "1/3 files, 0.5 of 1.5 kB, 0.5 kB/s, 0:02 left"},
         // The rate in a unit of its own; minutes and hours.

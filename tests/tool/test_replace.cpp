@@ -147,6 +147,7 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
     } outs[] = {
         {"other.tga", nullptr},    {"link.tga", "other.tga"}, {"in.tga", nullptr},
         {"in_link.tga", "in.tga"}, {"other.png", nullptr},    {"link.png", "other.png"},
+        {"new.tga", nullptr},      {"new.png", nullptr},      {"to_new.tga", "new.tga"},
     };
     for (const std::vector<std::string>& command : commands) {
         for (const auto& o : outs) {
@@ -170,6 +171,8 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
             EXPECT_EQ(read_file(dir + "/in.tga"), noisy);
             EXPECT_EQ(read_file(dir + "/other.tga"), other);
             EXPECT_EQ(read_file(dir + "/other.png"), other_png);
+            EXPECT_FALSE(exists(dir + "/new.tga"));
+            EXPECT_FALSE(exists(dir + "/new.png"));
             if (o.link_to) {
                 EXPECT_EQ(link_text(dir + "/" + o.out), o.link_to);
                 std::remove((dir + "/" + o.out).c_str());
@@ -177,6 +180,36 @@ TEST_F(Replace, AFailedWriteHarmsNoFileThatWasThere) {
             EXPECT_EQ(leftovers(), std::vector<std::string>{});
         }
     }
+}
+
+// Replacing a file gives its name a new file: another hard link of the old one
+// keeps the old picture (writing in place would keep the links, but a stop part
+// way would leave half a picture under every name). The help says so.
+TEST_F(Replace, AHardLinkKeepsTheOldPictureAndTheHelpSaysSo) {
+    const Bytes picture = f_file(3, false, false);
+    make("in.tga", picture);
+    ASSERT_EQ(tool({"convert", "--flop", "in.tga", "flopped.tga"}).exit_status, 0);
+    const struct {
+        std::vector<std::string> arguments;
+        Bytes old;  // a.tga's and b.tga's before
+    } cases[] = {
+        {{"convert", "--flop", "in.tga", "a.tga"}, Bytes(10, 1)},
+        {{"convert", "--flop", "--in-place", "a.tga"}, picture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        std::remove((dir + "/b.tga").c_str());
+        make("a.tga", c.old);
+        ASSERT_EQ(link((dir + "/a.tga").c_str(), (dir + "/b.tga").c_str()), 0);
+        EXPECT_EQ(tool(c.arguments).exit_status, 0);
+        EXPECT_EQ(read_file(dir + "/a.tga"), read_file(dir + "/flopped.tga"));
+        EXPECT_EQ(read_file(dir + "/b.tga"), c.old);
+        struct stat facts;
+        ASSERT_EQ(stat((dir + "/b.tga").c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_nlink, 1u);
+    }
+    const std::string help = tool({"--help"}).out;
+    EXPECT_NE(help.find("other hard links keep the old"), std::string::npos) << help;
 }
 
 // A replaced file keeps its permissions, not those of a new file; a file this

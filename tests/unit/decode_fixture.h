@@ -94,9 +94,9 @@ protected:
         write_file(path, bytes);
         TgaImage* image = tga_decode(path.c_str());
         expect_same_from_memory(image, bytes);
-        tga_set_whole_file_limit(0);
+        texturen::detail::set_whole_file_limit(0);
         Loaded streamed{tga_decode(path.c_str())};
-        tga_set_whole_file_limit(-1);
+        texturen::detail::set_whole_file_limit(-1);
         expect_same_record(image, streamed.image);
         Loaded piped{decode_through_pipe(bytes)};
         expect_same_record(image, piped.image);

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace texturen::detail;
+
 namespace {
 
 struct Map {
@@ -39,17 +41,17 @@ Bytes indices_into(const Map& m, std::size_t count, std::uint32_t seed) {
     return out;
 }
 
-#if TGA_HAVE_VBMI_FORMS
+#if TEXTUREN_HAVE_VBMI_FORMS
 // Planes and result pixels worked out here, channel by channel, from a table of
 // R, G, B, A entries.
 TEST(ColourMapLookUp, VbmiFormAtEveryLengthAroundItsRegisters) {
-    LoopForm form(TgaKernels::vbmi);
-    if (!tga_use_vbmi()) GTEST_SKIP() << "no AVX-512 VBMI on this processor";
+    LoopForm form(Kernels::vbmi);
+    if (!use_vbmi()) GTEST_SKIP() << "no AVX-512 VBMI on this processor";
     for (const Map& m : MAPS) {
         const Bytes entries = noise(4 * static_cast<std::size_t>(m.length), static_cast<std::uint32_t>(m.length));
-        std::uint8_t planes[TGA_PLANE_BYTES];
-        tga_make_colour_planes(planes, entries.data(), static_cast<std::uint32_t>(m.first),
-                               static_cast<std::uint32_t>(m.length));
+        std::uint8_t planes[PLANE_BYTES];
+        make_colour_planes(planes, entries.data(), static_cast<std::uint32_t>(m.first),
+                           static_cast<std::uint32_t>(m.length));
         for (int out_bytes : {3, 4}) {
             for (int count : {0, 1, 2, 7, 8, 21, 63, 64, 65, 127, 128, 129, 191, 192, 193, 255, 256, 257}) {
                 SCOPED_TRACE("map " + std::to_string(m.first) + " + " + std::to_string(m.length) + ", " +
@@ -63,8 +65,8 @@ TEST(ColourMapLookUp, VbmiFormAtEveryLengthAroundItsRegisters) {
                 }
                 const Exact from(indices, 0);
                 Exact to(Bytes(expected.size()), 0);
-                ASSERT_TRUE(tga_look_up_planes(to.data, from.data, count, planes, static_cast<std::uint32_t>(m.first),
-                                               static_cast<std::uint32_t>(m.length), out_bytes));
+                ASSERT_TRUE(look_up_planes(to.data, from.data, count, planes, static_cast<std::uint32_t>(m.first),
+                                           static_cast<std::uint32_t>(m.length), out_bytes));
                 EXPECT_EQ(Bytes(to.data, to.data + expected.size()), expected);
 
                 // One index beyond the map, first or last: refused, nothing written.
@@ -74,9 +76,9 @@ TEST(ColourMapLookUp, VbmiFormAtEveryLengthAroundItsRegisters) {
                     outside[at] = static_cast<std::uint8_t>(m.first > 0 ? m.first - 1 : m.first + m.length);
                     const Exact bad(outside, 0);
                     Exact untouched(Bytes(expected.size(), 0x5a), 0);
-                    EXPECT_FALSE(tga_look_up_planes(untouched.data, bad.data, count, planes,
-                                                    static_cast<std::uint32_t>(m.first),
-                                                    static_cast<std::uint32_t>(m.length), out_bytes));
+                    EXPECT_FALSE(look_up_planes(untouched.data, bad.data, count, planes,
+                                                static_cast<std::uint32_t>(m.first),
+                                                static_cast<std::uint32_t>(m.length), out_bytes));
                     EXPECT_EQ(Bytes(untouched.data, untouched.data + expected.size()), Bytes(expected.size(), 0x5a));
                 }
             }
@@ -152,7 +154,7 @@ TEST(ColourMapLookUp, DecodedFilesAlikeInEveryForm) {
                         const Bytes data = run_length ? run_length_bytes(stored) : joined(stored);
                         rest.insert(rest.end(), data.begin(), data.end());
                         const Bytes file = tga_bytes(h, rest);
-                        for (TgaKernels kernels : LOOP_FORMS) {
+                        for (Kernels kernels : LOOP_FORMS) {
                             LoopForm form(kernels);
                             SCOPED_TRACE("map " + std::to_string(m.first) + " + " + std::to_string(m.length) + " of " +
                                          std::to_string(entry_bits) + " bits, " + std::to_string(width) +
@@ -198,7 +200,7 @@ TEST(ColourMapLookUp, IndexBeyondTheMapRefusedInEveryForm) {
                 const Bytes data = run_length ? run_length_bytes(index_pixels) : joined(index_pixels);
                 rest.insert(rest.end(), data.begin(), data.end());
                 const Bytes file = tga_bytes(h, rest);
-                for (TgaKernels kernels : LOOP_FORMS) {
+                for (Kernels kernels : LOOP_FORMS) {
                     LoopForm form(kernels);
                     SCOPED_TRACE("map " + std::to_string(m.first) + " + " + std::to_string(m.length) + ", pixel " +
                                  std::to_string(at) + (run_length ? ", run-length, " : ", ") + loop_form_name(kernels));

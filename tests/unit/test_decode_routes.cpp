@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 // A pipe cannot be asked its size nor read at its end, yet it gives what a file of
@@ -118,7 +120,7 @@ TEST_F(Decoder, LargePicturesArriveWhole) {
             const Bytes data = c.type >= 9 ? run_length_bytes(stored) : joined(stored);
             rest.insert(rest.end(), data.begin(), data.end());
             const Bytes file = tga_bytes(h, rest);
-            for (TgaKernels plain : LOOP_FORMS) {
+            for (Kernels plain : LOOP_FORMS) {
                 LoopForm form(plain);
                 SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.bits) + " bits, descriptor " +
                              std::to_string(origin) + ", " + loop_form_name(plain));
@@ -193,7 +195,7 @@ TEST_F(Decoder, ShortPacketsInEveryOriginAndWidth) {
             }
             TgaHeader h = header(c.type, c.width, c.height, c.bits);
             h.descriptor = static_cast<std::uint8_t>(origin | (c.bits == 32 ? 8 : 0));
-            for (TgaKernels plain : LOOP_FORMS) {
+            for (Kernels plain : LOOP_FORMS) {
                 LoopForm form(plain);
                 SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " +
                              std::to_string(c.height) + ", descriptor " + std::to_string(origin) + ", " +

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+using namespace texturen::detail;
+
 namespace {
 
 TgaImage* image_of(std::uint8_t type, std::uint8_t bits, int width, int height, const Bytes& pixels) {
@@ -56,7 +58,7 @@ TEST(Grey, FormulaTruncatesInDoublePrecision) {
 void check_every_triple(int bytes_per_pixel) {
     Bytes expected(256 * 256);
     Bytes pixels(expected.size() * static_cast<std::size_t>(bytes_per_pixel));
-    for (TgaKernels plain : LOOP_FORMS) {
+    for (Kernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int r = 0; r < 256; ++r) {

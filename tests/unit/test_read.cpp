@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+using namespace texturen::detail;
+
 namespace {
 
 struct Loaded {
@@ -186,7 +188,7 @@ TEST_F(Reader, LargePicturesArriveWholeInEveryRowOrder) {
             h.descriptor = top_first ? 0x20 : 0;
             write_file(path, tga_bytes(h, file_pixels));
             const Bytes expected = top_first ? rows_reversed(bottom_first, row_bytes) : bottom_first;
-            for (TgaKernels plain : LOOP_FORMS) {
+            for (Kernels plain : LOOP_FORMS) {
                 LoopForm form(plain);
                 SCOPED_TRACE(std::to_string(c.bits) + " bits, " + (top_first ? "top" : "bottom") + " row first, " +
                              loop_form_name(plain));

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 // A heap block of exactly `size` bytes (at least one).
@@ -44,7 +46,7 @@ Bytes repeating_row(int count, int bpp, std::uint32_t seed) {
 }
 
 TEST(RunLengthKernels, RepeatBitsAtEveryLength) {
-    for (TgaKernels plain : LOOP_FORMS) {
+    for (Kernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int bpp : {1, 3, 4}) {
@@ -52,10 +54,10 @@ TEST(RunLengthKernels, RepeatBitsAtEveryLength) {
                 const Bytes row = repeating_row(count, bpp, static_cast<std::uint32_t>(count * 7 + bpp));
                 Block<std::uint8_t> pixels(row.size());
                 if (!row.empty()) std::memcpy(pixels.data, row.data(), row.size());
-                const auto words = static_cast<std::size_t>(tga_repeat_words(count));
+                const auto words = static_cast<std::size_t>(repeat_words(count));
                 Block<std::uint64_t> bits(words);
                 std::memset(bits.data, 0xa5, words * sizeof(std::uint64_t));  // whatever was there
-                tga_mark_repeats(pixels.data, count, bpp, bits.data);
+                mark_repeats(pixels.data, count, bpp, bits.data);
                 for (std::size_t k = 0; k < words * 64; ++k) {
                     const auto size = static_cast<std::size_t>(bpp);
                     const bool repeats = k > 0 && k < static_cast<std::size_t>(count) &&
@@ -69,17 +71,17 @@ TEST(RunLengthKernels, RepeatBitsAtEveryLength) {
 }
 
 TEST(RunLengthKernels, LiteralsInFileOrderWithinTheirSlack) {
-    for (TgaKernels plain : LOOP_FORMS) {
+    for (Kernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int bpp : {1, 3, 4}) {
             for (int count = 0; count <= 140; ++count) {
                 const Bytes pixels = noise(static_cast<std::size_t>(count * bpp), static_cast<std::uint32_t>(count));
-                const std::size_t room = pixels.size() + TGA_LITERAL_SLACK;
+                const std::size_t room = pixels.size() + LITERAL_SLACK;
                 Block<std::uint8_t> from(room), to(room);
                 if (!pixels.empty()) std::memcpy(from.data, pixels.data(), pixels.size());
-                std::memset(from.data + pixels.size(), 0x5a, TGA_LITERAL_SLACK);
-                tga_literal_copy(bpp)(to.data, from.data, count);
+                std::memset(from.data + pixels.size(), 0x5a, LITERAL_SLACK);
+                literal_copy(bpp)(to.data, from.data, count);
                 if (Bytes(to.data, to.data + pixels.size()) != swapped(pixels, bpp))
                     FAIL() << bpp << " bytes a pixel, " << count << " pixels";
             }
@@ -88,17 +90,16 @@ TEST(RunLengthKernels, LiteralsInFileOrderWithinTheirSlack) {
 }
 
 TEST(RunLengthKernels, FillsInStepsWithinTheirSlack) {
-    for (TgaKernels plain : LOOP_FORMS) {
+    for (Kernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int count = 0; count <= 70; ++count) {
             for (int step : {-1, 0, 1, 3, 4}) {
-                const auto room = static_cast<std::size_t>(count + TGA_FILL_SLACK);
+                const auto room = static_cast<std::size_t>(count + FILL_SLACK);
                 Block<std::int32_t> wide(room);
                 Block<std::int16_t> narrow(room);
-                tga_fill_steps32(wide.data, count, 100000 - count, step);
-                tga_fill_steps16(narrow.data, count, static_cast<std::int16_t>(-count),
-                                 static_cast<std::int16_t>(step));
+                fill_steps32(wide.data, count, 100000 - count, step);
+                fill_steps16(narrow.data, count, static_cast<std::int16_t>(-count), static_cast<std::int16_t>(step));
                 for (int t = 0; t < count; ++t) {
                     if (wide.data[t] != 100000 - count + t * step || narrow.data[t] != -count + t * step)
                         FAIL() << count << " entries in steps of " << step << ", entry " << t;

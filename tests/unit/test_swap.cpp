@@ -11,10 +11,12 @@
 
 #include <cstdint>
 
+using namespace texturen::detail;
+
 namespace {
 
 TEST(Swap, EveryLengthAndStartInPlaceAndBetweenBuffers) {
-    for (TgaKernels plain : LOOP_FORMS) {
+    for (Kernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int bytes_per_pixel : {3, 4, 5}) {
@@ -25,9 +27,9 @@ TEST(Swap, EveryLengthAndStartInPlaceAndBetweenBuffers) {
                     const Bytes expected = swapped(before, bytes_per_pixel);
                     const auto size = static_cast<std::int64_t>(before.size());
                     Exact in_place(before, shift);
-                    tga_swap_red_blue(in_place.data, in_place.data, size, bytes_per_pixel);
+                    swap_red_blue(in_place.data, in_place.data, size, bytes_per_pixel);
                     Exact from(before, shift), to(Bytes(before.size()), 31 - shift);
-                    tga_swap_red_blue(to.data, from.data, size, bytes_per_pixel);
+                    swap_red_blue(to.data, from.data, size, bytes_per_pixel);
                     if (Bytes(in_place.data, in_place.data + size) != expected ||
                         Bytes(to.data, to.data + size) != expected || Bytes(from.data, from.data + size) != before) {
                         FAIL() << bytes_per_pixel << " bytes per pixel, " << pixels << " pixels, start +" << shift;
@@ -42,7 +44,7 @@ TEST(Swap, EveryLengthAndStartInPlaceAndBetweenBuffers) {
 // taken into a pixel, in place and between buffers, at lengths around the wide
 // forms' blocks (96 bytes for AVX2, 192 for VBMI).
 TEST(Swap, PartialPixelAtTheEndStaysAsItIs) {
-    for (TgaKernels plain : LOOP_FORMS) {
+    for (Kernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int pixels : {0, 1, 20, 21, 22, 31, 32, 33, 63, 64, 65, 127, 128, 129}) {
@@ -53,10 +55,10 @@ TEST(Swap, PartialPixelAtTheEndStaysAsItIs) {
                 expected.insert(expected.end(), before.end() - extra, before.end());
                 const auto size = static_cast<std::int64_t>(before.size());
                 Exact in_place(before, 0);
-                tga_swap_red_blue(in_place.data, in_place.data, size, 3);
+                swap_red_blue(in_place.data, in_place.data, size, 3);
                 Bytes untouched(before.size(), 0x5a);
                 Exact from(before, 0), to(untouched, 0);
-                tga_swap_red_blue(to.data, from.data, size, 3);
+                swap_red_blue(to.data, from.data, size, 3);
                 Bytes between(expected.begin(), expected.end() - extra);
                 between.insert(between.end(), untouched.end() - extra, untouched.end());
                 EXPECT_EQ(Bytes(in_place.data, in_place.data + size), expected) << pixels << " pixels + " << extra;
@@ -67,14 +69,14 @@ TEST(Swap, PartialPixelAtTheEndStaysAsItIs) {
 }
 
 TEST(Swap, StagingCopyAtEveryLengthAndDistance) {
-    for (TgaKernels plain : LOOP_FORMS) {
+    for (Kernels plain : LOOP_FORMS) {
         LoopForm form(plain);
         SCOPED_TRACE(loop_form_name(plain));
         for (int size = 0; size <= 300; ++size) {
             for (int shift : {0, 2, 18, 31}) {
                 const Bytes bytes = noise(static_cast<std::size_t>(size), static_cast<std::uint32_t>(size));
                 Exact from(bytes, 0), to(Bytes(bytes.size()), shift);
-                tga_copy_bytes(to.data, from.data, size);
+                copy_bytes(to.data, from.data, size);
                 if (Bytes(to.data, to.data + size) != bytes) FAIL() << size << " bytes, start +" << shift;
             }
         }

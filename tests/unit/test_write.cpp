@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace texturen::detail;
+
 namespace {
 
 bool exists(const std::string& path) {
@@ -81,7 +83,7 @@ TEST(Writer, LargePicturesGoOutWhole) {
         h.height = static_cast<std::uint16_t>(c.height);
         h.bits = c.bits;
         const Bytes expected = tga_bytes(h, swapped(picture, bytes_per_pixel));
-        for (TgaKernels plain : LOOP_FORMS) {
+        for (Kernels plain : LOOP_FORMS) {
             LoopForm form(plain);
             SCOPED_TRACE(std::to_string(c.bits) + " bits, " + loop_form_name(plain));
             ASSERT_EQ(tga_write(path.c_str(), static_cast<std::int16_t>(c.width), static_cast<std::int16_t>(c.height),

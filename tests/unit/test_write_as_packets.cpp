@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+using namespace texturen::detail;
+
 namespace {
 
 // Where the pixel data lies in one of our files.
@@ -229,12 +231,12 @@ TEST_F(WriteAs, RunLengthRoutesGiveTheSameFewestBytes) {
     for (const Picture& picture : pictures) {
         SCOPED_TRACE(std::to_string(picture.width) + " pixels a row, " + std::to_string(picture.bits) + "-bit");
         const Bytes usual = encode(picture, &rle);
-        for (TgaKernels plain : LOOP_FORMS) {
+        for (Kernels plain : LOOP_FORMS) {
             LoopForm form(plain);
             for (bool programme : {false, true}) {
-                tga_pin_run_length_programme(programme);
+                pin_run_length_programme(programme);
                 const Bytes file = encode(picture, &rle);
-                tga_pin_run_length_programme(false);
+                pin_run_length_programme(false);
                 EXPECT_TRUE(file == usual) << loop_form_name(plain) << (programme ? ", the programme" : "");
             }
         }

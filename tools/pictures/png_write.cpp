@@ -4,8 +4,6 @@
 #include "png_write.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,13 +20,6 @@ int png_format(int bits) {
     }
 }
 
-// Removes the file at `path` only when it is still the one written, as the
-// module's own writer does: a name that has meanwhile become another file stays.
-void remove_if_same(const char* path, const struct stat& written) {
-    struct stat now;
-    if (lstat(path, &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino) std::remove(path);
-}
-
 }  // namespace
 
 int png_write(const char* path, const TgaImage& image) {
@@ -42,29 +33,21 @@ int png_write(const char* path, const TgaImage& image) {
 
     std::FILE* file = std::fopen(path, "wbe");  // e: close-on-exec, as the module's files
     if (!file) return TGA_ERR_OPEN;
-    struct stat identity;
-    const bool regular = fstat(fileno(file), &identity) == 0 && S_ISREG(identity.st_mode);
     // Negative: the buffer's first row is the picture's bottom one.
     const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(png));
     errno = 0;
     bool ok = png_image_write_to_stdio(&png, file, 0, image.pixels, stride, nullptr) != 0;
     // libpng fails for its own reasons (its memory) or for the file's, which leave
     // their reason in errno and the stream's error flag.
-    int status = ok || std::ferror(file) ? TGA_ERR_WRITE : TGA_ERR_MEMORY;
+    const int status = ok || std::ferror(file) ? TGA_ERR_WRITE : TGA_ERR_MEMORY;
     if (ok) ok = std::fflush(file) == 0;
     int error = errno;
-    // Half a picture is worse than none: emptied first, as the module's writer
-    // does, so that no other name of the file holds one either.
-    if (!ok && regular && ftruncate(fileno(file), 0) != 0) {
-        // Nothing more to do: the name is removed below all the same.
-    }
     if (std::fclose(file) != 0 && ok) {
         ok = false;
         error = errno;
     }
     png_image_free(&png);
     if (ok) return TGA_OK;
-    if (regular) remove_if_same(path, identity);
     errno = status == TGA_ERR_MEMORY ? 0 : error;
     return status;
 }

@@ -15,7 +15,9 @@
 //   TGA_ERR_OPEN    the file could not be created; errno says why
 //   TGA_ERR_WRITE   writing or closing it failed; errno says why
 //   TGA_ERR_MEMORY  libpng could not have its memory
-// A file that could not be written completely is emptied and removed again.
+// A file that could not be written completely is left as it is, for the caller
+// to remove: tgatool writes every output into a new file of its own, which it
+// removes when the write fails (tools/tgatool/temporaries.h).
 int png_write(const char* path, const TgaImage& image);
 
 #endif

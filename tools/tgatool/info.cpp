@@ -22,10 +22,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+extern const Command INFO_COMMAND;
+
 namespace {
+
+enum InfoOption { SHORT };
+
+const Option OPTIONS[] = {
+    flag_option(SHORT, "--short", 's',
+                "one line a file, in columns: name, width x height, kind (grey, colour or colour-mapped, with alpha "
+                "or not), depth, origin, run-length or uncompressed, size in bytes and whether the viewer takes it"
+#if TEXTUREN_PICTURES
+                " (a PNG, JPEG or WebP picture: its sides, kind and depth as read, then its format and coding); "
+#else
+                "; "
+#endif
+                "for a file it refuses that 'tgatool copy' cannot mend, or a picture of a format tgatool does not "
+                "read, the reason instead"),
+};
 
 // One file's findings.
 struct Report {
@@ -40,6 +58,7 @@ struct Report {
     bool is_picture;
     PictureFormat picture_format;
     PictureFacts picture;
+    bool unreadable;  // its bytes could not be had: a directory, a read that failed
 };
 
 const char* image_type_name(int type) {
@@ -82,6 +101,9 @@ std::string alpha_text(const TgaInfo& info) {
 // status text; a success needs saying what succeeded, and whether the viewer can
 // show what was read: a 16-bit picture reads, but the viewer does not show it.
 std::string status_meaning(const Report& report) {
+    // TGA_ERR_READ stands for a file cut short and for one that cannot be read at
+    // all; the line says which, as the reason does.
+    if (report.unreadable && report.info.load_status == TGA_ERR_READ) return "the file could not be read";
     if (report.info.load_status != TGA_OK) return tga_status_text(report.info.load_status);
     if (report.refusal.empty()) return "the viewer's reader reads the file";
     return "the viewer's reader reads the file, but the viewer cannot show it";
@@ -162,21 +184,56 @@ void print_text(const Report& report) {
     if (!report.remedy.empty()) std::printf("  remedy           %s\n", report.remedy.c_str());
 }
 
-// A JSON string: quotes, backslashes and control characters escaped; other bytes,
-// such as the UTF-8 of a file name, as they are.
+// The length of the valid UTF-8 sequence at the start of `text` (`left` bytes),
+// or 0 when it begins none: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF.
+std::size_t utf8_sequence(const unsigned char* text, std::size_t left) {
+    const unsigned char lead = text[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (left < length || text[1] < low || text[1] > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (text[i] < 0x80 || text[i] > 0xbf) return 0;
+    return length;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; UTF-8 as it
+// is; every other byte (a file name need not be UTF-8) as \u00XX, the character
+// of the byte's value, so that any parser takes the string.
 std::string json_string(const char* text) {
     std::string out = "\"";
-    for (const char* c = text; *c; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t size = std::strlen(text);
+    for (std::size_t at = 0; at < size;) {
+        const unsigned char byte = bytes[at];
         if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += *c;
-        } else if (byte < 0x20) {
+            out += static_cast<char>(byte);
+            ++at;
+        } else if (byte < 0x80 && byte >= 0x20) {
+            out += static_cast<char>(byte);
+            ++at;
+        } else if (const std::size_t length = byte < 0x80 ? 0 : utf8_sequence(bytes + at, size - at)) {
+            out.append(text + at, length);
+            at += length;
+        } else {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out += escaped;
-        } else {
-            out += *c;
+            ++at;
         }
     }
     return out + "\"";
@@ -250,27 +307,22 @@ void explain_refusal(Report* report) {
     }
 }
 
-// A picture the decoder reads is described; a refused file, or one of another
-// format, gets its reason instead.
+// A picture the decoder or a picture reader reads is described; a refused file,
+// or one of a format tgatool does not read, gets its reason instead.
 ShortLine short_line(const Report& report) {
     if (report.is_picture && report.decoded->status != TGA_OK) return reason_line(report.file, report.refusal);
+    if (report.is_picture)
+        return read_picture_line(report.file, *report.decoded, report.format,
+                                 coding(report.picture_format, report.picture), report.info.file_size);
     if (report.format) return reason_line(report.file, std::string("a ") + report.format + " picture, not a TGA file");
     if (!report.refusal.empty() && report.remedy.empty()) return reason_line(report.file, report.refusal);
     return picture_line(report.file, report.info, report.refusal.empty());
 }
 
-bool wants_short(const Arguments& arguments) {
-    return std::any_of(arguments.options.begin(), arguments.options.end(), [](const CommandOption& option) {
-        return std::strcmp(option.name, "--short") == 0 || std::strcmp(option.name, "-s") == 0;
-    });
-}
-
-}  // namespace
-
-int run_info(const Arguments& arguments) {
-    const bool short_lines = wants_short(arguments);
+int run(const Arguments& arguments) {
+    const bool short_lines = last_given(arguments, SHORT) != nullptr;
     if (short_lines && arguments.json)
-        return command_usage_error("info", "info: --short and --json are two forms of the report: choose one");
+        return command_usage_error(INFO_COMMAND, "info: --short and --json are two forms of the report: choose one");
     // Several files in JSON make one array, an object a line, so that a line
     // still tells one file.
     const bool json_array = arguments.json && arguments.files.size() > 1;
@@ -280,7 +332,7 @@ int run_info(const Arguments& arguments) {
     for (std::size_t i = 0; i < arguments.files.size(); ++i) {
         const char* file = arguments.files[i];
         const FileBytes bytes(file);
-        Report report{file, {}, false, nullptr, nullptr, "", "", false, {}, {}};
+        Report report{file, {}, false, nullptr, nullptr, "", "", false, {}, {}, !bytes.readable()};
         // A file whose bytes cannot be had (a directory, one that cannot be
         // opened) is asked of by its path, so that the module says why in its
         // own words.
@@ -341,3 +393,46 @@ int run_info(const Arguments& arguments) {
     print_short_lines(lines);
     return exit_status;
 }
+
+}  // namespace
+
+extern const Command INFO_COMMAND = {
+    "info",
+    "[--short|--json]",
+    "FILE...",
+    "what each file holds, and whether the viewer takes it",
+    "For each FILE: the viewer's reader's status code, its name and a sentence saying why the file is refused, the "
+    "image type, depth, colour map (entries, entry size, first index), width, height, bytes per pixel, origin (the "
+    "corner the first pixel belongs to), row order, alpha (the descriptor's alpha bits and a TGA 2.0 extension "
+    "area's attributes type) as the file declares them, and whether the viewer takes it as its texture "
+    "(uncompressed 8-, 24- or 32-bit, not empty). For a file the viewer refuses but the decoder reads (run-length "
+    "encoded, colour-mapped, 15- or 16-bit), a remedy line names the 'tgatool copy' command that makes one it "
+    "takes. Each refused FILE is also named on stderr as 'tgatool: FILE: reason', so 'tgatool info *.tga "
+    ">/dev/null' shows the problems. "
+#if TEXTUREN_PICTURES
+    "A PNG, JPEG or WebP picture gets its format, sides, channels and what was read; a GIF, BMP or netpbm picture "
+    "is told by its signature, with the way to show it, and no header fields.\n",
+#else
+    "A PNG, JPEG, GIF, BMP, netpbm or WebP picture is told by its signature, with the way to show it, and no header "
+    "fields.\n",
+#endif
+    "--json's object has the keys file, status, status_name, status_text, viewer_accepts, reason, image_type, "
+    "bits_per_pixel, width, height, bytes_per_pixel, row_order, colour_map_type, colour_map_length, "
+    "colour_map_entry_bits, colour_map_first, origin, alpha_bits, attributes_type (null without an extension area), "
+    "id (the image ID field as text, null when it is not printable), id_length, extension_area (an object of the "
+    "TGA 2.0 extension area's fields, null without one), decode_status, remedy (null when there is none) and format "
+    "(PNG, JPEG, GIF, BMP, PBM, PGM, PPM, PAM or WebP for a picture of another format, else null); the header's "
+    "keys are null when the file holds no complete header, or is such a picture"
+#if TEXTUREN_PICTURES
+    ", and a PNG, JPEG or WebP picture's has a picture object beside them"
+#endif
+    ". Its strings are UTF-8: a byte that is not part of valid UTF-8 (a file name need not be) is written as "
+    "\\u00XX, the character of the byte's value.\n"
+    "\n"
+    "--short and --json are two forms of the report: given both, info refuses.\n",
+    "Exit status: 0 when the viewer takes every FILE, 1 when it refuses one, 2 a usage error.\n",
+    TAKES_JSON | TAKES_STREAMS | READS_PICTURES,
+    OPTIONS,
+    std::size(OPTIONS),
+    run,
+};

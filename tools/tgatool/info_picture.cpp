@@ -7,16 +7,6 @@
 
 namespace {
 
-// How the picture is coded, in the format's own words.
-const char* coding(PictureFormat format, const PictureFacts& facts) {
-    switch (format) {
-        case PictureFormat::png: return facts.interlaced ? "interlaced" : "not interlaced";
-        case PictureFormat::jpeg: return facts.interlaced ? "progressive" : "baseline";
-        case PictureFormat::webp: return facts.lossless ? "lossless" : "lossy";
-    }
-    return "";
-}
-
 const char* channels_text(const PictureFacts& facts) {
     if (facts.cmyk) return "C, M, Y, K inks";
     switch (facts.channels) {
@@ -56,6 +46,15 @@ std::string form_text(const TgaImage& read) {
 const char* json_bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
+
+const char* coding(PictureFormat format, const PictureFacts& facts) {
+    switch (format) {
+        case PictureFormat::png: return facts.interlaced ? "interlaced" : "not interlaced";
+        case PictureFormat::jpeg: return facts.interlaced ? "progressive" : "baseline";
+        case PictureFormat::webp: return facts.lossless ? "lossless" : "lossy";
+    }
+    return "";
+}
 
 void print_picture_lines(PictureFormat format, const PictureFacts& facts, const TgaImage& read,
                          const std::string& refusal) {

@@ -10,6 +10,10 @@
 
 #include <string>
 
+// How the picture is coded, in the format's own words: "interlaced" or "not
+// interlaced", "baseline" or "progressive", "lossless" or "lossy".
+const char* coding(PictureFormat format, const PictureFacts& facts);
+
 // Prints the lines between the file's name and the viewer's verdict: the format,
 // the stored sides and channels, a photo's orientation, and what was read, or
 // `refusal` when nothing was.

@@ -6,6 +6,7 @@
 
 #include "texturen/tga.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct ShortLine {
 // The line of a TGA file the decoder reads, whose header `info` declares; the
 // viewer takes it when `viewer_takes`, else tgatool copy makes one it takes.
 ShortLine picture_line(const char* file, const TgaInfo& info, bool viewer_takes);
+
+// The line of a PNG, JPEG or WebP picture of `size` bytes that its reader read
+// as `read`: its sides, kind and depth as read, then `format` and `coding` where
+// a TGA file's origin and compression stand.
+ShortLine read_picture_line(const char* file, const TgaImage& read, const char* format, const char* coding,
+                            std::int64_t size);
 
 // The line of a file that holds no TGA picture to describe, for `reason`.
 ShortLine reason_line(const char* file, const std::string& reason);

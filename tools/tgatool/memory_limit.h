@@ -1,4 +1,5 @@
-// How much memory tgatool gives one picture's pixels (--max-memory): every
+// How much memory tgatool gives one picture's pixels (--max-memory, which the
+// command line reads for every command whose row says READS_PICTURES): every
 // command that reads a picture, TGA or of another format, refuses one whose
 // decoded pixels would take more, before it reserves them.
 
@@ -23,14 +24,9 @@ constexpr std::uint64_t DEFAULT_MAX_MEMORY = std::uint64_t{512} << 20;
 // The limit now: the default, or what --max-memory set.
 std::uint64_t max_memory();
 
-// Sets the limit from --max-memory's value: a number of bytes, or of KiB, MiB,
-// GiB or TiB with the suffix K, M, G or T (any case, "iB" or "B" after it
-// allowed); above 0. False, leaving the limit as it was, for any other text.
-// Called before a command runs, so that the threads of a batch only read it.
-bool set_max_memory(const char* text);
-
-// A size in words: "512 MiB", or bytes where it is no whole number of KiB.
-std::string memory_size_text(std::uint64_t bytes);
+// Sets the limit to `bytes` (above 0). Called before a command runs, so that
+// the threads of a batch only read it.
+void set_max_memory(std::uint64_t bytes);
 
 // The decoder's options that hold the limit.
 TgaDecodeOptions decode_options();

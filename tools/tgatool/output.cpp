@@ -1,8 +1,11 @@
 // Where every command's picture goes: standard output as a stream; a file named
-// *.png as PNG; any other name as TGA. A file that is there already is replaced
-// only by a complete new one, and a name that is a symbolic link is written
-// through to the file it names.
+// *.png as PNG; any other name as TGA. Every file is written as a new one beside
+// it and renamed into place once complete (temporaries.cpp), so that no stop
+// leaves part of a picture under its name; a name that is a symbolic link is
+// written through to the file it names.
 
+#include "file_identity.h"
+#include "temporaries.h"
 #include "texturen/tga.h"
 #include "tgatool.h"
 
@@ -24,9 +27,6 @@
 
 namespace {
 
-// As the kernel's limit on the links one name may pass through (ELOOP).
-constexpr int MAX_LINKS = 40;
-
 // Why the writer refused: tga_write_as's one refusal of a picture that tga_decode
 // gives has a sentence of its own, as the status's own text speaks of reading.
 std::string write_refusal(int status) {
@@ -34,49 +34,24 @@ std::string write_refusal(int status) {
                                       : tga_status_text(status);
 }
 
-// The file `path` stands for: its symbolic links followed to their end, where the
-// last one may name a file not there yet, which is then made where it points. A
-// name with too many links stays as it is, for the open to say so.
-std::string followed(const char* path) {
-    std::string at = path;
-    for (int links = 0; links < MAX_LINKS; ++links) {
-        struct stat facts;
-        if (lstat(at.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return at;
-        char text[PATH_MAX];
-        const ssize_t length = readlink(at.c_str(), text, sizeof text);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return at;  // gone meanwhile, or too long
-        const std::string target(text, static_cast<std::size_t>(length));
-        if (target[0] == '/') {
-            at = target;
-        } else {
-            at = directory_of(at).append("/").append(target);
-        }
-    }
-    return path;
-}
-
-// A new file beside `target`, for its replacement; -1 and errno when none can be
-// made. A name too long for the suffix gets a short one of its own.
-int make_temporary(const std::string& target, std::string* temporary) {
-    *temporary = target + ".tgatool-XXXXXX";
-    int descriptor = mkstemp(temporary->data());
-    if (descriptor < 0 && errno == ENAMETOOLONG) {
-        *temporary = directory_of(target) + "/.tgatool-XXXXXX";
-        descriptor = mkstemp(temporary->data());
-    }
-    return descriptor;
+// Why no new file could be made for the output `shown` at `target`.
+std::string not_made(const std::string& target, int error) {
+    const std::string reason = "the output could not be made: ";
+    if (error == ENOENT) return reason + "there is no directory " + directory_of(target);
+    return reason + std::strerror(error);
 }
 
 void print_write_failure(const char* shown, int error) {
     report(shown, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(error));
 }
 
-// Writes `image` with `options` to standard output as tga_write_as writes a file
-// (null options: as tga_write does); when that fails, says why.
-int write_standard_output(const TgaImage& image, const TgaWriteOptions* options) {
+// Writes `image` with `options` and `kept` to standard output as tga_write_with
+// writes a file (null options and kept: as tga_write does); when that fails, says
+// why.
+int write_standard_output(const TgaImage& image, const TgaWriteOptions* options, const TgaInfo* kept) {
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
-    const int status = tga_encode(&image, options, &bytes, &size);
+    const int status = tga_encode_with(&image, options, kept, &bytes, &size);
     if (status != TGA_OK) {
         report(STANDARD_OUTPUT, write_refusal(status));
         return EXIT_REFUSED;
@@ -124,46 +99,42 @@ std::string directory_of(const std::string& path) {
 }
 
 int write_over(const char* out, const std::function<int(const char*)>& write) {
-    const std::string target = followed(out);
-    // A new file the writer removes again when it fails; a device or a FIFO takes
-    // the bytes where it is, and a directory refuses them in the writer's words.
+    const std::string target = link_end(out);
+    // A device or a FIFO takes the bytes where it is; a directory takes none.
     struct stat existing;
-    if (stat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
-        return write_or_report(target.c_str(), out, write);
+    const bool there = stat(target.c_str(), &existing) == 0;
+    if (there && S_ISDIR(existing.st_mode)) {
+        report(out, "the output could not be made: it is a directory");
+        return EXIT_REFUSED;
+    }
+    if (there && !S_ISREG(existing.st_mode)) return write_or_report(target.c_str(), out, write);
 
-    // A file that is there (the input itself, perhaps) is replaced only by a
-    // complete new one: written beside it and renamed over it, so that a failed
-    // write (a full disk) leaves it as it was instead of emptying it. Only a file
-    // this user may write is replaced, as writing it in place would have been.
-    if (access(target.c_str(), W_OK) != 0) {
+    // A file that is there (the input itself, perhaps) is replaced only as writing
+    // it in place would have been: by a user who may write it.
+    if (there && access(target.c_str(), W_OK) != 0) {
         report(out, std::string(tga_status_text(TGA_ERR_OPEN)) + ": " + std::strerror(errno));
         return EXIT_REFUSED;
     }
-    std::string temporary;
-    const int descriptor = make_temporary(target, &temporary);
-    if (descriptor < 0) {
-        report(out, std::string("the file could not be replaced, as no new file can be made beside it: ") +
-                        std::strerror(errno));
+    Temporary temporary;
+    if (!temporary_create(target, &temporary)) {
+        report(out, not_made(target, errno));
         return EXIT_REFUSED;
     }
     // The file's owner, where this user may give it (root): the new file is
     // otherwise this user's.
-    if (fchown(descriptor, existing.st_uid, existing.st_gid) != 0) {
+    if (there && fchown(temporary.descriptor, existing.st_uid, existing.st_gid) != 0) {
         // Not this user's to give.
     }
-    close(descriptor);
-    const int exit_status = write_or_report(temporary.c_str(), out, write);
+    const int exit_status = write_or_report(temporary.path.c_str(), out, write);
     if (exit_status != EXIT_OK) {
-        std::remove(temporary.c_str());  // the writer removes a partial file; a refusal leaves mkstemp's
+        temporary_discard(&temporary);
         return exit_status;
     }
-    // The file's permissions, not mkstemp's 0600; set once written, so that a
-    // read-only file's cannot stop the write, and after the owner, whose change
-    // clears the set-user-ID bit.
-    if (chmod(temporary.c_str(), existing.st_mode & 07777) != 0 ||
-        std::rename(temporary.c_str(), target.c_str()) != 0) {
+    // The old file's permissions, set once written, so that a read-only file's
+    // cannot stop the write, and after the owner, whose change clears the
+    // set-user-ID bit. A new file keeps those the umask gave it.
+    if (!temporary_commit(&temporary, target, there ? static_cast<int>(existing.st_mode & 07777) : -1)) {
         print_write_failure(out, errno);
-        std::remove(temporary.c_str());
         return EXIT_REFUSED;
     }
     return EXIT_OK;
@@ -174,10 +145,12 @@ bool names_png(const char* path) {
     return length > 4 && strcasecmp(path + length - 4, ".png") == 0;
 }
 
-int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options) {
-    if (is_standard_stream(out)) return write_standard_output(image, options);
-    if (!names_png(out))
-        return write_over(out, [&image, options](const char* path) { return tga_write_as(path, &image, options); });
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options, const TgaInfo* kept) {
+    if (is_standard_stream(out)) return write_standard_output(image, options, kept);
+    if (!names_png(out)) {
+        return write_over(
+            out, [&image, options, kept](const char* path) { return tga_write_with(path, &image, options, kept); });
+    }
     if (image.width == 0 || image.height == 0) {
         report(out, "the picture holds no pixels, and a PNG file holds at least one");
         return EXIT_REFUSED;

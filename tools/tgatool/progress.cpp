@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr double MIN_RATE_SECONDS = 1.0;
+
 struct Unit {
     const char* name;
     double bytes;
@@ -40,7 +42,9 @@ std::string progress_line(const Progress& progress) {
                   static_cast<double>(progress.bytes_done) / unit.bytes,
                   static_cast<double>(progress.bytes) / unit.bytes, unit.name);
     std::string line = text;
-    if (progress.bytes_done == 0 || progress.seconds <= 0) return line;
+    // A rate needs a time to be measured over: in the first moments a few small
+    // files done would make it absurd.
+    if (progress.bytes_done == 0 || progress.seconds < MIN_RATE_SECONDS) return line;
     const double rate = static_cast<double>(progress.bytes_done) / progress.seconds;  // bytes a second
     const double left = static_cast<double>(progress.bytes - progress.bytes_done) / rate;
     const Unit per_second = unit_for(static_cast<std::uint64_t>(rate));

@@ -16,7 +16,7 @@ struct Progress {
 
 // "12/1000 files, 3.1 of 256.0 MB, 45.2 MB/s, 0:06 left": the sizes in the unit
 // that suits the whole, the rate in its own; the rate and the time left only once
-// bytes are done.
+// bytes are done and a second has passed.
 std::string progress_line(const Progress& progress);
 
 #endif

@@ -115,19 +115,6 @@ int turn_pixels(TgaImage* image, Turn turn) {
 
 }  // namespace
 
-bool rotation_named(const char* degrees, Turn* turn) {
-    if (std::strcmp(degrees, "90") == 0) {
-        *turn = Turn::rotate_90;
-    } else if (std::strcmp(degrees, "180") == 0) {
-        *turn = Turn::rotate_180;
-    } else if (std::strcmp(degrees, "270") == 0) {
-        *turn = Turn::rotate_270;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 int turn_picture(TgaImage* image, Turn turn) {
     switch (image->bits_per_pixel) {
         case 8: return turn_pixels<1>(image, turn);

@@ -9,10 +9,6 @@
 
 enum class Turn { flip, flop, rotate_90, rotate_180, rotate_270 };
 
-// The rotation `degrees` names ("90", "180" or "270", clockwise); false for
-// anything else.
-bool rotation_named(const char* degrees, Turn* turn);
-
 // Turns `image`'s pixels (8, 24 or 32 bits, as the decoder gives them). A quarter
 // turn swaps width and height and gives the record a new pixel buffer; the others
 // move the pixels where they lie. Returns TGA_OK, TGA_ERR_MEMORY when the new

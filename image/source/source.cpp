@@ -1,11 +1,10 @@
 // Sources of bytes: memory, a small file read whole, a pipe read to its end, a
-// large file streamed (see sources.h).
+// large file streamed (see source.h).
 
-#include "decode/sources.h"
+#include "source/source.h"
 
-#include "format/layout.h"
 #include "platform/pages.h"
-#include "testing/switches.h"
+#include "texturen/tga.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,15 +16,16 @@
 #include <cstdlib>
 #include <cstring>
 
-// The switch's value in the test build; this size everywhere else.
-std::int64_t tga_whole_file_limit = TGA_SMALL_FILE_BYTES;
+namespace texturen::detail {
+
+std::int64_t whole_file_limit = SMALL_FILE_BYTES;
 
 namespace {
 
 // The input buffer: whole pieces of the file, far more than the largest packet;
-// a page more for the offset the bytes keep (see tga_refill_buffer).
-constexpr auto PAGE_BYTES = static_cast<std::size_t>(TGA_PAGE_BYTES);
-constexpr std::size_t INPUT_BYTES = std::size_t{128} * 1024 + PAGE_BYTES;
+// a page more for the offset the bytes keep (see refill_buffer).
+constexpr auto PAGE = static_cast<std::size_t>(PAGE_BYTES);
+constexpr std::size_t INPUT_BYTES = std::size_t{128} * 1024 + PAGE;
 
 // A pipe's bytes go into memory of this size at first, twice as much each time
 // it is full: a pipe's buffer holds this much.
@@ -116,7 +116,7 @@ bool read_stream(Source& in, std::uint8_t* to, std::size_t count) {
 
 }  // namespace
 
-void tga_memory_source(const std::uint8_t* data, std::size_t size, Source* in) {
+void memory_source(const std::uint8_t* data, std::size_t size, Source* in) {
     clear(in);
     in->bytes = data;
     in->end = size;
@@ -124,7 +124,7 @@ void tga_memory_source(const std::uint8_t* data, std::size_t size, Source* in) {
     in->size = in->position;
 }
 
-int tga_open_source(const char* path, Source* in) {
+int open_source(const char* path, std::size_t first_bytes, Source* in) {
     clear(in);
     const int descriptor = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (descriptor < 0) {
@@ -134,10 +134,10 @@ int tga_open_source(const char* path, Source* in) {
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         in->descriptor = descriptor;
-        return read_pipe(*in, TGA_HEADER_SIZE);
+        return read_pipe(*in, static_cast<std::int64_t>(first_bytes));
     }
     const auto size = static_cast<std::int64_t>(info.st_size);
-    if (size <= tga_whole_file_limit) {
+    if (size <= whole_file_limit) {
         const int status = read_whole(descriptor, size, in);
         close(descriptor);
         return status;
@@ -150,13 +150,13 @@ int tga_open_source(const char* path, Source* in) {
     }
     // Its size fixed here, not left to the file system; on a cache line, like the
     // pixels, so that copying out of it never meets the slow case that
-    // tga_alloc_pixels describes.
+    // alloc_pixels describes.
     std::setvbuf(in->file, in->stream_buffer, _IOFBF, sizeof in->stream_buffer);
     in->size = size;
     return TGA_OK;
 }
 
-void tga_close_source(Source* in) {
+void close_source(Source* in) {
     if (in->file) std::fclose(in->file);
     if (in->descriptor >= 0) close(in->descriptor);
     std::free(in->owned);
@@ -167,28 +167,25 @@ void tga_close_source(Source* in) {
     in->buffer = nullptr;
 }
 
-int tga_take_header(Source& in, TgaFileHeader* header, TgaImage* image) {
-    int status = TGA_OK;
+int take_up_to(Source& in, std::uint8_t* to, std::size_t count, std::size_t* got) {
     if (!in.file) {
-        *header = tga_parse_header(in.bytes + in.begin, in.end - in.begin);
-        in.begin += in.end - in.begin < TGA_HEADER_SIZE ? in.end - in.begin : TGA_HEADER_SIZE;
-    } else {
-        std::uint8_t bytes[TGA_HEADER_SIZE];
-        const std::size_t got = std::fread(bytes, 1, sizeof bytes, in.file);
-        in.position += static_cast<std::int64_t>(got);
-        *header = tga_parse_header(bytes, got);
-        if (std::ferror(in.file)) {
-            in.error = errno;
-            status = TGA_ERR_READ;
-        }
+        *got = count_at_hand(in) < count ? count_at_hand(in) : count;
+        std::memcpy(to, at_hand(in), *got);
+        move_on(in, *got);
+        return TGA_OK;
     }
-    tga_header_to_record(*header, image);
-    return status;
+    *got = std::fread(to, 1, count, in.file);
+    in.position += static_cast<std::int64_t>(*got);
+    if (std::ferror(in.file)) {
+        in.error = errno;
+        return TGA_ERR_READ;
+    }
+    return TGA_OK;
 }
 
-int tga_read_to_end(Source& in) { return in.descriptor >= 0 ? read_pipe(in, -1) : TGA_OK; }
+int read_to_end(Source& in) { return in.descriptor >= 0 ? read_pipe(in, -1) : TGA_OK; }
 
-bool tga_skip(Source& in, std::int64_t count) {
+bool skip(Source& in, std::int64_t count) {
     if (in.file && !in.buffer) {
         // Through the stream's own buffer, which holds them, or most of them.
         std::uint8_t scratch[4096];
@@ -201,7 +198,7 @@ bool tga_skip(Source& in, std::int64_t count) {
         return true;
     }
     while (count > 0) {
-        if (!tga_refill(in, 1)) return false;
+        if (!refill(in, 1)) return false;
         const auto available = static_cast<std::int64_t>(in.end - in.begin);
         const std::int64_t n = count < available ? count : available;
         in.begin += static_cast<std::size_t>(n);
@@ -210,7 +207,7 @@ bool tga_skip(Source& in, std::int64_t count) {
     return true;
 }
 
-bool tga_read_at(const Source& in, std::int64_t offset, std::uint8_t* to, std::size_t count) {
+bool read_at(const Source& in, std::int64_t offset, std::uint8_t* to, std::size_t count) {
     if (offset < 0 || in.size < 0 || offset > in.size - static_cast<std::int64_t>(count)) return false;
     if (!in.file) {
         std::memcpy(to, in.bytes + offset, count);
@@ -219,14 +216,7 @@ bool tga_read_at(const Source& in, std::int64_t offset, std::uint8_t* to, std::s
     return pread(fileno(in.file), to, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
 }
 
-TgaFooter tga_read_footer(const Source& in) {
-    std::uint8_t last[TGA_FOOTER_SIZE];
-    if (in.size < TGA_HEADER_SIZE + TGA_FOOTER_SIZE || !tga_read_at(in, in.size - TGA_FOOTER_SIZE, last, sizeof last))
-        return TgaFooter{};
-    return tga_parse_footer(last, in.size);
-}
-
-const std::uint8_t* tga_take(Source& in, std::uint8_t* room, std::int64_t count) {
+const std::uint8_t* take(Source& in, std::uint8_t* room, std::int64_t count) {
     const std::size_t buffered = in.end - in.begin;
     const auto bytes = static_cast<std::size_t>(count);
     if (!in.file) {
@@ -243,14 +233,14 @@ const std::uint8_t* tga_take(Source& in, std::uint8_t* room, std::int64_t count)
     return room;
 }
 
-bool tga_start_input_buffer(Source& in) {
+bool start_input_buffer(Source& in) {
     if (!in.file) return true;
     // A small file (streamed only by the test switch) needs no more than its own
     // size, a page for the offset and one for the largest packet (513 bytes).
-    const auto page = static_cast<std::int64_t>(PAGE_BYTES);
-    const std::int64_t small = (tga_bytes_left(in) + 3 * page - 1) / page * page;
+    const auto page = static_cast<std::int64_t>(PAGE);
+    const std::int64_t small = (bytes_left(in) + 3 * page - 1) / page * page;
     in.capacity = small < static_cast<std::int64_t>(INPUT_BYTES) ? static_cast<std::size_t>(small) : INPUT_BYTES;
-    in.buffer = static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, in.capacity));
+    in.buffer = static_cast<std::uint8_t*>(std::aligned_alloc(PAGE, in.capacity));
     if (!in.buffer) return false;
     in.bytes = in.buffer;
     in.begin = 0;
@@ -261,11 +251,11 @@ bool tga_start_input_buffer(Source& in) {
 // Each byte sits at the offset within a page that it has in the file: the stream
 // reads whole pages of the file straight into the buffer, and the kernel's copy
 // runs several times slower when its destination lies a few bytes past its source
-// within the page (see tga_alloc_pixels).
-bool tga_refill_buffer(Source& in, std::size_t need) {
+// within the page (see alloc_pixels).
+bool refill_buffer(Source& in, std::size_t need) {
     if (!in.buffer) return false;
     const std::size_t kept = in.end - in.begin;
-    const std::size_t start = tga_page_offset(in.position - static_cast<std::int64_t>(kept));
+    const std::size_t start = page_offset(in.position - static_cast<std::int64_t>(kept));
     std::memmove(in.buffer + start, in.buffer + in.begin, kept);
     in.begin = start;
     in.end = start + kept;
@@ -280,3 +270,5 @@ bool tga_refill_buffer(Source& in, std::size_t need) {
     }
     return true;
 }
+
+}  // namespace texturen::detail
