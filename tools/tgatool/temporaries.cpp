@@ -36,7 +36,10 @@ constexpr int TRIES = 100;
 // The temporaries there are. A thread changes the list only while it holds the
 // lock with the stop signals blocked, so that a handler never waits for the
 // thread it runs on; the handler takes the lock and keeps it, so that from then
-// on no temporary is made, renamed or forgotten before the process ends.
+// on no temporary is made, renamed or forgotten before the process ends. The
+// threads take turns at it through a mutex, so that none spins while another
+// makes its file; only a handler spins, for as long as one system call takes.
+std::mutex threads_turn;
 std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
 LiveTemporary* first_live = nullptr;
 
@@ -51,10 +54,11 @@ sigset_t stop_signals() {
 // undone when it goes. A system call's time at most.
 class ListLock {
 public:
-    ListLock() {
+    ListLock() : turn_(threads_turn) {
         const sigset_t stops = stop_signals();
         pthread_sigmask(SIG_BLOCK, &stops, &before_);
         while (list_lock.test_and_set(std::memory_order_acquire)) {
+            // A handler has it, and ends the process.
         }
     }
     ~ListLock() {
@@ -65,6 +69,7 @@ public:
     ListLock& operator=(const ListLock&) = delete;
 
 private:
+    const std::lock_guard<std::mutex> turn_;
     sigset_t before_{};
 };
 
