@@ -15,17 +15,21 @@ TEXTUREN_RUN_PACKAGES=(
 )
 # And what testing, benchmarking, fuzzing, checking the format and the static
 # analysis (scripts/check-format, scripts/tidy), packaging, the builds for other
-# processors (scripts/cross-test) and the README gallery (scripts/gallery, its
-# labels' font) need beside it.
+# processors (scripts/cross-test), the README gallery (scripts/gallery, its
+# labels' font) and the npm package and its page (scripts/web: wasm32's linker,
+# C library, C++ library and compiler runtime, and the browser its tests drive)
+# need beside it. Node.js and npm are the machine's own (scripts/web checks
+# that they are there).
 TEXTUREN_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libstb-dev
   xdotool x11-utils
   imagemagick netpbm python3 python3-pil fonts-dejavu-core
   clang libclang-rt-dev clang-format clang-tidy
   dpkg-dev file lintian man-db strace
-  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info libglib2.0-bin
   googletest g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
   qtbase5-dev qt6-base-dev qt5-image-formats-plugins qt6-image-formats-plugins kimageformat-plugins
+  lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 chromium
 )
 TEXTUREN_PACKAGES=("${TEXTUREN_RUN_PACKAGES[@]}" "${TEXTUREN_TEST_PACKAGES[@]}")
 

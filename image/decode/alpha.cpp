@@ -52,6 +52,8 @@ std::uint64_t alpha_mask() {
     return mask;
 }
 
+}  // namespace
+
 bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     const std::uint64_t mask = alpha_mask();
     std::int64_t k = 0;
@@ -69,8 +71,6 @@ bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count) {
     }
     return true;
 }
-
-}  // namespace
 
 void settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count) {
     if (!form.alpha) return;

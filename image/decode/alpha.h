@@ -21,6 +21,11 @@ namespace texturen::detail {
 //     picture wholly transparent; writers that know no alpha leave the bytes 0.
 void settle_alpha(const Form& form, std::uint8_t* pixels, std::int64_t count);
 
+// Whether every one of the `count` pixels (R, G, B, A) has alpha 0: the picture
+// that, without an extension area vouching for its alpha, decodes opaque. The
+// writer asks it too, to vouch for exactly those pictures.
+bool every_alpha_zero(const std::uint8_t* pixels, std::int64_t count);
+
 }  // namespace texturen::detail
 
 #endif

@@ -89,4 +89,12 @@ void heed_attributes(const FileHeader& header, int attributes, Form* form) {
     form->premultiplied = attributes == ATTRIBUTES_PREMULTIPLIED;
 }
 
+bool input_holds_picture(const FileHeader& header, const Form& form, std::int64_t input_size) {
+    const std::int64_t pixel_count = static_cast<std::int64_t>(header.width) * header.height;
+    const std::int64_t data_left = input_size - bytes_before_pixels(header);
+    if (data_left < 0) return false;
+    const std::int64_t most = form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
+    return pixel_count <= most;
+}
+
 }  // namespace texturen::detail

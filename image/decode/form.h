@@ -7,6 +7,8 @@
 
 #include "format/parse.h"
 
+#include <cstdint>
+
 namespace texturen::detail {
 
 // How one pixel of the file becomes one of the result.
@@ -45,6 +47,12 @@ int form_from_header(const FileHeader& header, Form* form);
 // and so does 0 (no alpha) unless the descriptor counts alpha bits; 3 (useful
 // alpha) and 4 (premultiplied) vouch for it.
 void heed_attributes(const FileHeader& header, int attributes, Form* form);
+
+// Whether an input of `input_size` bytes can hold the picture the header and the
+// form declare, as far as its size tells before any pixel is read: all the bytes
+// before the pixels, and then every pixel uncompressed, or at most 128 pixels in a
+// packet of a count byte and a pixel.
+bool input_holds_picture(const FileHeader& header, const Form& form, std::int64_t input_size);
 
 // Whether the file's pixels are the result's but for red and blue, in rows stored
 // left to right: the reader's path (decode/rows.h) takes them, as tga_load does.

@@ -33,13 +33,9 @@ bool read_colour_map(Source& in, const FileHeader& header, const Form& form, Tab
 }  // namespace
 
 int decode_spans(Source& in, const FileHeader& header, const Form& form, SpanDriver driver, std::uint8_t** pixels) {
-    // Before reserving anything, the input must be able to hold the picture: every
-    // pixel uncompressed, or at most 128 pixels in a packet of a count byte and a
-    // pixel.
+    // Before reserving anything, the input must be able to hold the picture.
+    if (!input_holds_picture(header, form, input_size(in))) return TGA_ERR_READ;
     const std::int64_t pixel_count = static_cast<std::int64_t>(header.width) * header.height;
-    const std::int64_t data_left = bytes_left(in) - header.id_length - colour_map_bytes(header);
-    const std::int64_t most = form.run_length ? data_left / (1 + form.in_bytes) * 128 : data_left / form.in_bytes;
-    if (pixel_count > most) return TGA_ERR_READ;
     if (!start_input_buffer(in)) return TGA_ERR_MEMORY;
     if (!skip(in, header.id_length)) return TGA_ERR_READ;
     Table table{nullptr, 0, 0};

@@ -1,4 +1,5 @@
-// The writer of every form: tga_write_as to a file, tga_encode to memory.
+// The writer of every form: tga_write_as and tga_write_with to a file, tga_encode
+// and tga_encode_with to memory.
 //
 // Both go through one plan (header, ID field, colour map, and how each row is
 // turned into file bytes) and one loop over the rows in file order, so that they
@@ -8,6 +9,7 @@
 // encode/run_length.cpp, the colour map in encode/colour_map.cpp, the TGA 2.0
 // area in encode/extension_area.cpp.
 
+#include "decode/alpha.h"
 #include "encode/colour_map.h"
 #include "encode/extension_area.h"
 #include "encode/output.h"
@@ -47,6 +49,7 @@ struct Plan {
     std::int64_t prelude_size;
     ColourMap* map;          // or null
     std::int64_t row_bound;  // the most bytes a row can take in the file
+    const TgaInfo* kept;     // the ID field's and the extension area's fields to keep, or null
 };
 
 // The work space of the row loop.
@@ -58,15 +61,20 @@ struct Scratch {
 bool has_pixels(const TgaImage* image) { return image->width > 0 && image->height > 0; }
 
 // Checks the record and the options and fills the plan; builds the colour map.
-int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
+// Null options are tga_write's form, unless there are fields to keep, which no
+// such file holds: then they are all fields zero.
+int make_plan(const TgaImage* image, const TgaWriteOptions* given, const TgaInfo* kept, Plan* plan) {
     static const TgaWriteOptions plain{};
     const TgaWriteOptions& options = given ? *given : plain;
+    const bool plain_form = !given && !kept;
     if (!image || image->status != TGA_OK) return TGA_ERR_TYPE;
     const int bits = image->bits_per_pixel;
     if (bits != 8 && bits != 24 && bits != 32) return TGA_ERR_TYPE;
     if (image->width < 0 || image->height < 0) return TGA_ERR_TYPE;
     if (has_pixels(image) && !image->pixels) return TGA_ERR_TYPE;
-    const std::size_t id_bytes = options.id ? std::strlen(options.id) : 0;
+    // An ID the options give replaces the one kept, which may hold zero bytes.
+    const char* id = options.id ? options.id : kept ? kept->id : nullptr;
+    const std::size_t id_bytes = options.id ? std::strlen(options.id) : kept ? kept->id_bytes : 0;
     if (id_bytes > TGA_ID_MAX_BYTES) return TGA_ERR_TYPE;
 
     plan->pixels = image->pixels;
@@ -76,7 +84,13 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     plan->run_length = options.run_length;
     plan->top_first = options.top_first;
     plan->mapped = options.colour_map && bits != 8;  // grey stays grey
-    plan->tga2 = options.tga2;
+    plan->kept = kept;
+    // The extension area is asked for, or kept; or it vouches for an alpha that
+    // is 0 in every pixel, which without it decodes opaque. tga_write's form
+    // keeps its bytes.
+    plan->tga2 = options.tga2 || (kept && kept->has_extension_area) ||
+                 (!plain_form && bits == 32 && has_pixels(image) &&
+                  every_alpha_zero(image->pixels, std::int64_t{image->width} * image->height));
     plan->map = nullptr;
     if (plan->mapped) {
         plan->map = static_cast<ColourMap*>(std::malloc(sizeof(ColourMap)));
@@ -106,12 +120,12 @@ int make_plan(const TgaImage* image, const TgaWriteOptions* given, Plan* plan) {
     put_le16(h + 12, static_cast<std::uint16_t>(plan->width));
     put_le16(h + 14, static_cast<std::uint16_t>(plan->height));
     h[16] = static_cast<std::uint8_t>(plan->mapped ? 8 : bits);
-    // Null options are tga_write's bytes, which declare no alpha bits.
-    const bool alpha_bits = given && bits == 32;
+    // tga_write's bytes declare no alpha bits.
+    const bool alpha_bits = !plain_form && bits == 32;
     h[17] =
         static_cast<std::uint8_t>((plan->top_first ? TGA_DESCRIPTOR_TOP_FIRST : 0) | (alpha_bits ? ALPHA_BITS_32 : 0));
     std::int64_t at = HEADER_SIZE;
-    if (id_bytes > 0) std::memcpy(h + at, options.id, id_bytes);
+    if (id_bytes > 0) std::memcpy(h + at, id, id_bytes);
     at += static_cast<std::int64_t>(id_bytes);
     if (plan->mapped) {
         const std::int64_t map_bytes = static_cast<std::int64_t>(map_length) * plan->bytes_per_pixel;
@@ -181,7 +195,7 @@ std::size_t encode_row(const Plan& plan, std::int64_t file_row, Scratch* scratch
 // The extension area and the footer, for a file whose extension area starts at
 // `offset`.
 void fill_epilogue(const Plan& plan, std::int64_t offset, std::uint8_t* out) {
-    fill_extension_area(out, plan.bytes_per_pixel == 4);
+    fill_extension_area(out, plan.bytes_per_pixel == 4, plan.kept);
     fill_footer(out + EXTENSION_AREA_SIZE, static_cast<std::uint32_t>(offset));
 }
 
@@ -233,8 +247,12 @@ int write_file(const char* path, const Plan& plan, Scratch* scratch) {
 }  // namespace
 
 int tga_write_as(const char* path, const TgaImage* image, const TgaWriteOptions* options) {
+    return tga_write_with(path, image, options, nullptr);
+}
+
+int tga_write_with(const char* path, const TgaImage* image, const TgaWriteOptions* options, const TgaInfo* kept) {
     Plan plan;
-    int status = make_plan(image, options, &plan);
+    int status = make_plan(image, options, kept, &plan);
     if (status != TGA_OK) return status;
     Scratch scratch;
     if (!init_scratch(plan, &scratch)) {
@@ -248,11 +266,16 @@ int tga_write_as(const char* path, const TgaImage* image, const TgaWriteOptions*
 }
 
 int tga_encode(const TgaImage* image, const TgaWriteOptions* options, std::uint8_t** bytes, std::size_t* size) {
+    return tga_encode_with(image, options, nullptr, bytes, size);
+}
+
+int tga_encode_with(const TgaImage* image, const TgaWriteOptions* options, const TgaInfo* kept, std::uint8_t** bytes,
+                    std::size_t* size) {
     if (!bytes || !size) return TGA_ERR_TYPE;
     *bytes = nullptr;
     *size = 0;
     Plan plan;
-    int status = make_plan(image, options, &plan);
+    int status = make_plan(image, options, kept, &plan);
     if (status != TGA_OK) return status;
     const std::int64_t bound = file_bound(plan);
     Scratch scratch;

@@ -54,6 +54,24 @@ int load_status(const FileHeader& header, std::int64_t input_size) {
     return TGA_OK;
 }
 
+FileHeader header_of(const TgaInfo& info) {
+    FileHeader header{};
+    header.id_length = info.id_length;
+    header.colour_map_type = info.colour_map_type;
+    header.image_type = info.image_type;
+    header.colour_map_first = info.colour_map_first;
+    header.colour_map_length = info.colour_map_length;
+    header.colour_map_entry_bits = info.colour_map_entry_bits;
+    header.x_origin = info.x_origin;
+    header.y_origin = info.y_origin;
+    header.width = static_cast<std::int16_t>(info.width);
+    header.height = static_cast<std::int16_t>(info.height);
+    header.bits_per_pixel = info.bits_per_pixel;
+    header.descriptor = info.descriptor;
+    header.complete = info.file_size >= HEADER_SIZE;
+    return header;
+}
+
 std::int64_t colour_map_bytes(const FileHeader& header) {
     if (header.colour_map_type != 1) return 0;
     return static_cast<std::int64_t>(header.colour_map_length) * map_entry_bytes(header);

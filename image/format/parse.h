@@ -36,6 +36,10 @@ struct FileHeader {
 // cut short keeps what it has, and `complete` says whether it was whole.
 FileHeader parse_header(const std::uint8_t* bytes, std::size_t size);
 
+// The header as the query's record holds it (the inverse of what tga_info puts
+// there): `complete` when the record's input held all 18 bytes.
+FileHeader header_of(const TgaInfo& info);
+
 // The header fields that a record keeps: image type, width, height and depth.
 void header_to_record(const FileHeader& header, TgaImage* image);
 

@@ -28,6 +28,7 @@ bool pages_fresh(const std::uint8_t* begin, std::int64_t size) {
     const bool there = mincore(reinterpret_cast<void*>(first), page, &resident) == 0 && (resident & 1) != 0;
     return !there;
 #else
+    (void)begin;
     return true;
 #endif
 }

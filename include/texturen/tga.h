@@ -11,9 +11,11 @@
 // 2, 3, 9, 10, 11) into the forms tga_load gives; tga_info and tga_info_memory say
 // what a file declares without reading its pixels. tga_write writes types 2 and 3;
 // tga_write_as and tga_encode (to memory) write all six, top row first or not, with
-// an ID field and a TGA 2.0 footer. tga_to_grey converts to grey-scale and
-// tga_screenshot saves the OpenGL frame buffer. Nothing is printed: every outcome
-// is a status code, and a reader's refusal is also a sentence in its record.
+// an ID field and a TGA 2.0 footer; tga_write_with and tga_encode_with keep what a
+// file says of itself (its ID field and extension area) through a conversion.
+// tga_to_grey converts to grey-scale and tga_screenshot saves the OpenGL frame
+// buffer. Nothing is printed: every outcome is a status code, and a reader's
+// refusal is also a sentence in its record.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order
 // in which OpenGL takes texture data and returns pixels read back), no padding.
@@ -266,6 +268,33 @@ TGA_API int tga_info(const char* path, TgaInfo* info);
 // pointer into it. Returns as tga_info; TGA_ERR_OPEN for null data.
 TGA_API int tga_info_memory(const void* data, size_t size, TgaInfo* info);
 
+// What tga_decode makes of a file, told from the query's record alone: the form
+// of its result and the status it gives before reading any pixel. A plain record,
+// nothing to free.
+typedef struct TgaForm {
+    // TGA_OK, or the refusal tga_decode gives for the file: by its header, or for a
+    // file too short for the pixels it declares (TGA_ERR_READ). On TGA_OK the
+    // decode can still fail while reading the pixels: an index outside the colour
+    // map, run-length packets that end early, a read or the pixel buffer failing.
+    int32_t status;
+    // The result as tga_decode gives it (TgaImage's image_type and
+    // bits_per_pixel): 3 and 8, 2 and 24, or 2 and 32. Set whenever the header
+    // allows a picture, TGA_ERR_READ for a short file included; 0 otherwise.
+    uint8_t image_type;
+    uint8_t bits_per_pixel;
+    bool alpha;          // the result's fourth byte is the file's alpha (32 bits)
+    bool premultiplied;  // its colours come divided by that alpha (extension area type 4)
+    // Why, on a refusal, as tga_decode's record would say it; "" on TGA_OK.
+    char reason[TGA_REASON_SIZE];
+} TgaForm;
+
+// Fills `form` from `info`, a record that tga_info or tga_info_memory filled, by
+// tga_decode's rules (see there): the header, the extension area's attributes type
+// and the file's size decide, and nothing is read. Returns TGA_OK, or TGA_ERR_TYPE
+// for a null pointer (nothing set). A record whose query could not read the file
+// (file_size -1) gives the status and reason tga_decode gives for it.
+TGA_API int tga_decode_form(const TgaInfo* info, TgaForm* form);
+
 // Writes `pixels` (laid out as in a TgaImage, width * height * (bits / 8) bytes) to a
 // new or truncated file at `path`: image type 2 for 24 and 32 bits, 3 otherwise,
 // bottom row first, no ID field or colour map. Takes over `pixels`: it frees the
@@ -317,9 +346,12 @@ typedef struct TgaWriteOptions {
 //   tga2: the extension area holds the software ID "texturen", its version
 //   (major * 100 + minor, and a space for a letter), the attributes type 3
 //   (useful alpha) for a 32-bit picture and 0 (no alpha) otherwise, and no time
-//   stamp or other field, so the same picture always gives the same bytes. A
-//   32-bit picture whose alpha is 0 everywhere decodes again as it is only from
-//   such a file: without the area tga_decode gives it opaque.
+//   stamp or other field, so the same picture always gives the same bytes.
+//   Alpha 0 everywhere: a non-empty 32-bit picture whose alpha is 0 in every
+//   pixel gets that extension area and footer whatever tga2 says, since
+//   tga_decode gives such a picture opaque unless an area vouches for its alpha;
+//   so every picture these options write decodes again as it went in. (With
+//   null options, tga_write's bytes, it has none, and decodes opaque.)
 // Returns TGA_OK; or, leaving no file behind:
 //   TGA_ERR_TYPE      null image, a status other than TGA_OK, a depth other than 8,
 //                     24 or 32, a negative width or height, no pixels for a
@@ -341,6 +373,36 @@ TGA_API int tga_write_as(const char* path, const TgaImage* image, const TgaWrite
 // (uncompressed, plus a count byte for every 128 pixels of a row when run-length
 // encoding) and shrunk to the file once written.
 TGA_API int tga_encode(const TgaImage* image, const TgaWriteOptions* options, uint8_t** bytes, size_t* size);
+
+// tga_write_as and tga_encode, keeping what a file says of itself: `kept` is a
+// record as tga_info fills it (of the file a picture was decoded from, say, or
+// made by the caller), and only read. A null `kept` gives exactly what
+// tga_write_as and tga_encode give; with one, null options stand for all fields
+// zero (tga_write's form holds none of these fields), and:
+//   ID field: id_bytes bytes of `id`, zero bytes among them, unless options->id
+//   is set, which replaces it.
+//   Extension area: written when has_extension_area is set (and, as before, with
+//   tga2, or for a picture of alpha 0 everywhere); one area and footer in every
+//   case. Its author, comments, date_time, job, job_time, key_colour,
+//   aspect_numerator and _denominator and gamma_numerator and _denominator are
+//   kept's (zero when has_extension_area is not set), each text cut, where it
+//   fills its field, to end in the zero TGA 2.0 asks for (40 bytes of author, a
+//   comment line's 80, job's 40). The software ID and version are always the
+//   writer's own, as with tga2: it wrote the file. The attributes type is the
+//   writer's (3 for a 32-bit picture, 0 otherwise): the picture's alpha is what
+//   the decoder settled, premultiplied colours divided out. The colour-correction
+//   table, postage stamp, scan-line table and developer area are not written and
+//   their offsets are 0.
+//   Every other field of `kept` (the header's, the footer's, load_status...) is
+//   ignored: the picture and the options decide the file's form.
+// Returns as tga_write_as (and tga_encode) return.
+// A record rather than new fields of TgaWriteOptions, which compiled callers
+// hand by pointer at its present size: TgaInfo is already filled whole by
+// tga_info, so these take nothing a caller's record lacks.
+TGA_API int tga_write_with(const char* path, const TgaImage* image, const TgaWriteOptions* options,
+                           const TgaInfo* kept);
+TGA_API int tga_encode_with(const TgaImage* image, const TgaWriteOptions* options, const TgaInfo* kept, uint8_t** bytes,
+                            size_t* size);
 
 // The number the next tga_write_numbered puts in its file name. Starts at 0, rises
 // by one after every numbered write, failed or not, and wraps from the largest

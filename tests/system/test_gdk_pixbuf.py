@@ -12,11 +12,18 @@ made here that holds the built module alone (GDK_PIXBUF_MODULE_FILE).
         in random pieces and a byte at a time, and by MIME type, against what
         tga_decode_memory makes of it (PROBE, tests/probes/memory_decode.cpp);
         the size before the pixels, saving, the thumbnailer
+    test_gdk_pixbuf.py --module MODULE --query-loaders TOOL --memory-decode PROBE --mime-rules XML
+                       --icon-module ICO_MODULE --tgatool TGATOOL DIR...
+        shared-mime-info's rules with XML (the package's texturen-tga.xml) in a
+        database of the test's own, as GIO and gdk-pixbuf see them: the TGA files
+        of the DIRs and those real tools write are image/x-tga by their content
+        and open by name and by content; icons and cursors stay the icon module's
 """
 
 import argparse
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -34,13 +41,14 @@ def files_under(dirs):
     return sorted(found)
 
 
-def make_cache():
+def make_cache(*other_modules):
     cache = os.path.join(WORK, "loaders.cache")
     env = dict(os.environ)
     if ARGS.preload:
         env.update(LD_PRELOAD=ARGS.preload, ASAN_OPTIONS="detect_leaks=0")
     with open(cache, "w") as out:
-        subprocess.run([ARGS.query_loaders, os.path.abspath(ARGS.module)], stdout=out, check=True, env=env)
+        subprocess.run([ARGS.query_loaders, os.path.abspath(ARGS.module)] + list(other_modules), stdout=out, check=True,
+                       env=env)
     os.environ["GDK_PIXBUF_MODULE_FILE"] = cache
     return cache
 
@@ -229,13 +237,16 @@ class Python(unittest.TestCase):
         rgb.fill(0)
         source.composite(rgb, 0, 0, min(5, source.get_width()), min(3, source.get_height()), 0, 0, 1, 1,
                          self.GdkPixbuf.InterpType.NEAREST, 255)
+        # Wholly transparent, its colours still there: it reads back so, not opaque.
+        clear = self.GdkPixbuf.Pixbuf.new(self.GdkPixbuf.Colorspace.RGB, True, 8, 7, 3)
+        clear.fill(0x40805000)
         cases = [
             ([], [], 2, 0x00),
             (["compression"], ["rle"], 10, 0x00),
             (["origin"], ["top"], 2, 0x20),
             (["compression", "origin", "id"], ["rle", "top", "texturen"], 10, 0x20),
         ]
-        for picture in (source, opaque, rgb):
+        for picture in (source, opaque, rgb, clear):
             for keys, values, image_type, top in cases:
                 with self.subTest(alpha=picture.get_has_alpha(), keys=keys, values=values):
                     path = os.path.join(WORK, "saved.tga")
@@ -287,6 +298,74 @@ class Python(unittest.TestCase):
         return next(p for p in self.files if os.path.basename(p) == name)
 
 
+def make_mime_database():
+    """A shared-mime-info database of the stock rules and ARGS.mime_rules, made as
+    the package's install makes the system's, and the one GIO reads in this
+    process and its children."""
+    share = os.path.join(WORK, "share")
+    packages = os.path.join(share, "mime", "packages")
+    os.makedirs(packages)
+    shutil.copy("/usr/share/mime/packages/freedesktop.org.xml", packages)
+    shutil.copy(ARGS.mime_rules, packages)
+    os.environ.update(XDG_DATA_DIRS=share, XDG_DATA_HOME=os.path.join(WORK, "home"))
+    subprocess.run(["/usr/bin/update-mime-database", os.path.join(share, "mime")], check=True)
+
+
+class MimeRules(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        make_mime_database()
+        make_cache(ARGS.icon_module)
+        import gi
+        gi.require_version("GdkPixbuf", "2.0")
+        from gi.repository import GdkPixbuf, Gio
+        cls.GdkPixbuf, cls.Gio = GdkPixbuf, Gio
+        pictures = os.path.join(WORK, "pictures")
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "desktop_pictures.py"), pictures,
+                        ARGS.tgatool], check=True)
+        # Most of them begin 00 00 02 00, as a cursor's directory does.
+        cls.tga = {path: decoded(path) for path in files_under([pictures] + ARGS.dirs) if path.endswith(".tga")}
+        cls.tga = {path: picture for path, picture in cls.tga.items() if picture}
+        cls.icons = {os.path.join(pictures, "icon.ico"): "image/vnd.microsoft.icon",
+                     os.path.join(pictures, "cursor.cur"): "image/x-win-bitmap"}
+
+    def gio_type(self, path, by_name):
+        """The type `gio info` gives the file, by its name or, for a copy named
+        without a suffix, by its content."""
+        if not by_name:
+            shutil.copy(path, os.path.join(WORK, "unnamed"))
+            path = os.path.join(WORK, "unnamed")
+        out = subprocess.run(["/usr/bin/gio", "info", "-a", "standard::content-type", path], stdout=subprocess.PIPE,
+                             text=True, check=True).stdout
+        return out.split("standard::content-type:")[1].strip()
+
+    def test_every_tga_file_is_told_by_content_and_opens(self):
+        self.assertGreater(len(self.tga), 70)
+        for path, (width, height, channels, pixels) in self.tga.items():
+            with self.subTest(file=os.path.basename(path)):
+                data = read(path)
+                self.assertEqual(self.Gio.content_type_guess(None, data), ("image/x-tga", False))
+                self.assertEqual(self.gio_type(path, by_name=False), "image/x-tga")
+                loader = self.GdkPixbuf.PixbufLoader()  # no type: it asks GIO from the bytes
+                loader.write(data)
+                loader.close()
+                for pixbuf in (self.GdkPixbuf.Pixbuf.new_from_file(path), loader.get_pixbuf()):
+                    self.assertEqual((pixbuf.get_width(), pixbuf.get_height(), pixbuf.get_n_channels()),
+                                     (width, height, channels))
+                    self.assertEqual(pixels_of(pixbuf), pixels)
+
+    def test_icons_and_cursors_stay_the_icon_modules(self):
+        for path, mime in self.icons.items():
+            with self.subTest(file=os.path.basename(path)):
+                self.assertEqual(self.Gio.content_type_guess(None, read(path))[0], mime)
+                self.assertEqual(self.gio_type(path, by_name=False), mime)
+                self.assertEqual(self.gio_type(path, by_name=True), mime)
+                self.assertEqual(self.GdkPixbuf.Pixbuf.get_file_info(path)[0].get_name(), "ico")
+                pixbuf = self.GdkPixbuf.Pixbuf.new_from_file(path)
+                self.assertEqual((pixbuf.get_width(), pixbuf.get_height()), (16, 8))
+                self.assertEqual(pixels_of(pixbuf)[:3], bytes([255, 0, 0]))
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -296,10 +375,13 @@ def main():
     parser.add_argument("--run")
     parser.add_argument("--memory-decode")
     parser.add_argument("--truncate")
+    parser.add_argument("--mime-rules")
+    parser.add_argument("--icon-module")
+    parser.add_argument("--tgatool")
     parser.add_argument("dirs", nargs="*")
     ARGS, rest = parser.parse_known_args()
     os.environ.pop("GDK_PIXBUF_MODULEDIR", None)
-    suite = Run if ARGS.run else Truncate if ARGS.truncate else Python
+    suite = Run if ARGS.run else Truncate if ARGS.truncate else MimeRules if ARGS.mime_rules else Python
     try:
         program = unittest.main(argv=[sys.argv[0]] + rest, defaultTest=suite.__name__, exit=False)
     finally:

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The gdk-pixbuf loader's Debian package (scripts/package makes it beside
 # texturen's): its fields, files and maintainer scripts; its module unpacked and
-# read through by gdk-pixbuf's own tools; lintian's verdict. Then, as root and
+# read through by gdk-pixbuf's own tools; lintian's verdict; installed and
+# removed in a root of its own beside a stand-in for shared-mime-info, whose
+# trigger makes the package's MIME rules count and uncount. Then, as root and
 # where neither package is installed, installed for real with dpkg and removed
 # again: installed, gdk-pixbuf reads TGA files through texturen by file, by MIME
 # type and in the thumbnailer, the stock module diverted; removed, the stock
@@ -41,7 +43,8 @@ query_loaders=$(pkg-config --variable gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
 cache=$(pkg-config --variable gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 expected="-rw-r--r-- root/root ${module#/}
 -rw-r--r-- root/root usr/share/doc/$package/changelog.Debian.gz
--rw-r--r-- root/root usr/share/doc/$package/copyright"
+-rw-r--r-- root/root usr/share/doc/$package/copyright
+-rw-r--r-- root/root usr/share/mime/packages/texturen-tga.xml"
 expect "files" "$expected" "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $2, $6 }' | LC_ALL=C sort -k 3)"
 
 # The maintainer scripts that divert the stock module and give it back.
@@ -95,6 +98,56 @@ lintian --display-info --pedantic "$deb" >"$work/lintian" 2>&1 || lintian_status
 grep -E '^[EWIPX]:' "$work/lintian" | sed 's/^/lintian: /' || true
 [ $lintian_status -eq 0 ] || fail "lintian reports an error: $(cat "$work/lintian")"
 echo "package $(basename "$deb"): fields, files, scripts and module as expected"
+
+# Installed and removed in a root and a package database of the test's own (dpkg
+# --instdir, --admindir), beside a stand-in for shared-mime-info with Debian's
+# file trigger on the rules' folder, whose postinst builds the root's MIME
+# database from this machine's stock rules and the root's others, as Debian's
+# does: the package's rules are in force for GIO while it is installed, and
+# gone when it is removed.
+mime_root=$work/mime-root
+mime_admin=$work/mime-admin
+mkdir -p "$mime_root" "$mime_admin/info" "$mime_admin/updates" "$mime_admin/triggers"
+touch "$mime_admin/status" "$mime_admin/available"
+in_mime_root() {
+  dpkg --instdir="$mime_root" --admindir="$mime_admin" --force-not-root --force-script-chrootless --force-depends \
+    "$@" >"$work/dpkg-root.log" 2>&1 || fail "dpkg $*: $(cat "$work/dpkg-root.log")"
+}
+stand_in=$work/shared-mime-info
+mkdir -p "$stand_in/DEBIAN" "$stand_in/usr/share/mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$stand_in/usr/share/mime/packages/"
+printf 'Package: shared-mime-info\nVersion: 1\nArchitecture: all\nMaintainer: tests <t@example.org>\nDescription: stand-in\n' \
+  >"$stand_in/DEBIAN/control"
+echo 'interest-noawait /usr/share/mime/packages' >"$stand_in/DEBIAN/triggers"
+printf '#!/bin/sh\necho "$1" >>"$DPKG_ROOT/mime-runs"\nupdate-mime-database "$DPKG_ROOT/usr/share/mime"\n' \
+  >"$stand_in/DEBIAN/postinst"
+chmod 755 "$stand_in/DEBIAN/postinst"
+dpkg-deb --root-owner-group -b "$stand_in" "$work/shared-mime-info.deb" >/dev/null
+in_mime_root -i "$work/shared-mime-info.deb"
+# A 15-bit TGA file, which begins as a cursor's directory does, and a cursor: the
+# types GIO gives copies named without a suffix, by their content alone.
+/usr/bin/python3 "$(dirname "$0")/desktop_pictures.py" "$work/pictures" "$work/main/usr/bin/tgatool"
+content_types() {
+  local file
+  for file in hand-15.tga cursor.cur; do
+    cp "$work/pictures/$file" "$work/unnamed"
+    XDG_DATA_DIRS=$mime_root/usr/share XDG_DATA_HOME=$work/no-home gio info -a standard::content-type "$work/unnamed" |
+      sed -n 's/^ *standard::content-type: //p'
+  done
+}
+expect "types by the stock rules" "image/x-win-bitmap
+image/x-win-bitmap" "$(content_types)"
+: >"$mime_root/mime-runs"
+in_mime_root -i "$main_deb" "$deb"
+expect "the MIME database rebuilt on install" "triggered" "$(cat "$mime_root/mime-runs")"
+expect "types with the package installed" "image/x-tga
+image/x-win-bitmap" "$(content_types)"
+: >"$mime_root/mime-runs"
+in_mime_root --remove $package
+expect "the MIME database rebuilt on removal" "triggered" "$(cat "$mime_root/mime-runs")"
+expect "types with the package removed" "image/x-win-bitmap
+image/x-win-bitmap" "$(content_types)"
+echo "package $(basename "$deb"): its MIME rules in force while it is installed, by shared-mime-info's trigger"
 
 # Installed for real, and removed again.
 if [ "${TEXTUREN_PACKAGE_INSTALL:-1}" = 0 ] || [ "$(id -u)" -ne 0 ]; then

@@ -34,7 +34,8 @@ Decoded decode_file(const std::string& path) {
 }  // namespace
 
 // Every option and all of them together, on every kind of input: the same picture
-// comes back from the decoder, and the file is what tga_write_as writes.
+// comes back from the decoder, and the file is what tga_write_with writes, keeping
+// the input's ID field.
 TEST_F(Tgatool, ConvertWritesEachFormOfTheSamePicture) {
     const struct {
         const char* name;
@@ -62,6 +63,8 @@ TEST_F(Tgatool, ConvertWritesEachFormOfTheSamePicture) {
         make("in.tga", input.file);
         const Decoded picture = decode_file(dir + "/in.tga");
         ASSERT_EQ(picture.status, TGA_OK);
+        TgaInfo said;  // its ID field, which convert keeps
+        ASSERT_EQ(tga_info((dir + "/in.tga").c_str(), &said), TGA_OK);
         for (const auto& f : forms) {
             std::string line;
             for (const std::string& option : f.options) line += option + " ";
@@ -87,7 +90,7 @@ TEST_F(Tgatool, ConvertWritesEachFormOfTheSamePicture) {
                            {}};
             std::uint8_t* bytes = nullptr;
             std::size_t size = 0;
-            ASSERT_EQ(tga_encode(&image, &f.expected, &bytes, &size), TGA_OK);
+            ASSERT_EQ(tga_encode_with(&image, &f.expected, &said, &bytes, &size), TGA_OK);
             EXPECT_EQ(read_file(dir + "/out.tga"), Bytes(bytes, bytes + size));
             std::free(bytes);
         }

@@ -8,6 +8,7 @@
 #include "tga_fixture.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The F picture as a file: `bytes_per_pixel` 1, 3 or 4, rows bottom first unless
 // `top_down`, with an ID field and a colour map a reader must step over when `extras`.
@@ -80,6 +81,64 @@ inline Bytes with_extension_area(Bytes file, std::uint8_t attributes) {
     file.insert(file.end(), 4, 0);  // no developer area
     file.insert(file.end(), texturen::detail::FOOTER_SIGNATURE,
                 texturen::detail::FOOTER_SIGNATURE + sizeof texturen::detail::FOOTER_SIGNATURE);
+    return file;
+}
+
+// The fields of words_file's extension area, as tga_info gives them.
+struct Words {
+    const char* author = "A. Painter";
+    const char* comments[4] = {"first line", "", "third line", ""};
+    std::uint16_t date_time[6] = {12, 24, 2026, 18, 5, 9};  // month, day, year, hour, minute, second
+    const char* job = "job 7";
+    std::uint16_t job_time[3] = {2, 30, 5};
+    std::uint32_t key_colour = 0x11223344;
+    std::uint16_t aspect[2] = {4, 3};
+    std::uint16_t gamma[2] = {22, 10};
+};
+
+// The ID field of words_file: bytes, a zero among them.
+inline const Bytes WORDS_ID = {'I', 'D', 0, 7, 'x'};
+
+// The 32-bit F picture as another writer says what it is: an ID field of
+// WORDS_ID, and a TGA 2.0 extension area with every field of Words set, its
+// software "Painter" 4.12b, a postage stamp's offset, attributes type 3.
+inline Bytes words_file() {
+    using namespace texturen::detail;
+    TgaHeader h = header(2, F_WIDTH, F_HEIGHT, 32);
+    h.id_length = static_cast<std::uint8_t>(WORDS_ID.size());
+    h.descriptor = 8;
+    Bytes file = tga_bytes(h, WORDS_ID);
+    const Bytes pixels = swapped(f_picture(4), 4);
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    const std::size_t area = file.size();
+    file.resize(area + EXTENSION_AREA_SIZE, 0);
+    std::uint8_t* e = file.data() + area;
+    const auto text = [e](int at, const char* value) { std::memcpy(e + at, value, std::strlen(value)); };
+    const auto le16 = [e](int at, std::uint16_t value) {
+        e[at] = static_cast<std::uint8_t>(value & 0xff);
+        e[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    const Words w;
+    le16(0, EXTENSION_AREA_SIZE);
+    text(EXT_AUTHOR_OFFSET, w.author);
+    for (int line = 0; line < 4; ++line) text(EXT_COMMENTS_OFFSET + EXT_COMMENT_LINE_SIZE * line, w.comments[line]);
+    for (int i = 0; i < 6; ++i) le16(EXT_DATE_TIME_OFFSET + 2 * i, w.date_time[i]);
+    text(EXT_JOB_OFFSET, w.job);
+    for (int i = 0; i < 3; ++i) le16(EXT_JOB_TIME_OFFSET + 2 * i, w.job_time[i]);
+    text(EXT_SOFTWARE_ID_OFFSET, "Painter");
+    le16(EXT_SOFTWARE_VERSION_OFFSET, 412);
+    e[EXT_SOFTWARE_VERSION_OFFSET + 2] = 'b';
+    le16(EXT_KEY_COLOUR_OFFSET, static_cast<std::uint16_t>(w.key_colour & 0xffff));
+    le16(EXT_KEY_COLOUR_OFFSET + 2, static_cast<std::uint16_t>(w.key_colour >> 16));
+    le16(EXT_ASPECT_OFFSET, w.aspect[0]);
+    le16(EXT_ASPECT_OFFSET + 2, w.aspect[1]);
+    le16(EXT_GAMMA_OFFSET, w.gamma[0]);
+    le16(EXT_GAMMA_OFFSET + 2, w.gamma[1]);
+    le16(EXT_POSTAGE_STAMP_OFFSET, 18);  // a table a conversion does not carry
+    e[EXT_ATTRIBUTES_TYPE_OFFSET] = ATTRIBUTES_ALPHA;
+    for (int k = 0; k < 4; ++k) file.push_back(static_cast<std::uint8_t>(area >> (8 * k)));
+    file.insert(file.end(), 4, 0);  // no developer area
+    file.insert(file.end(), FOOTER_SIGNATURE, FOOTER_SIGNATURE + sizeof FOOTER_SIGNATURE);
     return file;
 }
 

@@ -6,16 +6,18 @@
 #include "tgatool.h"
 #include "turn.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern const Command CONVERT_COMMAND;
 
 namespace {
 
-enum ConvertOption { RLE, TOP_LEFT, COLOUR_MAP, ID, TGA2, FLIP, FLOP, ROTATE };
+enum ConvertOption { RLE, TOP_LEFT, COLOUR_MAP, ID, TGA2, STRIP, FLIP, FLOP, ROTATE };
 
 // --rotate's words, and the turns they name.
 const char* const DEGREES[] = {"90", "180", "270", nullptr};
@@ -34,6 +36,7 @@ const Option OPTIONS[] = {
     flag_option(TGA2, "--tga2", 0,
                 "a TGA 2.0 extension area and footer: software \"texturen\" and its version, attributes type 3 "
                 "(alpha) for 32 bits, else 0; no time stamp, so the same picture gives the same bytes"),
+    flag_option(STRIP, "--strip", 0, "none of IN's ID field and extension area kept"),
     flag_option(FLIP, "--flip", 0, "the picture turned top to bottom (mends a file written upside down)"),
     flag_option(FLOP, "--flop", 0, "the picture turned left to right"),
     choice_option(ROTATE, "--rotate", "DEGREES", DEGREES, "degrees clockwise",
@@ -41,10 +44,29 @@ const Option OPTIONS[] = {
                   "height)"),
 };
 
-// convert IN OUT for one file: decoded, turned, written.
-int convert_file(const char* in, const char* out, const TgaWriteOptions& options, const std::vector<Turn>& turns) {
-    TgaImage* image = decode_or_report(in);
+// What convert does to every file: the form, the turns, and whether the input's
+// ID field and extension area are kept.
+struct Conversion {
+    TgaWriteOptions options;
+    std::vector<Turn> turns;  // in the order given, as ImageMagick applies them
+    bool strip;               // --strip: nothing of the input's own words kept
+};
+
+// A quarter turn makes a pixel's width its height: the pixel aspect the file
+// states turns with it.
+void turn_aspect(const std::vector<Turn>& turns, TgaInfo* kept) {
+    const auto quarters = std::count_if(turns.begin(), turns.end(),
+                                        [](Turn turn) { return turn == Turn::rotate_90 || turn == Turn::rotate_270; });
+    if (quarters % 2 == 1) std::swap(kept->aspect_numerator, kept->aspect_denominator);
+}
+
+// convert IN OUT for one file: decoded, turned, written, keeping what the input
+// says of itself (ID field, extension area) unless --strip drops it.
+int convert_file(const char* in, const char* out, const Conversion& conversion) {
+    TgaInfo kept{};
+    TgaImage* image = decode_or_report(in, nullptr, conversion.strip ? nullptr : &kept);
     if (!image) return EXIT_REFUSED;
+    const std::vector<Turn>& turns = conversion.turns;
     for (const Turn turn : turns) {
         const int status = turn_picture(image, turn);
         if (status != TGA_OK) {
@@ -55,7 +77,8 @@ int convert_file(const char* in, const char* out, const TgaWriteOptions& options
     }
     // The decoder gives exactly the forms tga_write_as takes; the picture stays
     // ours, so that a write beside the input can still fail cleanly.
-    const int exit_status = write_picture(out, *image, &options);
+    turn_aspect(turns, &kept);
+    const int exit_status = write_picture(out, *image, &conversion.options, conversion.strip ? nullptr : &kept);
     tga_free(image);
     return exit_status;
 }
@@ -84,8 +107,9 @@ int refuse_tga_forms_for_png(const Arguments& arguments, bool batch) {
 }
 
 int run(const Arguments& arguments) {
-    TgaWriteOptions options{};
-    std::vector<Turn> turns;  // in the order given, as ImageMagick applies them
+    Conversion conversion{};
+    TgaWriteOptions& options = conversion.options;
+    std::vector<Turn>& turns = conversion.turns;
     for (const GivenOption& given : arguments.options) {
         switch (given.id) {
             case FLIP: turns.push_back(Turn::flip); break;
@@ -95,13 +119,14 @@ int run(const Arguments& arguments) {
             case TOP_LEFT: options.top_first = true; break;
             case COLOUR_MAP: options.colour_map = true; break;
             case TGA2: options.tga2 = true; break;
+            case STRIP: conversion.strip = true; break;
             case ID: options.id = given.value; break;
             default: break;  // the batch's
         }
     }
     if (refuse_tga_forms_for_png(arguments, arguments.batch.wanted) != EXIT_OK) return EXIT_USAGE;
-    return run_one_or_batch(arguments, "converted", [&options, &turns](const char* in, const char* out) {
-        return convert_file(in, out, options, turns);
+    return run_one_or_batch(arguments, "converted", [&conversion](const char* in, const char* out) {
+        return convert_file(in, out, conversion);
     });
 }
 
@@ -115,16 +140,24 @@ extern const Command CONVERT_COMMAND = {
     "Reads IN (any TGA file" TGATOOL_PICTURES_TOO
     ") and writes the same picture to\n"
     "OUT: 8-bit grey-scale, 24-bit colour, or 32-bit colour when IN has alpha;\n"
-    "without options uncompressed, bottom row first, as 'tgatool copy' writes it.\n"
-    "A 32-bit picture declares its 8 alpha bits in the descriptor, in every form,\n"
-    "so that readers that honour the count keep its alpha ('tgatool copy' declares\n"
-    "none, as the viewer's files do).\n",
+    "without options uncompressed, bottom row first, as 'tgatool copy' writes it,\n"
+    "but for what IN says of itself (below). A 32-bit picture declares its 8 alpha\n"
+    "bits in the descriptor, in every form, so that readers that honour the count\n"
+    "keep its alpha ('tgatool copy' declares none, as the viewer's files do).\n",
     "--flip, --flop and --rotate turn the picture as it is seen (top row at the top,\n"
     "whatever the file's origin), one after another in the order given.\n"
     "\n"
+    "What IN says of itself is kept, unless --strip: its ID field (--id replaces\n"
+    "it) and its TGA 2.0 extension area's author, comments, date and time, job and\n"
+    "job time, key colour, pixel aspect (turned with a quarter turn) and gamma, in\n"
+    "one area, --tga2 or not. The software is texturen's, which wrote the file;\n"
+    "IN's postage stamp, colour-correction and scan-line tables and developer area\n"
+    "are not carried. A picture whose alpha is 0 in every pixel gets the area in\n"
+    "every form, so that readers keep it transparent.\n"
+    "\n"
     "With an OUT named *.png the picture is written as PNG, and --rle, --top-left,\n"
     "--colour-map, --id and --tga2, which choose forms of TGA file, are a usage\n"
-    "error; the turns go with either.\n"
+    "error; the turns go with either. A PNG keeps none of IN's ID field and area.\n"
     "\n"
     "A write that fails leaves no new OUT behind; an OUT that is there, IN itself\n"
     "among them, is replaced only once the new file is complete.\n",

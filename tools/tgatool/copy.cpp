@@ -31,7 +31,9 @@ extern const Command COPY_COMMAND = {
     "16-bit grey-scale, any origin" TGATOOL_PICTURES_TOO
     ") and writes it to OUT uncompressed, without an ID field or colour map, rows bottom first: 8-bit grey-scale, "
     "24-bit colour, or 32-bit colour when IN has alpha. The viewer and every reader of uncompressed TGA files take "
-    "it: 'tgatool copy IN textur.tga'.\n"
+    "it: 'tgatool copy IN textur.tga'. It is the plain form of the viewer's own files: IN's ID field and extension "
+    "area (author, comments, date...) are left out, and so a picture whose alpha is 0 in every pixel decodes opaque "
+    "from it (the viewer's reader keeps the bytes as they are); 'tgatool convert' keeps all of them.\n"
     "OUT named *.png is written as PNG. A write that fails leaves no new OUT behind, and an OUT that was there, IN "
     "itself among them, as it was.\n",
     nullptr,

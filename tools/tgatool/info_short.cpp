@@ -12,18 +12,10 @@
 
 namespace {
 
-// Whether the decoder gives the picture an alpha channel, by its rule in tga.h:
-// 32-bit pixels and map entries, 16-bit ones whose descriptor counts alpha
-// bits, 16-bit grey always; unless an extension area calls the alpha undefined
-// (attributes type 1 or 2), or says "no alpha" (0) where the descriptor counts none.
+// Whether the decoder gives the picture an alpha channel: the library's own rule.
 bool has_alpha(const TgaInfo& info) {
-    if (info.has_extension_area && info.attributes_type <= 2 &&
-        (info.attributes_type > 0 || descriptor_alpha_bits(info) == 0))
-        return false;
-    const int base_type = info.image_type >= 9 ? info.image_type - 8 : info.image_type;
-    const int bits = base_type == 1 ? info.colour_map_entry_bits : info.bits_per_pixel;
-    if (base_type == 3) return bits == 16;
-    return bits == 32 || (bits == 16 && descriptor_alpha_bits(info) > 0);
+    TgaForm form;
+    return tga_decode_form(&info, &form) == TGA_OK && form.alpha;
 }
 
 std::string kind(const TgaInfo& info) {

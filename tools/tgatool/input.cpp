@@ -32,7 +32,7 @@ TgaImage* read_picture_or_report(const char* path, PictureFormat format, const F
 
 }  // namespace
 
-TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
+TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type, TgaInfo* said) {
     // Read once, so that a pipe gives what a file of its bytes gives: the decoder,
     // the other formats' signatures and the declared type all look at these bytes.
     const FileBytes bytes(path);
@@ -41,6 +41,7 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
     // that does not exist).
     PictureFormat picture{};
     const char* signature = bytes.readable() ? picture_signature_format(bytes.data(), bytes.size()) : nullptr;
+    if (said) *said = TgaInfo{};
     if (signature && picture_format_named(signature, &picture))
         return read_picture_or_report(path, picture, bytes, declared_type);
     TgaImage* image = bytes.readable() ? tga_decode_memory(bytes.data(), bytes.size()) : tga_decode(path);
@@ -59,5 +60,7 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type) {
         return nullptr;
     }
     if (declared_type) *declared_type = bytes.size() > 2 ? bytes.data()[2] : 0;  // header byte 2
+    if (said && (bytes.readable() ? tga_info_memory(bytes.data(), bytes.size(), said) : tga_info(path, said)) != TGA_OK)
+        *said = TgaInfo{};
     return image;
 }

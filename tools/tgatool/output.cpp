@@ -45,12 +45,13 @@ void print_write_failure(const char* shown, int error) {
     report(shown, std::string(tga_status_text(TGA_ERR_WRITE)) + ": " + std::strerror(error));
 }
 
-// Writes `image` with `options` to standard output as tga_write_as writes a file
-// (null options: as tga_write does); when that fails, says why.
-int write_standard_output(const TgaImage& image, const TgaWriteOptions* options) {
+// Writes `image` with `options` and `kept` to standard output as tga_write_with
+// writes a file (null options and kept: as tga_write does); when that fails, says
+// why.
+int write_standard_output(const TgaImage& image, const TgaWriteOptions* options, const TgaInfo* kept) {
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
-    const int status = tga_encode(&image, options, &bytes, &size);
+    const int status = tga_encode_with(&image, options, kept, &bytes, &size);
     if (status != TGA_OK) {
         report(STANDARD_OUTPUT, write_refusal(status));
         return EXIT_REFUSED;
@@ -144,10 +145,12 @@ bool names_png(const char* path) {
     return length > 4 && strcasecmp(path + length - 4, ".png") == 0;
 }
 
-int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options) {
-    if (is_standard_stream(out)) return write_standard_output(image, options);
-    if (!names_png(out))
-        return write_over(out, [&image, options](const char* path) { return tga_write_as(path, &image, options); });
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options, const TgaInfo* kept) {
+    if (is_standard_stream(out)) return write_standard_output(image, options, kept);
+    if (!names_png(out)) {
+        return write_over(
+            out, [&image, options, kept](const char* path) { return tga_write_with(path, &image, options, kept); });
+    }
     if (image.width == 0 || image.height == 0) {
         report(out, "the picture holds no pixels, and a PNG file holds at least one");
         return EXIT_REFUSED;

@@ -47,10 +47,6 @@ const Option OPTIONS[] = {
                 "as the PNG file OUT"),
 };
 
-// Laid on as it is: a camera's 24 megapixels cost memory and start-up time and
-// show no more on a teapot.
-constexpr int AS_IS_SIDE = 1024;
-
 enum class Mode { photo, panorama, as_is };
 
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }

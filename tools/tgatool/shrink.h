@@ -17,6 +17,11 @@
 // had or the picture is empty.
 std::uint8_t* shrink_to_fit(const TgaImage& image, int longest, int* width, int* height);
 
+// The longest side of a picture laid on as it is (tgatool show --as-is, and the
+// web page's): a camera's 24 megapixels cost memory and start-up time and show
+// no more on a teapot.
+constexpr int AS_IS_SIDE = 1024;
+
 // Turns the 32-bit colour picture `image` into 24-bit colour in place, each pixel
 // laid over white by its alpha, as most viewers show transparent parts.
 void lay_over_white(TgaImage* image);

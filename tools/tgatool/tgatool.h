@@ -68,9 +68,11 @@ bool names_png(const char* path);
 // Writes `image` (one of the forms tga_decode gives) as `out`: to standard output
 // for "-", as TGA with `options`; for a name ending in .png as a PNG file of the
 // same pixels (the options are TGA's: a command refuses them first); else as TGA
-// with `options`, through write_over. Null options give tga_write's bytes. When
-// it fails, says why.
-int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options);
+// with `options`, through write_over. Null options give tga_write's bytes. A TGA
+// file keeps `kept`'s ID field and extension area, when not null, as
+// tga_write_with keeps them. When it fails, says why.
+int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions* options,
+                  const TgaInfo* kept = nullptr);
 
 // Writes `pixels` (taken over, and freed) in tga_write's form as `out`, through
 // write_picture.

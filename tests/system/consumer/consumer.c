@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
     if (tga_write_numbered("consumer-", 1, 1, 8, grey) != TGA_OK || snapshot_counter != 8) return 1;
     if (show("consumer-7.tga") != TGA_OK) return 1;
 
+    /* What tga_decode makes of the file, from the query's record alone. */
+    TgaInfo info;
+    TgaForm form;
+    if (tga_info("consumer.tga", &info) != TGA_OK || tga_decode_form(&info, &form) != TGA_OK || form.status != TGA_OK ||
+        form.bits_per_pixel != 24 || form.alpha)
+        return 1;
+
     /* The installed header's version is the library's. */
     if (tga_version() != TEXTUREN_VERSION_NUMBER || strlen(TEXTUREN_VERSION_STRING) < 5) return 1;
 

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <string>
@@ -114,6 +115,27 @@ TEST(QtWrite, AFileWrittenByNameReadsBack) {
     TgaImage* decoded = tga_decode(path.c_str());
     expect_image_of_record(image.convertToFormat(QImage::Format_RGBA8888), decoded);
     tga_free(decoded);
+}
+
+// A picture of alpha 0 everywhere, its colours still there, through the writer
+// and back through QImageReader: transparent, never made opaque, in every form.
+TEST(QtWrite, AWhollyTransparentPictureReadsBackTransparent) {
+    QImage clear(5, 3, QImage::Format_ARGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) clear.setPixel(x, y, qRgba(40 * x, 60 * y, 200, 0));
+    for (const char* subtype : {"", "colour-mapped"}) {
+        for (int compression : {0, 1}) {
+            SCOPED_TRACE(std::string(subtype) + ", compression " + std::to_string(compression));
+            const Written written = write_with(clear, compression, subtype, QString());
+            ASSERT_TRUE(written.ok);
+            QBuffer buffer;
+            buffer.setData(qbytes(written.file));
+            buffer.open(QIODevice::ReadOnly);
+            const QImage read = QImageReader(&buffer, "tga").read();
+            ASSERT_FALSE(read.isNull());
+            EXPECT_TRUE(read.convertToFormat(QImage::Format_ARGB32) == clear);
+        }
+    }
 }
 
 TEST(QtWrite, WhatTheWriterCannotHoldIsRefusedAndNothingWritten) {
