@@ -118,7 +118,7 @@ TgaImage* decode_device(QIODevice* device) {
         if (tga_info(path.constData(), &info) != TGA_OK || !within_allocation_limit(info)) return nullptr;
         TgaImage* record = tga_decode(path.constData());
         device->seek(device->size());  // the device's bytes are used up, as if read
-        if (record) reverse_rows(record);
+        tga_flip_rows(record);
         return record;
     }
     QByteArray bytes = read_to_end(device);

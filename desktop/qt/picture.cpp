@@ -74,19 +74,6 @@ TgaImage* decode_top_first(QByteArray& bytes) {
     return record;
 }
 
-void reverse_rows(TgaImage* record) {
-    if (!record->pixels || record->height < 2) return;
-    const std::size_t row_bytes = static_cast<std::size_t>(record->width) * (record->bits_per_pixel / 8);
-    std::vector<std::uint8_t> row(row_bytes);
-    std::uint8_t* low = record->pixels;
-    std::uint8_t* high = record->pixels + (static_cast<std::size_t>(record->height) - 1) * row_bytes;
-    for (; low < high; low += row_bytes, high -= row_bytes) {
-        std::memcpy(row.data(), low, row_bytes);
-        std::memcpy(low, high, row_bytes);
-        std::memcpy(high, row.data(), row_bytes);
-    }
-}
-
 QImage image_of_record(TgaImage* record) {
     const int bytes_per_pixel = record->bits_per_pixel / 8;
     QImage image;

@@ -26,10 +26,7 @@ int most_bytes_per_pixel(const TgaInfo& info);
 // was. The record is the caller's, as from tga_decode.
 TgaImage* decode_top_first(QByteArray& bytes);
 
-// The rows of a decoded record in the opposite order, in place.
-void reverse_rows(TgaImage* record);
-
-// The QImage of a record decoded by decode_top_first, or reversed with status TGA_OK: 8-bit
+// The QImage of a record decoded by decode_top_first, or flipped (tga_flip_rows) with status TGA_OK: 8-bit
 // grey as Format_Grayscale8, R, G, B as Format_RGB888 and R, G, B, A as
 // Format_RGBA8888 (straight alpha), the record's bytes exactly. Takes over the
 // record and its pixels (the image frees them when its last copy goes); a null

@@ -437,6 +437,13 @@ TGA_API int tga_screenshot(const char* prefix, int x, int y, int width, int heig
 // is null, already 8 bits, has no pixel buffer, or fewer than 3 bytes per pixel.
 TGA_API void tga_to_grey(TgaImage* image);
 
+// Reverses the order of the rows of `image`'s pixels in place, width *
+// (bits_per_pixel / 8) bytes a row: a record of rows bottom first, as the readers
+// give it, becomes one of rows top first, as many toolkits want them, and back.
+// Needs no memory of its own, so it cannot fail. Does nothing for a null image,
+// one without pixels, or one of fewer than 2 rows.
+TGA_API void tga_flip_rows(TgaImage* image);
+
 // A short English sentence for a status code ("the file could not be opened"), for
 // messages; true of every operation that gives the code. Static storage; never
 // null, also for codes it does not know.

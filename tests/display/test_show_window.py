@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 """tgatool show on a display: the viewer's window opens on the picture, shows
 what the viewer shows of the texture show made, and closing it ends show with
-the viewer's status and no directory left behind. On an X server of the test's
-own, as test_program.py runs the viewer.
+the viewer's status and no directory left behind; a signal or a kill to show
+ends the viewer too. On an X server of the test's own, as test_program.py runs
+the viewer.
 
     test_show_window.py TEXTUREN TGATOOL [unittest arguments]
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from PIL import Image
@@ -32,6 +35,27 @@ class Shown(Viewer):
         self.directory = tempfile.mkdtemp(prefix="texturen-show-")
         self.start([TGATOOL, "show", *arguments],
                    dict(x.env, TEXTUREN_VIEWER=program_driver.TEXTUREN, TMPDIR=tmp))
+
+
+def started_with(tmp):
+    """The processes running with TMPDIR `tmp`: what show started (the viewer)."""
+    marker = b"TMPDIR=" + os.fsencode(tmp)
+    found = []
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % name, "rb") as environ:
+                if marker in environ.read().split(b"\0"):
+                    found.append(int(name))
+        except OSError:
+            pass  # gone meanwhile, or not ours
+    return found
+
+
+def gone_within(tmp, seconds):
+    deadline = time.monotonic() + seconds
+    while started_with(tmp) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    return started_with(tmp) == []
 
 
 class ShowWindow(unittest.TestCase):
@@ -89,6 +113,25 @@ class ShowWindow(unittest.TestCase):
         assert_ground_above_sky(self, shown.settled_frame())
         self.assertEqual(shown.close(), 0, shown.how_it_ended())
         self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_a_signal_or_a_kill_to_show_ends_its_viewer(self):
+        # As Ctrl-C in a terminal, a closed terminal, kill, and kill -9: show
+        # ends by the signal, and the viewer's window goes with it.
+        landscape = os.path.join(self.dir, "landscape.tga")
+        with open(landscape, "wb") as out:
+            out.write(tga_file(2, 63, 31, 24, landscape_pixels(63, 31, 3)))
+        for signal_number in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal_number.name):
+                shown = self.show("--as-is", landscape)
+                self.assertNotEqual(started_with(self.tmp), [])
+                shown.process.send_signal(signal_number)
+                self.assertEqual(shown.process.wait(timeout=30), -signal_number, shown.how_it_ended())
+                self.assertTrue(gone_within(self.tmp, 10), "the viewer outlived show")
+                if signal_number == signal.SIGKILL:
+                    # Only KILL, which gives show no moment, leaves the directory.
+                    subprocess.run(["rm", "-rf", "--", *(os.path.join(self.tmp, name) for name in os.listdir(self.tmp))],
+                                   check=True)
+                self.assertEqual(os.listdir(self.tmp), [])
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 """tgatool show run as a user runs it, for the tool tests, with a stand-in for
 the viewer: a script that notes where it ran (the directory, its mode, what it
-held), keeps a copy of the texture it was given and ends with the status it is
-told to (or waits, as a window open on the screen would). And whether this tgatool reads a picture format yet.
-test_show.py and test_pictures.py use it.
+held), its process and the X display and key it was given, keeps a copy of the
+texture it was given and ends with the status it is told to (or waits, as a
+window open on the screen would). The programs a run started, found by the
+TMPDIR in their environment. And whether this tgatool reads a picture format
+yet. test_show.py and test_pictures.py use it.
 """
 
 import os
@@ -10,11 +12,13 @@ import resource
 import signal
 import subprocess
 import tempfile
+import time
 
 from PIL import Image
 
 STAND_IN = """#!/bin/sh
 { pwd; stat -c %a .; ls -A; } >"$SHOW_RECORD"
+printf '%s\\n' "$$" "${DISPLAY-}" "${XAUTHORITY-}" >"$SHOW_RECORD.env"
 cp textur.tga "$SHOW_RECORD.tga"
 [ -z "$SHOW_WAIT" ] || exec sleep "$SHOW_WAIT"
 exit "${SHOW_STATUS:-0}"
@@ -35,6 +39,21 @@ class Run:
         self.texture = record + ".tga" if os.path.exists(record + ".tga") else None
 
 
+def handed(record):
+    """The stand-in's process id, and the DISPLAY and XAUTHORITY it was given
+    (empty when unset), as it noted them."""
+    with open(record + ".env") as noted:
+        pid, display, authority = noted.read().split("\n")[:3]
+    return int(pid), display, authority
+
+
+def default_signals():
+    """For a child: the signals to end it as a terminal's are, whatever this
+    test was started with (nohup ignores HUP)."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
 class Shows:
     """A scratch directory with the stand-in viewer and a TMPDIR of its own, so
     that what show leaves behind shows."""
@@ -42,7 +61,7 @@ class Shows:
     def __init__(self, test, tgatool):
         scratch = tempfile.TemporaryDirectory()
         test.addCleanup(scratch.cleanup)
-        self.tgatool, self.dir = tgatool, scratch.name
+        self.test, self.tgatool, self.dir = test, tgatool, scratch.name
         self.tmp = os.path.join(self.dir, "tmp")
         os.mkdir(self.tmp)
         self.viewer = os.path.join(self.dir, "texturen")
@@ -54,13 +73,7 @@ class Shows:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def run(self, *arguments, status=0, display=":97", viewer=None, tgatool=None, file_size_limit=None, **env):
-        """tgatool show ARGUMENTS with the stand-in ending with `status`; DISPLAY as
-        given (None: unset), TEXTUREN_VIEWER `viewer` (default the stand-in; "":
-        unset); no file larger than `file_size_limit` bytes (a full disk, that
-        even root meets)."""
-        self.runs += 1
-        record = self.path("record-%d" % self.runs)
+    def environment(self, record, status, display, viewer, env):
         environment = dict(os.environ, TMPDIR=self.tmp, SHOW_RECORD=record, SHOW_STATUS=str(status),
                            TEXTUREN_VIEWER=self.viewer if viewer is None else viewer, **env)
         for name, value in (("DISPLAY", display), ("TEXTUREN_VIEWER", environment["TEXTUREN_VIEWER"])):
@@ -68,6 +81,16 @@ class Shows:
                 environment[name] = value
             else:
                 environment.pop(name, None)
+        return environment
+
+    def run(self, *arguments, status=0, display=":97", viewer=None, tgatool=None, file_size_limit=None, **env):
+        """tgatool show ARGUMENTS with the stand-in ending with `status`; DISPLAY as
+        given (None: unset), TEXTUREN_VIEWER `viewer` (default the stand-in; "":
+        unset); no file larger than `file_size_limit` bytes (a full disk, that
+        even root meets)."""
+        self.runs += 1
+        record = self.path("record-%d" % self.runs)
+        environment = self.environment(record, status, display, viewer, env)
         def limit():
             # A write past the limit then fails with EFBIG instead of ending the process.
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
@@ -77,6 +100,56 @@ class Shows:
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120,
                                 preexec_fn=limit if file_size_limit else None)
         return Run(result, record)
+
+    def start(self, *arguments, display=":97", viewer=None, **env):
+        """tgatool show ARGUMENTS started, as run() runs it, with the stand-in
+        waiting (SHOW_WAIT) unless told otherwise; the process, and the record
+        the stand-in writes once it runs (then RECORD.tga last)."""
+        self.runs += 1
+        record = self.path("record-%d" % self.runs)
+        environment = self.environment(record, 0, display, viewer, dict({"SHOW_WAIT": "60"}, **env))
+        show = subprocess.Popen([self.tgatool, "show", *arguments], cwd=self.dir, env=environment,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                preexec_fn=default_signals)
+        self.test.addCleanup(self.stop, show)
+        return show, record
+
+    def stop(self, show):
+        """Ends what a failed test left: show and every program of its."""
+        if show.poll() is None:
+            show.kill()
+            show.wait()
+        show.stderr.close()
+        for pid in self.programs():
+            for kill in (os.killpg, os.kill):
+                try:
+                    kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass  # no group of its own, or gone
+
+    def programs(self):
+        """The processes still running that a show of this scratch directory
+        started: the X server, the viewer and theirs, told by the TMPDIR they
+        were given."""
+        marker = b"TMPDIR=" + os.fsencode(self.tmp)
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % name, "rb") as environ:
+                    if marker in environ.read().split(b"\0"):
+                        found.append(int(name))
+            except OSError:
+                pass  # gone meanwhile, or not ours
+        return found
+
+    def programs_within(self, seconds):
+        """programs(), once none is left or `seconds` have passed."""
+        deadline = time.monotonic() + seconds
+        while self.programs() and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.programs()
 
     def left_behind(self):
         return os.listdir(self.tmp)

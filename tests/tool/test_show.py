@@ -11,6 +11,7 @@ Pictures are written by Pillow, which writes TGA files the right way up.
 """
 
 import os
+import random
 import shutil
 import signal
 import struct
@@ -21,7 +22,7 @@ import unittest
 
 from PIL import Image
 
-from show_driver import Shows, tgatool_reads
+from show_driver import Shows, handed, tgatool_reads
 
 TGATOOL = ""
 TEXTUREN = ""
@@ -71,27 +72,6 @@ class ShowCommand(unittest.TestCase):
                 self.assert_nothing_left()
                 # 255 is the viewer's silent refusal of its texture: show words it.
                 self.assertEqual("could not use the texture" in run.stderr, status == 255, run.stderr)
-
-    def test_a_request_to_end_show_ends_the_viewer_and_the_directory_goes(self):
-        for signal_number in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal_number.name):
-                record = self.shows.path("waiting-" + signal_number.name)
-                show = subprocess.Popen([TGATOOL, "show", "--as-is", "photo.tga"], cwd=self.shows.dir,
-                                        stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        env=dict(os.environ, DISPLAY=":97", TEXTUREN_VIEWER=self.shows.viewer,
-                                                 TMPDIR=self.shows.tmp, SHOW_RECORD=record, SHOW_WAIT="60"))
-                try:
-                    # The stand-in writes the copy last, just before it waits.
-                    while not os.path.exists(record + ".tga") and show.poll() is None:
-                        time.sleep(0.01)
-                    show.send_signal(signal_number)
-                    # The viewer ended by the signal: 128 and its number, as a shell says.
-                    self.assertEqual(show.wait(timeout=30), 128 + signal_number)
-                finally:
-                    if show.poll() is None:
-                        show.kill()
-                        show.wait()
-                self.assert_nothing_left()
 
     def test_each_mode_lays_on_what_its_command_makes(self):
         # The photo and the panorama as tgatool reflect maps them; --as-is the
@@ -193,6 +173,16 @@ class ShowCommand(unittest.TestCase):
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn("Usage: tgatool show", run.stderr)
                 self.assertFalse(run.viewer_ran)
+        # The frame is a PNG file, and its name says so, as convert's outputs do.
+        for out in ("frame.tga", "frame", "frame.png.tga", ".png"):
+            with self.subTest(out=out):
+                run = self.shows.run("--png", out, "photo.tga")
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("'%s'" % out, run.stderr)
+                self.assertIn(".png", run.stderr.splitlines()[0])
+                self.assertFalse(run.viewer_ran)
+                self.assertFalse(os.path.exists(self.shows.path(out)))
+                self.assertEqual(self.shows.left_behind(), [])
 
     def test_the_viewer_beside_tgatool_comes_before_the_path(self):
         # As in an installed tree, wherever it was moved: bin/tgatool, bin/texturen.
@@ -207,6 +197,116 @@ class ShowCommand(unittest.TestCase):
                              PATH="/nonexistent:" + os.environ.get("PATH", ""))
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(run.viewer_ran)
+
+    def test_without_a_viewer_the_picture_comes_first_then_every_way_to_name_one(self):
+        # A copy of tgatool away from its build tree, with no viewer beside it
+        # or on the PATH.
+        with open(TGATOOL, "rb") as program:
+            if program.read(4) != b"\x7fELF":
+                self.skipTest("tgatool runs through a script here (an emulator), not from its own place")
+        usage = subprocess.run([TGATOOL, "show", "--help"], capture_output=True, text=True).stdout
+        bin_dir = self.shows.path("elsewhere")
+        os.mkdir(bin_dir)
+        copy = os.path.join(bin_dir, "tgatool")
+        shutil.copy(TGATOOL, copy)
+        lonely = dict(viewer="", tgatool=copy, PATH=self.shows.path("nothing"))
+        run = self.shows.run("--as-is", "missing.tga", **lonely)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertIn("missing.tga", run.stderr)
+        run = self.shows.run("--as-is", "photo.tga", **lonely)
+        if "viewer texturen" not in run.stderr and run.returncode == 0:
+            self.skipTest("a viewer is installed where this tgatool looks for one")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        for way in ("TEXTUREN_VIEWER", "beside tgatool", bin_dir, "PATH"):
+            self.assertIn(way, run.stderr)
+        self.assertEqual(self.shows.left_behind(), [])
+
+
+class Interrupted(unittest.TestCase):
+    """INT, TERM and HUP at random moments of show's start (the texture made,
+    its directory, the X server, the viewer) and after: show ends by that
+    signal, and neither a program it started nor its directory is left. KILL
+    leaves no program either. With the stand-in, and with the real viewer where
+    it is given, whose frame is waited for."""
+
+    RUNS = 12
+
+    def setUp(self):
+        self.shows = Shows(self, TGATOOL)
+        # Large enough that making the texture takes a while of its own.
+        photo(1600, 1200).save(self.shows.path("photo.tga"))
+        self.random = random.Random(int(os.environ.get("SHOW_SEED", "0")) or None)
+
+    def until_the_viewer_runs(self, *arguments):
+        """Seconds from show's start to the stand-in's, for the signals' moments."""
+        begun = time.monotonic()
+        show, record = self.shows.start(*arguments)
+        while not os.path.exists(record + ".tga") and show.poll() is None:
+            time.sleep(0.002)
+        took = time.monotonic() - begun
+        show.terminate()
+        show.wait(timeout=30)
+        return took
+
+    def assert_all_gone(self, show, what):
+        self.assertEqual(self.shows.programs_within(2), [], what)
+        self.assertEqual(self.shows.left_behind(), [], what)
+        # Nor a part of the frame beside its name.
+        self.assertEqual([name for name in os.listdir(self.shows.dir) if name.startswith("frame.png.")], [], what)
+
+    def signal_at_random(self, arguments, span, viewer=None, runs=RUNS):
+        for run in range(runs):
+            signal_number = self.random.choice((signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
+            moment = self.random.uniform(0, span)
+            what = "%s after %.3f s of show %s" % (signal_number.name, moment, " ".join(arguments))
+            show, record = self.shows.start(*arguments, viewer=viewer)
+            time.sleep(moment)
+            show.send_signal(signal_number)
+            try:
+                returncode = show.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.fail(what + ": show did not end")
+            # Ended by the signal, as without a handler; or done first.
+            self.assertIn(returncode, (-signal_number, 0) if viewer else (-signal_number,),
+                          what + ": " + show.stderr.read().decode())
+            self.assert_all_gone(show, what)
+
+    def test_a_signal_while_the_window_would_open_ends_everything(self):
+        arguments = ("--as-is", "photo.tga")
+        self.signal_at_random(arguments, 1.3 * self.until_the_viewer_runs(*arguments))
+        # A photo's map takes a while to make: signalled while it is made.
+        self.signal_at_random(("photo.tga",), 0.2, runs=2)
+
+    def test_a_signal_while_the_frame_is_taken_ends_everything(self):
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb")
+        arguments = ("--as-is", "--png", "frame.png", "photo.tga")
+        self.signal_at_random(arguments, 1.3 * self.until_the_viewer_runs(*arguments))
+        self.assertFalse(os.path.exists(self.shows.path("frame.png")))
+        if TEXTUREN:
+            begun = time.monotonic()
+            run = self.shows.run(*arguments, viewer=TEXTUREN)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.signal_at_random(arguments, time.monotonic() - begun, viewer=TEXTUREN, runs=4)
+
+    def test_killed_show_takes_its_programs_with_it(self):
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb")
+        arguments = ("--as-is", "--png", "frame.png", "photo.tga")
+        span = 1.3 * self.until_the_viewer_runs(*arguments)
+        for run in range(4):
+            moment = self.random.uniform(0, span)
+            show, _ = self.shows.start(*arguments)
+            time.sleep(moment)
+            show.kill()
+            show.wait()
+            # The kernel ends them; the directory stays, as only KILL can leave it.
+            self.assertEqual(self.shows.programs_within(5), [], "KILL after %.3f s" % moment)
+            for left in self.shows.left_behind():
+                shutil.rmtree(os.path.join(self.shows.tmp, left))
+
 
 class Capture(unittest.TestCase):
     """--png on the private Xvfb show starts itself: with the real viewer, and
@@ -260,6 +360,40 @@ class Capture(unittest.TestCase):
                 self.assertIn(said, run.stderr)
                 self.assertFalse(os.path.exists(self.shows.path("frame.png")))
                 self.assertEqual(self.shows.left_behind(), [])
+
+    def test_only_show_s_own_clients_reach_its_x_server(self):
+        if not shutil.which("xdpyinfo"):
+            self.skipTest("no xdpyinfo (x11-utils)")
+        photo().save(self.shows.path("photo.tga"))
+        show, record = self.shows.start("--png", "frame.png", "photo.tga", display=None)
+        while not os.path.exists(record + ".tga") and show.poll() is None:
+            time.sleep(0.01)
+        _, display, authority = handed(record)
+        # The key is the viewer's and show's alone: in the private directory,
+        # for its owner only.
+        with open(record) as noted:
+            directory = noted.readline().strip()
+        self.assertEqual(os.path.dirname(authority), directory)
+        self.assertEqual(os.stat(authority).st_mode & 0o777, 0o600)
+        for key, reaches in ((os.devnull, False), (authority, True)):
+            with self.subTest(key=key):
+                client = subprocess.run(["xdpyinfo", "-display", display], capture_output=True, text=True,
+                                        env=dict(os.environ, XAUTHORITY=key), timeout=30)
+                self.assertEqual(client.returncode == 0, reaches, client.stderr)
+        show.terminate()
+        self.assertEqual(show.wait(timeout=30), -signal.SIGTERM)
+        self.assertEqual(self.shows.programs_within(2), [])
+        self.assertEqual(self.shows.left_behind(), [])
+
+    def test_the_build_tree_s_tgatool_runs_the_build_tree_s_viewer(self):
+        # As the README has it: only the build's tools/ on the PATH.
+        path = os.path.dirname(TGATOOL) + ":" + os.path.dirname(shutil.which("Xvfb") or "/usr/bin")
+        if shutil.which("texturen", path=path):
+            self.skipTest("a viewer beside tgatool or beside Xvfb")
+        photo().save(self.shows.path("photo.tga"))
+        run = self.shows.run("--png", "frame.png", "photo.tga", viewer="", display=None, PATH=path)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(Image.open(self.shows.path("frame.png")).size, (800, 600))
 
     def test_png_without_xvfb_says_to_install_it(self):
         photo().save(self.shows.path("photo.tga"))

@@ -71,6 +71,24 @@ TEST_F(Tgatool, HelpForTheToolAndEveryCommand) {
     EXPECT_FALSE(exists(dir + "/out.tga"));
 }
 
+// The tool's help lists the batch's options from their table; the commands that
+// read a picture say they read every format this tgatool reads.
+TEST_F(Tgatool, HelpNamesTheBatchOptionsAndEveryFormatRead) {
+    const Outcome help = tool({"--help"});
+    for (const char* option : {"\n  --to DIR ", "\n  --in-place ", "\n  -j N "})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    for (const char* command : {"grey", "copy", "convert", "reflect"}) {
+        const Outcome outcome = tool({command, "--help"});
+        SCOPED_TRACE(command);
+        EXPECT_EQ(outcome.exit_status, 0);
+        std::string text = outcome.out;  // its words, whatever the lines they fall on
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_EQ(text.find("Decodes IN (any TGA file"), std::string::npos);
+        EXPECT_NE(text.find("any TGA file"), std::string::npos);
+        EXPECT_EQ(text.find("PNG, JPEG or WebP picture") != std::string::npos, TEXTUREN_PICTURES != 0);
+    }
+}
+
 // Whether `text` holds `word` with no letter, digit or underscore either side.
 bool holds_word(const std::string& text, const std::string& word) {
     const auto part_of_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };

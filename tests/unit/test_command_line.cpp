@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,17 +44,19 @@ const Command BATCH = {"many",
 const Command REPORT = {"report",   "",      "FILE...", "reports", "Reports.\n", nullptr, "Exit status: 0.\n",
                         TAKES_JSON, nullptr, 0,         no_run};
 
+// What parse_arguments made of `words`, which the arguments point into.
 struct Read {
     Parsed parsed;
     Arguments arguments;
     std::string problem;
+    std::vector<std::string> words;
 };
 
 Read read(const Command& command, std::vector<std::string> words) {
+    Read result{Parsed::run, {}, "", std::move(words)};
     std::vector<char*> argv;
-    argv.reserve(words.size());
-    for (std::string& word : words) argv.push_back(word.data());
-    Read result{Parsed::run, {}, ""};
+    argv.reserve(result.words.size());
+    for (std::string& word : result.words) argv.push_back(word.data());
     result.parsed =
         parse_arguments(command, static_cast<int>(argv.size()), argv.data(), &result.arguments, &result.problem);
     return result;

@@ -4,16 +4,15 @@
 
 #include "capture.h"
 
+#include "children.h"
 #include "png_write.h"
 #include "show.h"
 #include "tgatool.h"
+#include "x_cookie.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,53 +114,66 @@ bool all_black(const Frame& frame) {
     return std::all_of(frame.rgb.begin(), frame.rgb.end(), [](std::uint8_t byte) { return byte == 0; });
 }
 
-// A private X server, ended with the object.
+// The authority file of the private server, in show's private directory.
+constexpr const char* AUTHORITY_FILE = "xauthority";
+
+// A private X server, ended with the object. It lets in only the clients given
+// its cookie (x_cookie.h), and none over the network.
 class PrivateServer {
 public:
-    explicit PrivateServer(const std::string& xvfb) {
+    PrivateServer(const std::string& xvfb, const std::string& directory)
+        : authority_(directory + "/" + AUTHORITY_FILE) {
+        if (!write_x_cookie(authority_, &why_)) return;
         int pipe_ends[2];
-        if (pipe2(pipe_ends, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The server writes its display number to the one end it keeps.
-            const int write_end = dup(pipe_ends[1]);
-            const int quiet = open("/dev/null", O_RDWR);
-            if (write_end < 0 || quiet < 0 || dup2(quiet, 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0)
-                _exit(127);
-            const std::string fd = std::to_string(write_end);
-            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", SCREEN, "-nolisten", "tcp",
-                  "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
+        if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+            why_ = std::string("--png: cannot start Xvfb: ") + std::strerror(errno);
+            return;
         }
+        // The server writes its display number to the one end it keeps.
+        ChildSetup setup;
+        setup.program = xvfb;
+        setup.arguments = {"Xvfb",  "-displayfd", std::to_string(pipe_ends[1]),
+                           "-auth", authority_,   "-screen",
+                           "0",     SCREEN,       "-nolisten",
+                           "tcp",   "-noreset"};
+        setup.quiet = true;
+        setup.keep = pipe_ends[1];
+        const bool started = start_child(setup, &child_);
+        const int error = errno;
         close(pipe_ends[1]);
-        if (pid_ > 0) {
-            char number[32] = {};
-            std::size_t length = 0;
-            ssize_t got = 0;
-            while (length + 1 < sizeof number &&
-                   ((got = read(pipe_ends[0], number + length, sizeof number - 1 - length)) > 0 ||
-                    (got < 0 && errno == EINTR))) {
-                if (got > 0) length += static_cast<std::size_t>(got);
-                if (std::memchr(number, '\n', length)) break;
-            }
-            if (length > 0 && std::memchr(number, '\n', length))
-                name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+        if (!started) {
+            close(pipe_ends[0]);
+            why_ = "--png: cannot run " + xvfb + ": " + std::strerror(error);
+            return;
+        }
+        char number[32] = {};
+        std::size_t length = 0;
+        ssize_t got = 0;
+        while (length + 1 < sizeof number &&
+               ((got = read(pipe_ends[0], number + length, sizeof number - 1 - length)) > 0 ||
+                (got < 0 && errno == EINTR))) {
+            if (got > 0) length += static_cast<std::size_t>(got);
+            if (std::memchr(number, '\n', length)) break;
         }
         close(pipe_ends[0]);
+        if (length > 0 && std::memchr(number, '\n', length))
+            name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+        else
+            why_ = "--png: Xvfb did not start";
     }
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
-    ~PrivateServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    // The display's name, ":N", or empty when the server did not start.
+    ~PrivateServer() { end_child(&child_); }
+    // Why the server is not there, or empty when it runs.
+    const std::string& why() const { return why_; }
+    // The display's name, ":N".
     const std::string& name() const { return name_; }
+    // The file of its cookie, for its clients' XAUTHORITY.
+    const std::string& authority() const { return authority_; }
 
 private:
-    pid_t pid_ = -1;
-    std::string name_;
+    Child child_;
+    std::string authority_, name_, why_;
 };
 
 }  // namespace
@@ -169,16 +181,20 @@ private:
 Capture capture_first_frame(const std::string& viewer, const std::string& directory, const char* png) {
     const std::string xvfb = find_on_path("Xvfb");
     if (xvfb.empty()) return {EXIT_REFUSED, "--png needs Xvfb, which is not installed: install the xvfb package"};
-    const PrivateServer server(xvfb);
-    if (server.name().empty()) return {EXIT_REFUSED, "--png: Xvfb did not start"};
+    const PrivateServer server(xvfb, directory);
+    if (!server.why().empty()) return {EXIT_REFUSED, server.why()};
+    // tgatool's own connection holds the cookie as the viewer's does.
+    if (setenv("XAUTHORITY", server.authority().c_str(), 1) != 0)
+        return {EXIT_REFUSED, std::string("--png: ") + std::strerror(errno)};
     Display* display = XOpenDisplay(server.name().c_str());
     if (!display) return {EXIT_REFUSED, "--png: cannot connect to the private Xvfb " + server.name()};
     XSetErrorHandler(note_x_error);
 
-    const pid_t pid = start_viewer(viewer, directory, server.name().c_str());
-    if (pid < 0) {
+    Child child;
+    if (!start_viewer(viewer, directory, {"DISPLAY=" + server.name(), "XAUTHORITY=" + server.authority()}, &child)) {
+        const int error = errno;
         XCloseDisplay(display);
-        return {EXIT_REFUSED, "cannot start " + viewer + ": " + std::strerror(errno)};
+        return {EXIT_REFUSED, "cannot start " + viewer + ": " + std::strerror(error)};
     }
     // Waits for the window while the viewer lives: a refused texture ends it first.
     Window window = 0;
@@ -188,7 +204,7 @@ Capture capture_first_frame(const std::string& viewer, const std::string& direct
          !window && std::chrono::steady_clock::now() < deadline;) {
         window = find_titled(display, DefaultRootWindow(display));
         if (window) break;
-        if (waitpid(pid, &wait_status, WNOHANG) == pid) {
+        if (child_ended(&child, false, &wait_status)) {
             ended = true;
             break;
         }
@@ -207,10 +223,7 @@ Capture capture_first_frame(const std::string& viewer, const std::string& direct
     // A picture all black never settles by that rule: its last frame is the frame.
     if (window && !settled && !previous.rgb.empty()) std::swap(frame, previous);
     XCloseDisplay(display);
-    if (!ended) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &wait_status, 0);
-    }
+    if (!ended) wait_status = end_child(&child);
     if (!window) {
         if (!ended) return {EXIT_REFUSED, "the viewer opened no window"};
         // A refused texture, which show words itself.

@@ -12,9 +12,10 @@ struct Capture {
     std::string why;  // when not saved and the viewer did not say: the reason in words
 };
 
-// Starts a private Xvfb, runs `viewer` on it in `directory` (which holds
-// textur.tga), waits for its window and its first frame, saves that frame as
-// `png`, then ends the viewer and the server.
+// Starts a private Xvfb that lets in only the holders of a cookie written in
+// `directory`, runs `viewer` on it in `directory` (which holds textur.tga),
+// waits for its window and its first frame, saves that frame as `png`, then
+// ends the viewer and the server.
 Capture capture_first_frame(const std::string& viewer, const std::string& directory, const char* png);
 
 #endif

@@ -46,12 +46,13 @@ constexpr const char* BATCH_DETAILS =
 // The width the help's lines are wrapped to.
 constexpr std::size_t HELP_WIDTH = 79;
 
-// The options of `command`: its own, then those its flags give it, as spans.
+// Rows of an option table.
 struct OptionSpan {
     const Option* begin;
     const Option* end;
 };
 
+// The options of `command`: its own, then those its flags give it.
 std::vector<OptionSpan> options_of(const Command& command) {
     std::vector<OptionSpan> spans{{command.options, command.options + command.option_count}};
     if (command.flags & TAKES_JSON) spans.push_back({std::begin(JSON_OPTIONS), std::end(JSON_OPTIONS)});
@@ -318,7 +319,10 @@ Parsed parse_arguments(const Command& command, int count, char** argument, Argum
                                    [](const GivenOption& o) { return o.id == OPTION_TO || o.id == OPTION_IN_PLACE; });
     std::size_t least = 0, most = 0;
     file_counts(command, &least, &most);
-    if (batch) least = 1, most = 0;
+    if (batch) {
+        least = 1;
+        most = 0;
+    }
     const std::size_t files = arguments->files.size();
     if (files < least || (most != 0 && files > most)) {
         *problem = std::string(command.name) + " takes " +

@@ -26,7 +26,7 @@ struct Option {
     char short_name;           // 'j' for -j, or 0; takes its value as -j 4, -j4 or -j=4
     const char* value_name;    // "N" in the help; null for a flag
     const char* help;          // a sentence for the help, "{least}", "{most}" and "{default}" in it replaced
-    OptionKind kind;           //
+    OptionKind kind;           // what its value is
     long least, most;          // number: the range; text: `most` bytes at most
     long fallback;             // number: the value when the option is not given
     bool power_of_two;         // number: only a power of two
@@ -131,7 +131,7 @@ void print_batch_option_lines();
 // hold the manual page and docs/tgatool.md to it.
 void print_option_table(const Command* const* commands, std::size_t count);
 
-// Whether `option` is `id` and was given; the last one given with that id, or null.
+// The last option given of the row `id`, or null when there is none.
 const GivenOption* last_given(const Arguments& arguments, int id);
 
 // The value of the number option `id` of `command`: the last given, else the row's fallback.

@@ -1,11 +1,14 @@
 // tgatool show: the teapot on a picture. The texture is made in a private
 // temporary directory, the viewer runs there (texturen reads textur.tga from its
-// working directory), and the directory goes when the viewer ends. With --png the
-// viewer runs on an X server of its own instead (capture.cpp).
+// working directory), and the directory goes when the viewer ends, or when a
+// signal ends show first (interrupt.h). With --png the viewer runs on an X
+// server of its own instead (capture.cpp).
 
 #include "show.h"
 
+#include "children.h"
 #include "input.h"
+#include "interrupt.h"
 #include "panorama_environment.h"
 #include "photo_environment.h"
 #include "shrink.h"
@@ -17,7 +20,8 @@
 #endif
 
 #include <dirent.h>
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 extern const Command SHOW_COMMAND;
 
@@ -43,134 +48,159 @@ const Option OPTIONS[] = {
                 "PICTURE is an equirectangular panorama (360 x 180 degrees), reflected all round as 'tgatool "
                 "reflect --panorama' does"),
     text_option(PNG, "--png", "OUT", 0,
-                "no window: the viewer runs on a private Xvfb (the xvfb package) and its first drawn frame is saved "
-                "as the PNG file OUT"),
+                "no window: the viewer runs on a private Xvfb (the xvfb package) that lets in only show and the "
+                "viewer, and its first drawn frame is saved as the PNG file OUT (a name ending in .png)"),
 };
 
 enum class Mode { photo, panorama, as_is };
 
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
-// The viewer to run: $TEXTUREN_VIEWER (a build tree's own), the one beside this
-// tgatool (an installed tree, wherever it was moved), the one of the prefix this
-// tgatool was built for, or the first on the PATH; empty when there is none.
+// Whether this tgatool is the one its build tree made, not a copy installed
+// elsewhere: then that tree's own viewer goes with it. Told apart by the file,
+// not by how its name is spelled.
+bool from_build_tree() {
+#ifdef TEXTUREN_BUILD_TGATOOL
+    struct stat self, built;
+    return stat("/proc/self/exe", &self) == 0 && stat(TEXTUREN_BUILD_TGATOOL, &built) == 0 &&
+           self.st_dev == built.st_dev && self.st_ino == built.st_ino;
+#else
+    return false;
+#endif
+}
+
+// The directory this tgatool runs from, or empty.
+std::string own_directory() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return "";
+    return directory_of(std::string(self, static_cast<std::size_t>(length)));
+}
+
+// The viewer to run: $TEXTUREN_VIEWER, the one beside this tgatool (an
+// installed tree, wherever it was moved), the build tree's own for the tgatool
+// of a build tree, the one of the prefix this tgatool was built for, or the
+// first on the PATH; empty when there is none.
 std::string find_viewer() {
     const char* chosen = std::getenv("TEXTUREN_VIEWER");
     if (chosen && *chosen) return chosen;
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string beside = directory_of(std::string(self, static_cast<std::size_t>(length))) + "/texturen";
-        if (executable(beside)) return beside;
-    }
+    const std::string directory = own_directory();
+    if (!directory.empty() && executable(directory + "/texturen")) return directory + "/texturen";
+#ifdef TEXTUREN_BUILD_VIEWER
+    if (from_build_tree() && executable(TEXTUREN_BUILD_VIEWER)) return TEXTUREN_BUILD_VIEWER;
+#endif
     std::string installed = std::string(TEXTUREN_INSTALL_BINDIR) + "/texturen";
     if (executable(installed)) return installed;
     return find_on_path("texturen");
 }
 
-// A directory of mkdtemp's (mode 0700), removed with all it holds when the object goes.
+// Every way to point show at a viewer, for when none is found.
+std::string no_viewer_sentence() {
+    const std::string directory = own_directory();
+    return "show: no viewer texturen found: set TEXTUREN_VIEWER to the one to run, or put texturen beside "
+           "tgatool" +
+           (directory.empty() ? std::string() : " (in " + directory + ")") + ", in " + TEXTUREN_INSTALL_BINDIR +
+           " or in a directory of the PATH";
+}
+
+// Removes the directory `path` with the files in it: async-signal-safe, for a
+// signal's undo as for the rest. Read by getdents64, the kernel's own call, as
+// opendir allocates; passes go on until one finds nothing to remove, as a
+// listing that is changed while it is read may skip a name.
+void remove_directory(const char* path) {
+    const int directory = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        alignas(dirent64) char entries[4096];
+        for (bool removed = true; removed;) {
+            removed = false;
+            lseek(directory, 0, SEEK_SET);
+            ssize_t got = 0;
+            while ((got = getdents64(directory, entries, sizeof entries)) > 0) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+                    at += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+                    if (unlinkat(directory, name, 0) == 0) removed = true;
+                }
+            }
+        }
+        close(directory);
+    }
+    rmdir(path);
+}
+
+void remove_directory_undo(void* path) { remove_directory(static_cast<const char*>(path)); }
+
+// A directory of mkdtemp's (mode 0700), removed with all it holds when the
+// object goes, or when a signal ends tgatool first.
 class TemporaryDirectory {
 public:
     TemporaryDirectory() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/tgatool-show-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
+        const InterruptsHeld held;
+        if (!mkdtemp(pattern.data())) return;
+        path_ = pattern;
+        undo_ = undo_on_interrupt(remove_directory_undo, path_.data());
     }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
     ~TemporaryDirectory() {
         if (path_.empty()) return;
-        // Only files: the texture, and whatever the viewer may leave there.
-        if (DIR* directory = opendir(path_.c_str())) {
-            while (const dirent* entry = readdir(directory)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    unlink((path_ + "/" + entry->d_name).c_str());
-            }
-            closedir(directory);
-        }
-        rmdir(path_.c_str());
+        const InterruptsHeld held;
+        remove_directory(path_.c_str());
+        forget_undo(undo_);
     }
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
+    int undo_ = -1;
 };
 
-// Writes the texture of `picture` for `mode` to `out`; says why when it cannot.
-bool make_texture(const char* picture, Mode mode, const std::string& out) {
+// The texture of a picture, before it has a file.
+struct Texture {
+    int width = REFLECT_MAP_SIZE, height = REFLECT_MAP_SIZE;
+    std::uint8_t bits = 24;
+    std::uint8_t* pixels = nullptr;  // malloc'd; null when the picture was refused
+};
+
+// The texture of `picture` for `mode`; says why when there is none.
+Texture make_texture(const char* picture, Mode mode) {
+    Texture texture;
     TgaImage* image = decode_or_report(picture);
-    if (!image) return false;
+    if (!image) return texture;
     if (image->width == 0 || image->height == 0) {
         report(picture, "the picture holds no pixels, so there is nothing to show");
         tga_free(image);
-        return false;
+        return texture;
     }
-    std::uint8_t* pixels = nullptr;
-    int width = REFLECT_MAP_SIZE, height = REFLECT_MAP_SIZE;
-    std::uint8_t bits = 24;
     if (mode == Mode::as_is) {
         // Transparent parts show white, as most viewers show them.
         if (image->bits_per_pixel == 32) lay_over_white(image);
-        pixels = shrink_to_fit(*image, AS_IS_SIDE, &width, &height);
-        bits = image->bits_per_pixel;
+        texture.pixels = shrink_to_fit(*image, AS_IS_SIDE, &texture.width, &texture.height);
+        texture.bits = image->bits_per_pixel;
     } else {
         // The map tgatool reflect makes, which reads the picture at the size it needs.
-        pixels = mode == Mode::panorama ? reflect_panorama(*image, REFLECT_MAP_SIZE)
-                                        : reflect_photo(*image, REFLECT_MAP_SIZE);
+        texture.pixels = mode == Mode::panorama ? reflect_panorama(*image, REFLECT_MAP_SIZE)
+                                                : reflect_photo(*image, REFLECT_MAP_SIZE);
     }
     tga_free(image);
-    if (!pixels) {
-        report(picture, tga_status_text(TGA_ERR_MEMORY));
-        return false;
-    }
-    return write_pixels(out.c_str(), static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), bits,
-                        pixels) == EXIT_OK;
+    if (!texture.pixels) report(picture, tga_status_text(TGA_ERR_MEMORY));
+    return texture;
 }
 
-// The viewer show waits for, to hand on a request to end.
-volatile sig_atomic_t running_viewer = 0;
-
-void hand_on(int signal_number) {
-    if (running_viewer > 0) kill(static_cast<pid_t>(running_viewer), signal_number);
-}
-
-// While it lives: Ctrl-C in the terminal reaches the viewer and ends it, and a
-// request to end show itself (kill, a closed terminal) is handed on to it;
-// either way show stays to remove the directory.
-class ViewerSignals {
-public:
-    ViewerSignals() {
-        struct sigaction ignore = {};
-        struct sigaction forward = {};
-        ignore.sa_handler = SIG_IGN;
-        forward.sa_handler = hand_on;
-        for (std::size_t i = 0; i < COUNT; ++i) sigaction(NUMBERS[i], i < IGNORED ? &ignore : &forward, &old_[i]);
-    }
-    ViewerSignals(const ViewerSignals&) = delete;
-    ViewerSignals& operator=(const ViewerSignals&) = delete;
-    ~ViewerSignals() {
-        for (std::size_t i = 0; i < COUNT; ++i) sigaction(NUMBERS[i], &old_[i], nullptr);
-    }
-
-private:
-    static constexpr std::size_t COUNT = 4, IGNORED = 2;
-    static constexpr int NUMBERS[COUNT] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};  // the first IGNORED ignored
-    struct sigaction old_[COUNT] = {};
-};
-
-// Runs the viewer on the user's display and waits for it.
+// Runs the viewer on the user's display and waits for it. A signal meanwhile
+// ends the viewer and the directory goes (interrupt.h).
 int show_on_display(const std::string& viewer, const std::string& directory) {
-    const ViewerSignals signals;
-    const pid_t pid = start_viewer(viewer, directory, nullptr);
-    if (pid < 0) {
+    Child child;
+    if (!start_viewer(viewer, directory, {}, &child)) {
         say("show: cannot start " + viewer + ": " + std::strerror(errno));
         return EXIT_REFUSED;
     }
-    running_viewer = pid;
     int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    running_viewer = 0;
+    child_ended(&child, true, &wait_status);
     return status_of(wait_status);
 }
 
@@ -192,15 +222,14 @@ std::string find_on_path(const char* name) {
     return "";
 }
 
-pid_t start_viewer(const std::string& viewer, const std::string& directory, const char* display) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    if (chdir(directory.c_str()) != 0 || (display && setenv("DISPLAY", display, 1) != 0)) _exit(127);
-    execl(viewer.c_str(), "texturen", static_cast<char*>(nullptr));
-    std::fprintf(stderr, "tgatool: show: cannot run %s: %s\n", viewer.c_str(), std::strerror(errno));
-    _exit(127);
+bool start_viewer(const std::string& viewer, const std::string& directory, const std::vector<std::string>& settings,
+                  Child* child) {
+    ChildSetup setup;
+    setup.program = viewer;
+    setup.arguments = {"texturen"};
+    setup.settings = settings;
+    setup.directory = directory;
+    return start_child(setup, child);
 }
 
 namespace {
@@ -213,6 +242,11 @@ int run(const Arguments& arguments) {
             // A frame is a file to keep, not a stream: "-" is refused, not a file of that name.
             if (is_standard_stream(given.value))
                 return command_usage_error(SHOW_COMMAND, "show: --png takes the name of a PNG file, not '-'");
+            // As convert names its outputs: a PNG file ends in .png.
+            if (!names_png(given.value))
+                return command_usage_error(SHOW_COMMAND, std::string("show: --png writes a PNG file, so its name "
+                                                                     "ends in .png, which '") +
+                                                             given.value + "' does not");
             png = given.value;
             continue;
         }
@@ -222,24 +256,31 @@ int run(const Arguments& arguments) {
         mode = wanted;
     }
     const char* picture = arguments.files[0];
+    // The picture first: a missing file is the first thing to mend.
+    Texture texture = make_texture(picture, mode);
+    if (!texture.pixels) return EXIT_REFUSED;
     const char* display = std::getenv("DISPLAY");
     if (!png && (!display || !*display)) {
+        std::free(texture.pixels);
         say("show: no display (DISPLAY is not set), so no window can open; 'tgatool show --png OUT " +
             std::string(picture) + "' saves the teapot's first frame as the PNG file OUT instead");
         return EXIT_REFUSED;
     }
     const std::string viewer = find_viewer();
     if (viewer.empty()) {
-        say(std::string("show: the viewer texturen is neither beside tgatool, nor in ") + TEXTUREN_INSTALL_BINDIR +
-            ", nor on the PATH");
+        std::free(texture.pixels);
+        say(no_viewer_sentence());
         return EXIT_REFUSED;
     }
     const TemporaryDirectory directory;
     if (directory.path().empty()) {
+        std::free(texture.pixels);
         say(std::string("show: cannot make a temporary directory: ") + std::strerror(errno));
         return EXIT_REFUSED;
     }
-    if (!make_texture(picture, mode, directory.path() + "/textur.tga")) return EXIT_REFUSED;
+    if (write_pixels((directory.path() + "/textur.tga").c_str(), static_cast<std::int16_t>(texture.width),
+                     static_cast<std::int16_t>(texture.height), texture.bits, texture.pixels) != EXIT_OK)
+        return EXIT_REFUSED;
 
     int status = EXIT_REFUSED;
     if (png) {
@@ -268,12 +309,13 @@ extern const Command SHOW_COMMAND = {
     "Makes the texture of PICTURE (any picture tgatool reads) in a private temporary directory, runs the viewer "
     "texturen there, and removes the directory when the viewer ends. By default PICTURE is a photo standing behind "
     "the camera, reflected as 'tgatool reflect' reflects it.\n",
-    "The viewer is $TEXTUREN_VIEWER when set, else the texturen beside tgatool, else the one installed with it, "
-    "else the first on the PATH. Without a display (DISPLAY unset) and without --png, show says so and does "
-    "nothing.\n",
+    "The viewer is $TEXTUREN_VIEWER when set, else the texturen beside tgatool, else a build tree's own for that "
+    "tree's tgatool, else the one installed with it, else the first on the PATH. Without a display (DISPLAY unset) "
+    "and without --png, show says so and does nothing. INT, TERM, HUP or QUIT end the viewer (and the Xvfb), "
+    "remove the directory, then end show by that signal.\n",
     "Exit status: 0 when the viewer's window was closed (with --png: the frame was saved), else the viewer's own "
-    "(255: it could not use the texture); 1 when PICTURE was refused, there is no display, or no frame could be "
-    "saved; 2 a usage error.\n",
+    "(255: it could not use the texture); 1 when PICTURE was refused, there is no display or no viewer, or no "
+    "frame could be saved; 2 a usage error.\n",
     TAKES_STREAMS,
     OPTIONS,
     std::size(OPTIONS),

@@ -1,12 +1,12 @@
-// The new files being written, and the signals that remove them.
+// The new files being written, and the signals that remove them: one undo of
+// interrupt.h removes them all.
 
 #include "temporaries.h"
 
+#include "interrupt.h"
 #include "tgatool.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -25,52 +25,38 @@ struct LiveTemporary {
 
 namespace {
 
-// The signals that stop a program at a user's wish (^C, kill, a closed terminal).
-constexpr int STOPS[] = {SIGINT, SIGTERM, SIGHUP};
-
 constexpr const char* MARK = ".tgatool-";
 constexpr const char* SUFFIX = ".partial";
 constexpr int NAME_LETTERS = 6;
 constexpr int TRIES = 100;
 
 // The temporaries there are. A thread changes the list only while it holds the
-// lock with the stop signals blocked, so that a handler never waits for the
-// thread it runs on; the handler takes the lock and keeps it, so that from then
-// on no temporary is made, renamed or forgotten before the process ends. The
-// threads take turns at it through a mutex, so that none spins while another
-// makes its file; only a handler spins, for as long as one system call takes.
+// lock with the stop signals held (InterruptsHeld), so that a handler never
+// waits for the thread it runs on; the handler's undo takes the lock and keeps
+// it, so that from then on no temporary is made, renamed or forgotten before the
+// process ends. The threads take turns at it through a mutex, so that none
+// spins while another makes its file; only a handler spins, for as long as one
+// system call takes.
 std::mutex threads_turn;
 std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
 LiveTemporary* first_live = nullptr;
-
-sigset_t stop_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int stop : STOPS) sigaddset(&set, stop);
-    return set;
-}
 
 // The lock, with the stop signals blocked on this thread while it is held; both
 // undone when it goes. A system call's time at most.
 class ListLock {
 public:
     ListLock() : turn_(threads_turn) {
-        const sigset_t stops = stop_signals();
-        pthread_sigmask(SIG_BLOCK, &stops, &before_);
         while (list_lock.test_and_set(std::memory_order_acquire)) {
             // A handler has it, and ends the process.
         }
     }
-    ~ListLock() {
-        list_lock.clear(std::memory_order_release);
-        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-    }
+    ~ListLock() { list_lock.clear(std::memory_order_release); }
     ListLock(const ListLock&) = delete;
     ListLock& operator=(const ListLock&) = delete;
 
 private:
     const std::lock_guard<std::mutex> turn_;
-    sigset_t before_{};
+    const InterruptsHeld held_;  // first in, last out
 };
 
 void add_live(LiveTemporary* live) {
@@ -89,37 +75,19 @@ void drop_live(LiveTemporary* live) {
     if (live->next) live->next->previous = live->previous;
 }
 
-// Removes every temporary, then ends the process as the signal's default action
-// would, so that the parent sees the signal. Only async-signal-safe calls.
-extern "C" void on_stop(int signal_number) {
+// Removes every temporary, when a signal ends tgatool. Only async-signal-safe
+// calls.
+void remove_every_temporary(void* /*nothing*/) {
     while (list_lock.test_and_set(std::memory_order_acquire)) {
-        // Another thread holds it, for a moment (never this one: the signal is
-        // blocked on a thread while it holds it).
+        // Another thread holds it, for a moment (never this one: the signals are
+        // held on a thread while it holds it).
     }
     for (const LiveTemporary* live = first_live; live; live = live->next) unlink(live->path.c_str());
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
-    raise(signal_number);  // pending while the handler blocks it
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);  // delivered here: the process ends
-    _exit(128 + signal_number);
 }
 
-// Where a signal has its default action, on_stop takes it; a signal ignored (as
-// nohup ignores SIGHUP) or handled by someone else stays so.
 void take_stop_signals() {
-    for (const int stop : STOPS) {
-        struct sigaction current {};
-        if (sigaction(stop, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = on_stop;
-        action.sa_mask = stop_signals();  // a second stop waits for the first's end
-        sigaction(stop, &action, nullptr);
-    }
+    install_interrupt_handlers();
+    undo_on_interrupt(remove_every_temporary, nullptr);
 }
 
 // Letters for a name no other file has, from the kernel's random bytes (or, when

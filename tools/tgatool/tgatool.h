@@ -7,7 +7,9 @@
 // extension_area.cpp a TGA 2.0 extension area's fields); grey.cpp, copy.cpp
 // and sample.cpp make new ones (output.cpp writes them, as TGA or PNG);
 // reflect.cpp makes sphere maps of photos and panoramas; show.cpp runs the
-// viewer on a picture (shrink.cpp makes it smaller, capture.cpp saves a frame);
+// viewer on a picture (shrink.cpp makes it smaller, capture.cpp saves a frame,
+// children.cpp starts and ends the programs, interrupt.cpp undoes what a
+// signal would leave);
 // convert.cpp writes a file in another form (turn.cpp flips and rotates its
 // picture); batch.cpp does many files at once, progress.cpp words its progress
 // line. tgatool uses the module through its public header alone, as any
