@@ -178,9 +178,12 @@ TGA_API TgaImage* tga_decode_memory(const void* data, size_t size);
 // Releases the record and its pixel buffer. Given null, does nothing.
 TGA_API void tga_free(TgaImage* image);
 
+// The bytes of a TGA file's header, which every file begins with.
+#define TGA_HEADER_SIZE 18
 // The most bytes an image ID field holds: its length is one header byte.
 #define TGA_ID_MAX_BYTES 255
-// The image descriptor's bits (header byte 17).
+// The image descriptor: its place in the header, and its bits.
+#define TGA_DESCRIPTOR_OFFSET 17
 #define TGA_DESCRIPTOR_ALPHA_BITS 0x0f     // bits 0-3: the alpha bits of a pixel
 #define TGA_DESCRIPTOR_RIGHT_TO_LEFT 0x10  // bit 4: each row's first pixel is its rightmost
 #define TGA_DESCRIPTOR_TOP_FIRST 0x20      // bit 5: the top row comes first
