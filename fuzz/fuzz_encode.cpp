@@ -150,9 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options.id) FUZZ_CHECK(std::memcmp(out.data() + 18, options.id, out[0]) == 0);
     const std::size_t map_bytes = mapped ? static_cast<std::size_t>(out[5] | out[6] << 8) * bpp : 0;
     const std::size_t start = 18 + out[0] + map_bytes;
-    const std::size_t end = out.size() - (options.tga2 ? 521 : 0);
+    // A 32-bit picture of alpha 0 everywhere gets the area that vouches for its
+    // alpha, asked for or not.
+    const bool area = options.tga2 || (bits == 32 && count > 0 && fuzz_decoded_without_area(pixels, bits) != pixels);
+    FUZZ_CHECK(out.size() >= 18 + (area ? 521u : 0u));
+    const std::size_t end = out.size() - (area ? 521 : 0);
     FUZZ_CHECK(start <= end);
-    if (options.tga2) FUZZ_CHECK(std::memcmp(out.data() + out.size() - 18, "TRUEVISION-XFILE.", 18) == 0);
+    if (area) FUZZ_CHECK(std::memcmp(out.data() + out.size() - 18, "TRUEVISION-XFILE.", 18) == 0);
     const int file_bpp = mapped ? 1 : static_cast<int>(bpp);
     if (options.run_length) {
         check_packets(out, start, end, width, height, file_bpp);
@@ -165,10 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TgaImage* back = tga_decode(file.path.c_str());
     FUZZ_CHECK(back != nullptr && back->status == TGA_OK);
     FUZZ_CHECK(back->bits_per_pixel == bits && back->width == width && back->height == height);
-    // Alpha 0 everywhere comes back as it is only when the extension area says
-    // the alpha is useful; without one it comes back opaque.
-    const Bytes picture = options.tga2 ? pixels : fuzz_decoded_without_area(pixels, bits);
-    FUZZ_CHECK(picture.empty() || std::memcmp(back->pixels, picture.data(), picture.size()) == 0);
+    // Every picture, alpha 0 everywhere among them, comes back as it went in.
+    FUZZ_CHECK(pixels.empty() || std::memcmp(back->pixels, pixels.data(), pixels.size()) == 0);
     tga_free(back);
     return 0;
 }

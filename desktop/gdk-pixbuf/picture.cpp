@@ -23,24 +23,6 @@ void set_refusal(GError** error, const TgaImage* image) {
                         image->reason[0] ? image->reason : tga_status_text(image->status));
 }
 
-// Row i and row height - 1 - i trade places, through one row of scratch.
-bool reverse_rows(std::uint8_t* pixels, std::size_t row_bytes, int height) {
-    std::vector<std::uint8_t> scratch;
-    try {
-        scratch.resize(row_bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        std::uint8_t* a = pixels + static_cast<std::size_t>(top) * row_bytes;
-        std::uint8_t* b = pixels + static_cast<std::size_t>(bottom) * row_bytes;
-        std::memcpy(scratch.data(), a, row_bytes);
-        std::memcpy(a, b, row_bytes);
-        std::memcpy(b, scratch.data(), row_bytes);
-    }
-    return true;
-}
-
 GdkPixbuf* grey_pixbuf(const TgaImage* image) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image->width, image->height);
     if (!pixbuf) return nullptr;
@@ -58,7 +40,7 @@ GdkPixbuf* grey_pixbuf(const TgaImage* image) {
 GdkPixbuf* colour_pixbuf(TgaImage* image) {
     const int channels = image->bits_per_pixel / 8;
     const std::size_t row_bytes = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(channels);
-    if (!reverse_rows(image->pixels, row_bytes, image->height)) return nullptr;
+    tga_flip_rows(image);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(image->pixels, GDK_COLORSPACE_RGB, channels == 4, 8, image->width,
                                                  image->height, static_cast<int>(row_bytes), free_pixels, nullptr);
     if (pixbuf) image->pixels = nullptr;  // the pixbuf's now

@@ -16,20 +16,12 @@
 #include <QByteArray>
 #include <QImage>
 
-// The most bytes a pixel of the file's picture takes once decoded: 1 for 8-bit
-// grey, 3 without alpha, 4 where the file's pixels can carry one (an extension
-// area may still say the alpha is useless, which only makes the picture smaller).
-int most_bytes_per_pixel(const TgaInfo& info);
-
 // Decodes the whole file in `bytes` with tga_decode_memory into a picture whose
 // rows are top first. `bytes` is changed during the call and given back as it
 // was. The record is the caller's, as from tga_decode.
 TgaImage* decode_top_first(QByteArray& bytes);
 
-// The rows of a decoded record in the opposite order, in place.
-void reverse_rows(TgaImage* record);
-
-// The QImage of a record decoded by decode_top_first, or reversed with status TGA_OK: 8-bit
+// The QImage of a record decoded by decode_top_first, or flipped (tga_flip_rows) with status TGA_OK: 8-bit
 // grey as Format_Grayscale8, R, G, B as Format_RGB888 and R, G, B, A as
 // Format_RGBA8888 (straight alpha), the record's bytes exactly. Takes over the
 // record and its pixels (the image frees them when its last copy goes); a null

@@ -12,7 +12,7 @@
 //     left to right, which need no more than tga_load does (decode/rows.cpp);
 //   - a driver for each other kind of file: uncompressed pixels converted
 //     (decode/converted.cpp), run-length packets (decode/packets.cpp), short
-//     packets many to a call (decode/short_packets.cpp), both set up alike
+//     packets many to a call (simd/short_packets.cpp), both set up alike
 //     (decode/result.cpp);
 //   - the AVX2 forms of the red/blue exchange and of the short packets, and the
 //     AVX-512 VBMI forms of the exchange and of the colour map's look-up, beside

@@ -6,7 +6,7 @@
 
 #include "decode/packets.h"
 
-#include "decode/short_packets.h"
+#include "simd/short_packets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include "decode/result.h"
 
-#include "decode/short_packets.h"
 #include "record/pixels.h"
+#include "simd/short_packets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "decode/placement.h"
 #include "format/layout.h"
 #include "record/pixels.h"
+#include "record/row_order.h"
 #include "simd/swap.h"
 
 #include <cstdint>
@@ -14,24 +15,6 @@
 namespace texturen::detail {
 
 namespace {
-
-// Reverses the order of `rows` rows in place.
-void reverse_rows(std::uint8_t* pixels, std::int64_t row_bytes, std::int64_t rows) {
-    std::uint8_t scratch[4096];
-    for (std::int64_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
-        std::uint8_t* a = pixels + top * row_bytes;
-        std::uint8_t* b = pixels + bottom * row_bytes;
-        for (std::int64_t done = 0; done < row_bytes;) {
-            const std::size_t n = row_bytes - done < static_cast<std::int64_t>(sizeof scratch)
-                                      ? static_cast<std::size_t>(row_bytes - done)
-                                      : sizeof scratch;
-            std::memcpy(scratch, a + done, n);
-            std::memcpy(a + done, b + done, n);
-            std::memcpy(b + done, scratch, n);
-            done += static_cast<std::int64_t>(n);
-        }
-    }
-}
 
 // Copies pixels into the result, red and blue exchanged on the way for 3 or more
 // bytes a pixel.

@@ -1,4 +1,5 @@
-// The writers' file: created, and removed again when a write fails.
+// The writers' file: created, written a staged piece at a time, and removed again
+// when a write fails.
 
 #include "encode/output.h"
 
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace texturen::detail {
 
@@ -22,6 +24,30 @@ void remove_if_same(const char* path, const struct stat& written) {
 }
 
 }  // namespace
+
+bool start_staging(std::int64_t bytes, Staging* staging) {
+    const std::int64_t pages = (bytes + PAGE_BYTES - 1) / PAGE_BYTES;
+    staging->buffer =
+        static_cast<std::uint8_t*>(std::aligned_alloc(PAGE_BYTES, static_cast<std::size_t>(pages * PAGE_BYTES)));
+    staging->piece = staging->buffer;
+    staging->staged = 0;
+    staging->position = 0;
+    return staging->buffer != nullptr;
+}
+
+void end_staging(Staging* staging) {
+    std::free(staging->buffer);
+    staging->buffer = nullptr;
+}
+
+bool write_piece(std::FILE* file, Staging& staging) {
+    const auto bytes = static_cast<std::size_t>(staging.staged);
+    if (std::fwrite(staging.piece, 1, bytes, file) != bytes) return false;
+    staging.position += staging.staged;
+    staging.piece = staging.buffer + page_offset(staging.position);
+    staging.staged = 0;
+    return true;
+}
 
 bool open_output(const char* path, Output* out) {
     out->file = std::fopen(path, "wbe");  // e: close-on-exec, so that no child process inherits it

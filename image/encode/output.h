@@ -1,5 +1,5 @@
-// The file a writer creates, shared by tga_write and tga_write_as: opened for
-// large pieces, and never left half written.
+// The file a writer creates, shared by tga_write and tga_write_as: written a
+// staged piece at a time, and never left half written.
 
 #ifndef TEXTUREN_IMAGE_TGA_OUTPUT_H
 #define TEXTUREN_IMAGE_TGA_OUTPUT_H
@@ -24,6 +24,31 @@ struct Output {
     bool regular;          // a regular file, which a failed write removes again
     struct stat identity;  // of the file opened, so that only it is removed
 };
+
+// A file's bytes staged a piece at a time in a buffer that starts on a page, each
+// piece at the page offset its first byte has in the file. That matters: the
+// kernel's copy into the file slows down badly when its destination lies
+// a few bytes past its source modulo the page size, and a large malloc'd buffer,
+// which starts 16 bytes into a page, would send its byte i from page offset 16 + i
+// to file offset 18 + i. The writers put their bytes at staging_end and count them
+// in `staged`, then write the piece.
+struct Staging {
+    std::uint8_t* buffer;   // on a page, from aligned_alloc
+    std::uint8_t* piece;    // where the current piece starts in it
+    std::int64_t staged;    // the current piece's bytes so far
+    std::int64_t position;  // the file offset of piece[0]
+};
+
+// A staging buffer of at least `bytes` bytes, the first piece at its start. False
+// when memory runs out.
+bool start_staging(std::int64_t bytes, Staging* staging);
+void end_staging(Staging* staging);
+
+inline std::uint8_t* staging_end(const Staging& staging) { return staging.piece + staging.staged; }
+
+// Writes the current piece to `file` and starts the next one, empty, at the page
+// offset its first byte has in the file. False when the write fails.
+bool write_piece(std::FILE* file, Staging& staging);
 
 // Creates or truncates the file at `path` for writing, without a stream buffer:
 // the writers hand it whole pieces, which a buffer would only copy again. False

@@ -42,35 +42,22 @@ void stage(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int by
     }
 }
 
-// Writes the header and the pixels through a staging buffer, a piece at a time,
-// converted on the way in; the caller's buffer is only read. Each piece starts in
-// the buffer at the page offset its first byte has in the file. That matters: the
-// kernel's copy into the file slows down several times when its destination lies a
-// few bytes past its source modulo the page size, and a large malloc'd buffer,
-// which starts 16 bytes into a page, would send its byte i from page offset 16 + i
-// to file offset 18 + i. `staging` starts on a page and holds WRITE_PIECE_BYTES +
-// PAGE_BYTES bytes.
-bool write_staged(std::FILE* file, std::uint8_t* staging, const std::uint8_t* header, const std::uint8_t* pixels,
+// Writes the header and the pixels through the staging buffer (encode/output.h),
+// a piece at a time, converted on the way in; the caller's buffer is only read.
+bool write_staged(std::FILE* file, Staging& staging, const std::uint8_t* header, const std::uint8_t* pixels,
                   std::int64_t size, int bytes_per_pixel) {
     // Whole pixels per piece; the header rides in the first one.
     const std::int64_t step = bytes_per_pixel > 0 ? bytes_per_pixel : 1;
-    std::memcpy(staging, header, HEADER_SIZE);
-    std::uint8_t* piece = staging;
-    std::int64_t staged = HEADER_SIZE;
-    std::int64_t position = 0;  // file offset of piece[0]
+    std::memcpy(staging_end(staging), header, HEADER_SIZE);
+    staging.staged += HEADER_SIZE;
     for (std::int64_t done = 0;;) {
-        const std::int64_t room = (WRITE_PIECE_BYTES - staged) / step * step;
+        const std::int64_t room = (WRITE_PIECE_BYTES - staging.staged) / step * step;
         const std::int64_t take = room < size - done ? room : size - done;
-        if (take > 0) stage(piece + staged, pixels + done, take, bytes_per_pixel);  // pixels may be null if empty
-        staged += take;
+        if (take > 0) stage(staging_end(staging), pixels + done, take, bytes_per_pixel);  // pixels may be null if empty
+        staging.staged += take;
         done += take;
-        if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged)) {
-            return false;
-        }
+        if (!write_piece(file, staging)) return false;
         if (done == size) return true;
-        position += staged;
-        piece = staging + position % PAGE_BYTES;
-        staged = 0;
     }
 }
 
@@ -86,19 +73,18 @@ int write_file(const char* path, std::int16_t width, std::int16_t height, std::u
     if (size > 0 && !pixels) return TGA_ERR_TYPE;
     if (!path) return TGA_ERR_OPEN;
 
-    auto* staging = static_cast<std::uint8_t*>(
-        std::aligned_alloc(PAGE_BYTES, static_cast<std::size_t>(WRITE_PIECE_BYTES + PAGE_BYTES)));
-    if (!staging) return TGA_ERR_MEMORY;
+    Staging staging;
+    if (!start_staging(WRITE_PIECE_BYTES + PAGE_BYTES, &staging)) return TGA_ERR_MEMORY;
     Output out;
     if (!open_output(path, &out)) {
-        std::free(staging);
+        end_staging(&staging);
         return TGA_ERR_OPEN;
     }
     std::uint8_t header[HEADER_SIZE];
     fill_header(header, width, height, bits);
 
     const bool ok = write_staged(out.file, staging, header, pixels, size, bytes_per_pixel);
-    std::free(staging);
+    end_staging(&staging);
     return close_output(&out, path, ok);
 }
 

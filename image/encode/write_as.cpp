@@ -199,48 +199,37 @@ void fill_epilogue(const Plan& plan, std::int64_t offset, std::uint8_t* out) {
     fill_footer(out + EXTENSION_AREA_SIZE, static_cast<std::uint32_t>(offset));
 }
 
-// Writes the file a piece at a time from `staging` (page-aligned, PAGE_BYTES +
-// WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes). Each piece starts
-// at the page offset its first byte has in the file, for the reason tga_write
-// gives: the kernel's copy is slow when source and file are a few bytes apart
-// modulo the page.
-bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, std::uint8_t* staging) {
-    std::uint8_t* piece = staging;
-    std::int64_t staged = 0, position = 0;  // position: file offset of piece[0]
-    auto flush = [&] {
-        if (std::fwrite(piece, 1, static_cast<std::size_t>(staged), file) != static_cast<std::size_t>(staged))
-            return false;
-        position += staged;
-        piece = staging + page_offset(position);
-        staged = 0;
-        return true;
-    };
-    std::memcpy(piece, plan.prelude, static_cast<std::size_t>(plan.prelude_size));
-    staged = plan.prelude_size;
+// Writes the file a piece at a time through `staging` (encode/output.h), which
+// holds WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE bytes past a
+// page: a piece is written once it holds WRITE_PIECE_BYTES, so the next row always
+// fits.
+bool write_pieces(std::FILE* file, const Plan& plan, Scratch* scratch, Staging& staging) {
+    std::memcpy(staging_end(staging), plan.prelude, static_cast<std::size_t>(plan.prelude_size));
+    staging.staged += plan.prelude_size;
     for (std::int64_t r = 0; r < plan.height && plan.width > 0; ++r) {
-        staged += static_cast<std::int64_t>(encode_row(plan, r, scratch, piece + staged));
-        if (staged >= WRITE_PIECE_BYTES && !flush()) return false;
+        staging.staged += static_cast<std::int64_t>(encode_row(plan, r, scratch, staging_end(staging)));
+        if (staging.staged >= WRITE_PIECE_BYTES && !write_piece(file, staging)) return false;
     }
     if (plan.tga2) {
-        fill_epilogue(plan, position + staged, piece + staged);
-        staged += EPILOGUE;
+        fill_epilogue(plan, staging.position + staging.staged, staging_end(staging));
+        staging.staged += EPILOGUE;
     }
-    return staged == 0 || flush();
+    return staging.staged == 0 || write_piece(file, staging);
 }
 
 int write_file(const char* path, const Plan& plan, Scratch* scratch) {
     if (!path) return TGA_ERR_OPEN;
-    const std::int64_t staging_size = PAGE_BYTES + WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE;
-    auto* staging = static_cast<std::uint8_t*>(std::aligned_alloc(
-        PAGE_BYTES, static_cast<std::size_t>((staging_size + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES)));
-    if (!staging) return TGA_ERR_MEMORY;
+    Staging staging;
+    if (!start_staging(PAGE_BYTES + WRITE_PIECE_BYTES + MAX_PRELUDE + plan.row_bound + EPILOGUE, &staging)) {
+        return TGA_ERR_MEMORY;
+    }
     Output out;
     if (!open_output(path, &out)) {
-        std::free(staging);
+        end_staging(&staging);
         return TGA_ERR_OPEN;
     }
     const bool ok = write_pieces(out.file, plan, scratch, staging);
-    std::free(staging);
+    end_staging(&staging);
     return close_output(&out, path, ok);
 }
 

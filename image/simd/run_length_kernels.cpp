@@ -6,7 +6,6 @@
 
 #include "simd/avx2.h"
 #include "simd/dispatch.h"
-#include "simd/swap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -105,31 +104,6 @@ __attribute__((target("avx2"))) std::int64_t mark_avx2(const std::uint8_t* row, 
     return w;
 }
 
-// 3 bytes: five pixels a 16-byte shuffle, the 16th byte left as it was.
-__attribute__((target("avx2"))) void literal3_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    for (std::int64_t k = 0; k < count; k += 5) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * k), _mm_shuffle_epi8(pixels, order));
-    }
-}
-
-__attribute__((target("avx2"))) void literal4_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
-                                           10, 9, 8, 11, 14, 13, 12, 15);
-    for (std::int64_t k = 0; k < count; k += 8) {
-        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4 * k));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * k), _mm256_shuffle_epi8(pixels, order));
-    }
-}
-
-__attribute__((target("avx2"))) void literal1_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    for (std::int64_t k = 0; k < count; k += 32) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
-    }
-}
-
 // Whole vectors, the last reaching past `count`.
 __attribute__((target("avx2"))) void fill32_avx2(std::int32_t* to, std::int64_t count, std::int32_t first,
                                                  std::int32_t step) {
@@ -170,27 +144,6 @@ void mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pix
     }
 #endif
     for (; w < words; ++w) repeats[w] = word_plain(row, count, bytes_per_pixel, w);
-}
-
-namespace {
-
-void literal1_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    std::memcpy(to, from, static_cast<std::size_t>(count));
-}
-void literal3_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    swap_red_blue(to, from, count * 3, 3);
-}
-void literal4_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
-    swap_red_blue(to, from, count * 4, 4);
-}
-
-}  // namespace
-
-LiteralCopy literal_copy(int bytes_per_pixel) {
-#if TEXTUREN_HAVE_AVX2_FORMS
-    if (use_avx2()) return bytes_per_pixel == 1 ? literal1_avx2 : bytes_per_pixel == 3 ? literal3_avx2 : literal4_avx2;
-#endif
-    return bytes_per_pixel == 1 ? literal1_plain : bytes_per_pixel == 3 ? literal3_plain : literal4_plain;
 }
 
 void fill_steps32(std::int32_t* to, std::int64_t count, std::int32_t first, std::int32_t step) {

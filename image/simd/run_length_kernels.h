@@ -1,6 +1,6 @@
 // The run-length encoder's inner loops: which pixels of a row repeat the one
-// before, a bit each; its tables filled a stretch at a time; and short stretches of
-// pixels copied into file order. Internal to the module.
+// before, a bit each, and its tables filled a stretch at a time (its literal
+// pixels go into file order through simd/swap.h). Internal to the module.
 
 #ifndef TEXTUREN_IMAGE_SIMD_RUN_LENGTH_KERNELS_H
 #define TEXTUREN_IMAGE_SIMD_RUN_LENGTH_KERNELS_H
@@ -18,18 +18,6 @@ inline std::int64_t repeat_words(std::int64_t count) { return count / 64 + 1; }
 // `count` on. The same bits from the plain loop and the AVX2 form. Reads nothing
 // outside the row.
 void mark_repeats(const std::uint8_t* row, std::int64_t count, int bytes_per_pixel, std::uint64_t* repeats);
-
-// Copies `count` pixels from `from` to `to` (not overlapping), red and blue
-// exchanged for 3 and 4 bytes, as swap_red_blue does. Quick for a few dozen
-// pixels: it may read up to LITERAL_SLACK bytes past the pixels and write as
-// far past them (bytes of no meaning, to be overwritten), so both buffers must
-// have that many more.
-constexpr std::int64_t LITERAL_SLACK = 32;
-using LiteralCopy = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
-
-// The copy for pixels of `bytes_per_pixel` (1, 3 or 4) bytes, chosen once for a
-// row rather than once a packet.
-LiteralCopy literal_copy(int bytes_per_pixel);
 
 // to[t] = first + t * step for t < count. May write up to FILL_SLACK entries
 // past them (values of no meaning, to be overwritten), so the table must have

@@ -1,5 +1,6 @@
 // The red/blue exchange, a plain loop with AVX2 forms for 3 and 4 bytes per pixel
-// and an AVX-512 VBMI form for 3, and the staging copy.
+// and an AVX-512 VBMI form for 3; its quick form for short stretches that may run
+// past them (the run-length encoder's literal packets); and the staging copy.
 
 #include "simd/swap.h"
 
@@ -210,6 +211,45 @@ TEXTUREN_VBMI_TARGET void swap3_vbmi(std::uint8_t* to, const std::uint8_t* from,
 
 #endif
 
+#if TEXTUREN_HAVE_AVX2_FORMS
+
+// 3 bytes: five pixels a 16-byte shuffle, the 16th byte left as it was.
+__attribute__((target("avx2"))) void literal3_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    for (std::int64_t k = 0; k < count; k += 5) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * k), _mm_shuffle_epi8(pixels, order));
+    }
+}
+
+__attribute__((target("avx2"))) void literal4_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                           10, 9, 8, 11, 14, 13, 12, 15);
+    for (std::int64_t k = 0; k < count; k += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4 * k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * k), _mm256_shuffle_epi8(pixels, order));
+    }
+}
+
+__attribute__((target("avx2"))) void literal1_avx2(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    for (std::int64_t k = 0; k < count; k += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    }
+}
+
+#endif
+
+void literal1_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    std::memcpy(to, from, static_cast<std::size_t>(count));
+}
+void literal3_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    swap_red_blue(to, from, count * 3, 3);
+}
+void literal4_plain(std::uint8_t* to, const std::uint8_t* from, std::int64_t count) {
+    swap_red_blue(to, from, count * 4, 4);
+}
+
 }  // namespace
 
 void swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size, int bytes_per_pixel) {
@@ -240,6 +280,13 @@ void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::int64_t size) {
     }
 #endif
     std::memcpy(to, from, static_cast<std::size_t>(size));
+}
+
+LiteralCopy literal_copy(int bytes_per_pixel) {
+#if TEXTUREN_HAVE_AVX2_FORMS
+    if (use_avx2()) return bytes_per_pixel == 1 ? literal1_avx2 : bytes_per_pixel == 3 ? literal3_avx2 : literal4_avx2;
+#endif
+    return bytes_per_pixel == 1 ? literal1_plain : bytes_per_pixel == 3 ? literal3_plain : literal4_plain;
 }
 
 }  // namespace texturen::detail

@@ -20,6 +20,18 @@ void swap_red_blue(std::uint8_t* to, const std::uint8_t* from, std::int64_t size
 // writer's staging copies of 1- and 2-byte pixels land at just such distances.
 void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::int64_t size);
 
+// Copies `count` pixels from `from` to `to` (not overlapping), red and blue
+// exchanged for 3 and 4 bytes, as swap_red_blue does. Quick for a few dozen
+// pixels: it may read up to LITERAL_SLACK bytes past the pixels and write as
+// far past them (bytes of no meaning, to be overwritten), so both buffers must
+// have that many more.
+constexpr std::int64_t LITERAL_SLACK = 32;
+using LiteralCopy = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int64_t count);
+
+// The copy for pixels of `bytes_per_pixel` (1, 3 or 4) bytes, chosen once for a
+// row rather than once a packet.
+LiteralCopy literal_copy(int bytes_per_pixel);
+
 }  // namespace texturen::detail
 
 #endif

@@ -178,9 +178,12 @@ TGA_API TgaImage* tga_decode_memory(const void* data, size_t size);
 // Releases the record and its pixel buffer. Given null, does nothing.
 TGA_API void tga_free(TgaImage* image);
 
+// The bytes of a TGA file's header, which every file begins with.
+#define TGA_HEADER_SIZE 18
 // The most bytes an image ID field holds: its length is one header byte.
 #define TGA_ID_MAX_BYTES 255
-// The image descriptor's bits (header byte 17).
+// The image descriptor: its place in the header, and its bits.
+#define TGA_DESCRIPTOR_OFFSET 17
 #define TGA_DESCRIPTOR_ALPHA_BITS 0x0f     // bits 0-3: the alpha bits of a pixel
 #define TGA_DESCRIPTOR_RIGHT_TO_LEFT 0x10  // bit 4: each row's first pixel is its rightmost
 #define TGA_DESCRIPTOR_TOP_FIRST 0x20      // bit 5: the top row comes first
@@ -436,6 +439,13 @@ TGA_API int tga_screenshot(const char* prefix, int x, int y, int width, int heig
 // shrinks to fit them, so `pixels` may change. Leaves the image unchanged when it
 // is null, already 8 bits, has no pixel buffer, or fewer than 3 bytes per pixel.
 TGA_API void tga_to_grey(TgaImage* image);
+
+// Reverses the order of the rows of `image`'s pixels in place, width *
+// (bits_per_pixel / 8) bytes a row: a record of rows bottom first, as the readers
+// give it, becomes one of rows top first, as many toolkits want them, and back.
+// Needs no memory of its own, so it cannot fail. Does nothing for a null image,
+// one without pixels, or one of fewer than 2 rows.
+TGA_API void tga_flip_rows(TgaImage* image);
 
 // A short English sentence for a status code ("the file could not be opened"), for
 // messages; true of every operation that gives the code. Static storage; never

@@ -7,7 +7,8 @@
 # content; removed, the stock plugins are back at their names and read again.
 # Installed among every other image plugin of this machine, Qt's own content
 # detection gives the files real tools write to this plugin, at least as many
-# as to the stock plugins, and icons and cursors to Qt's icon plugin.
+# as to the stock plugins, and icons and cursors to Qt's icon plugin
+# (test_qt_content.py).
 # Then each package's synopsis, and lintian's verdict on each package.
 #
 #     tests/system/test_qt_package.sh PACKAGE_DIR BUILD_DIR
@@ -51,12 +52,6 @@ pixels = bytes([0x80, 0, 0x00, 1, 0x00, 2, 0x80, 3]) + bytes([0x84, 1]) + bytes(
 open(sys.argv[1], "wb").write(header + colour_map + pixels)
 PY
 
-# TGA files as ImageMagick, Pillow and tgatool write them and headers they do
-# not write, most beginning as a cursor's directory does; an icon and a cursor.
-pictures=$work/pictures
-/usr/bin/python3 "$(dirname "$0")/desktop_pictures.py" "$pictures" "$build/tools/tgatool"
-read_right() { grep -c '^by content: tga same$' || true; }
-
 for deb in "$packages"/qt*-image-formats-plugin-texturen_*.deb; do
   package=$(dpkg-deb --field "$deb" Package)
   major=${package:2:1}
@@ -84,29 +79,9 @@ tga: yes
 by suffix: tga same
 by content: tga same" "$("$reader" "$root/$plugins" "$picture")"
 
-  # Among every other image plugin of this machine's Qt, by content. Qt 5 asks
-  # the plugins in the order of their file names, Qt 6 in the order its folder
-  # lists them, which no name sets: there a file that begins as a cursor's
-  # directory may go to the icon plugin first.
-  for other in /"$plugins"/imageformats/*.so; do
-    [ -e "$root/$plugins/imageformats/${other##*/}" ] || [ -e "$root/$plugins/texturen-diverted/${other##*/}" ] ||
-      ln -s "$other" "$root/$plugins/imageformats/"
-  done
-  stock=$("$reader" "/$plugins" "$pictures"/*.tga 2>/dev/null | read_right)
-  ours=$("$reader" "$root/$plugins" "$pictures"/*.tga 2>/dev/null | grep '^by content:')
-  [ "$(read_right <<<"$ours")" -ge "$stock" ] ||
-    fail "by content fewer files read right than by the stock plugins ($stock): $ours"
-  tga_files=("$pictures"/*.tga)
-  for i in "${!tga_files[@]}"; do
-    file=${tga_files[$i]}
-    [ "$major" = 5 ] || [ "$(head -c 4 "$file" | od -A n -t x1 | tr -d ' ')" != 00000200 ] || continue
-    expect "by content: ${file##*/}" "by content: tga same" "$(sed -n "$((i + 1))p" <<<"$ours")"
-  done
-  expect "an icon and a cursor" "by suffix: ico differs
-by content: ico differs
-by suffix: ico differs
-by content: ico differs" "$("$reader" "$root/$plugins" "$pictures/icon.ico" "$pictures/cursor.cur" | tail -n 4)"
-  find "$root/$plugins/imageformats" -type l -delete
+  # Among every other image plugin of this machine's Qt, by Qt's content detection.
+  /usr/bin/python3 "$(dirname "$0")/test_qt_content.py" --reader "$reader" --major "$major" \
+    --tgatool "$build/tools/tgatool" --plugins "$root/$plugins" || fail "$package: by content among the other plugins"
 
   in_root --remove "$package"
   for stock in libqtga.so kimg_tga.so; do

@@ -7,6 +7,7 @@
 
 #include "plain_loops.h"
 #include "simd/run_length_kernels.h"
+#include "simd/swap.h"
 #include "tga_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,9 @@
 //
 // The result is the record the module's decoder gives (tga.h): 8-bit grey (type 3),
 // 24-bit R, G, B or 32-bit R, G, B, A (type 2), the bottom row first, left to
-// right. It is allocated as the module allocates its records (the record with
-// calloc, the pixels with malloc), so tga_free releases it. On a refusal `status`
+// right. The record comes from calloc and the pixels from malloc; the module's own
+// pixels come from aligned_alloc, and free releases both alike, so tga_free
+// releases this record as it releases the decoder's. On a refusal `status`
 // is a TGA_ERR_ code, `reason` a sentence, width and height the picture's as far
 // as they were read, and there are no pixels.
 //

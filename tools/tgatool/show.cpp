@@ -59,15 +59,13 @@ bool executable(const std::string& path) { return !path.empty() && access(path.c
 // Whether this tgatool is the one its build tree made, not a copy installed
 // elsewhere: then that tree's own viewer goes with it. Told apart by the file,
 // not by how its name is spelled.
-bool from_build_tree() {
 #ifdef TEXTUREN_BUILD_TGATOOL
+bool from_build_tree() {
     struct stat self, built;
     return stat("/proc/self/exe", &self) == 0 && stat(TEXTUREN_BUILD_TGATOOL, &built) == 0 &&
            self.st_dev == built.st_dev && self.st_ino == built.st_ino;
-#else
-    return false;
-#endif
 }
+#endif
 
 // The directory this tgatool runs from, or empty.
 std::string own_directory() {
@@ -86,7 +84,7 @@ std::string find_viewer() {
     if (chosen && *chosen) return chosen;
     const std::string directory = own_directory();
     if (!directory.empty() && executable(directory + "/texturen")) return directory + "/texturen";
-#ifdef TEXTUREN_BUILD_VIEWER
+#ifdef TEXTUREN_BUILD_TGATOOL
     if (from_build_tree() && executable(TEXTUREN_BUILD_VIEWER)) return TEXTUREN_BUILD_VIEWER;
 #endif
     std::string installed = std::string(TEXTUREN_INSTALL_BINDIR) + "/texturen";

@@ -23,23 +23,6 @@ constexpr std::size_t TILE = 32;
 // Pixel buffers are whole cache lines, as the module's own are.
 constexpr std::size_t LINE_BYTES = 64;
 
-// Rows exchanged a piece at a time through a buffer on the stack, so that a flip
-// needs no memory of its own.
-void flip_rows(std::uint8_t* pixels, std::size_t row_bytes, std::size_t rows) {
-    std::uint8_t piece[4096];
-    for (std::size_t low = 0, high = rows; low + 1 < high; ++low) {
-        --high;
-        std::uint8_t* a = pixels + low * row_bytes;
-        std::uint8_t* b = pixels + high * row_bytes;
-        for (std::size_t done = 0; done < row_bytes; done += sizeof piece) {
-            const std::size_t n = std::min(sizeof piece, row_bytes - done);
-            std::memcpy(piece, a + done, n);
-            std::memcpy(a + done, b + done, n);
-            std::memcpy(b + done, piece, n);
-        }
-    }
-}
-
 // The order of `count` pixels of N bytes reversed, where they lie.
 template <std::size_t N>
 void reverse_pixels(std::uint8_t* first, std::size_t count) {
@@ -104,7 +87,7 @@ int turn_pixels(TgaImage* image, Turn turn) {
     }
     if (quarter) return turn_quarter<N>(image, turn == Turn::rotate_90);
     if (turn == Turn::flip) {
-        flip_rows(pixels, width * N, height);
+        tga_flip_rows(image);
     } else if (turn == Turn::flop) {
         for (std::size_t y = 0; y < height; ++y) reverse_pixels<N>(pixels + y * width * N, width);
     } else {

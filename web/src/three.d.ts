@@ -1,14 +1,15 @@
-import { DataTextureLoader, LoadingManager } from 'three';
+import { DataTextureLoader, DataTextureLoaderTexData, LoadingManager, MinificationTextureFilter } from 'three';
 
 /** three.js's TGALoader, with texturen's decoder behind parse: rows bottom first and flipY false. */
 export class TGALoader extends DataTextureLoader {
   constructor(manager?: LoadingManager);
-  parse(buffer: ArrayBuffer | ArrayBufferView): {
+  /** Throws a TgaError on a refusal. */
+  parse(buffer: ArrayBuffer | ArrayBufferView): DataTextureLoaderTexData & {
     data: Uint8Array;
     width: number;
     height: number;
     flipY: false;
     generateMipmaps: true;
-    minFilter: number;
+    minFilter: MinificationTextureFilter;
   };
 }

@@ -134,12 +134,26 @@ test('the page draws the default frame, as the native viewer draws it', async ()
   assertMatches(await frame(), nativeFrame(join(build, 'textur.tga'), '--as-is'), 'default frame');
 });
 
-test('the arrow keys turn the teapot 2 degrees about the screen\'s axes', async () => {
+// The native viewer's frame after `keys` (xdotool's names), R, G, B rows bottom first.
+function nativeTurnedFrame(keys) {
+  const out = join(scratch, 'turned.rgb');
+  execFileSync('/usr/bin/python3', [join(web, 'test', 'turned_frame.py'), join(build, 'viewer', 'texturen'),
+    join(build, 'textur.tga'), out, ...keys]);
+  const topFirst = readFileSync(out);
+  const row = WIDTH * 3;
+  const bottomFirst = new Uint8Array(topFirst.length);
+  for (let y = 0; y < HEIGHT; y++) bottomFirst.set(topFirst.subarray((HEIGHT - 1 - y) * row, (HEIGHT - y) * row), y * row);
+  return bottomFirst;
+}
+
+test('the arrow keys turn the teapot 2 degrees about the screen\'s axes, as the native viewer\'s do', { timeout: 120000 }, async () => {
   const start = await frame();
-  await page.keyboard.press('ArrowLeft');
+  const keys = [...Array(6).fill('Left'), ...Array(4).fill('Up')];
+  for (const key of keys) await page.keyboard.press(`Arrow${key}`);
   const turned = await frame();
-  assert.ok(distance(turned, start.filter((_, i) => i % 4 !== 3)).mean > 0.5, 'a key turns it');
-  for (const key of ['ArrowUp', 'ArrowDown', 'ArrowRight']) await page.keyboard.press(key);
+  assertMatches(turned, nativeTurnedFrame(keys), 'after 6 x Left, 4 x Up');
+  assert.ok(distance(turned, start.filter((_, i) => i % 4 !== 3)).mean > 1, 'the keys turn it');
+  for (const key of [...Array(4).fill('Down'), ...Array(6).fill('Right')]) await page.keyboard.press(`Arrow${key}`);
   const back = await frame();
   // Turns undone: the first frame again, but for a rounding in the matrices.
   assert.ok(distance(back, start.filter((_, i) => i % 4 !== 3)).mean < 0.05, 'turns undone give the frame back');

@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 
 import * as THREE from 'three';
+import { MTLLoader } from 'three/addons/loaders/MTLLoader.js';
 import { TGALoader as ThreeTGALoader } from 'three/addons/loaders/TGALoader.js';
 
 import { decode, encode } from '../src/index.js';
@@ -17,6 +18,19 @@ const width = 5;
 const height = 3;
 const picture = { width, height, data: new Uint8ClampedArray(width * height * 4) };
 for (let i = 0; i < width * height; i++) picture.data.set([i * 17, 255 - i * 9, (i * 53) & 255, 64 + i], i * 4);
+// A TGA 2.0 file whose extension area says its colours are premultiplied by
+// their alpha (attributes type 4), and a 32-bit file whose alpha is 0 in every
+// pixel, as writers that know no alpha leave it.
+function premultiplied() {
+  const bytes = encode({ width: 2, height: 1, data: new Uint8ClampedArray([100, 50, 0, 128, 10, 20, 30, 255]) }, { tga2: true });
+  const footer = new DataView(bytes.buffer, bytes.length - 26);
+  bytes[footer.getUint32(0, true) + 494] = 4;
+  return bytes;
+}
+// (The writer keeps such a picture transparent with an extension area that says
+// so: the header and pixels alone are what those writers write.)
+const noAlpha = encode({ width: 2, height: 1, data: new Uint8ClampedArray([200, 100, 50, 0, 1, 2, 3, 0]) }).slice(0, 18 + 8);
+
 const files = {
   '/bottom-left.tga': encode(picture, { tga2: true }),
   '/top-left-rle.tga': encode(picture, { runLength: true, topFirst: true, tga2: true }),
@@ -79,6 +93,28 @@ test('three.js: the same picture as three\'s own TGALoader sees it, for files it
     assert.equal(theirs.flipY, true);
     assert.deepEqual(ours.data, bottomFirst(theirs.data), name);
   }
+});
+
+test('three.js: alpha as the file means it, straight, where three\'s own loader takes the bytes as they are', () => {
+  const ours = new TGALoader().parse(premultiplied());
+  const theirs = new ThreeTGALoader().parse(premultiplied().buffer);
+  // Divided out, c * 255 / a rounded: what straight-alpha blending expects.
+  assert.deepEqual(Array.from(ours.data), [199, 100, 0, 128, 10, 20, 30, 255]);
+  assert.deepEqual(Array.from(theirs.data), [100, 50, 0, 128, 10, 20, 30, 255]);
+  // Alpha 0 everywhere is a writer that knew no alpha: opaque, not invisible.
+  assert.deepEqual(Array.from(new TGALoader().parse(noAlpha).data), [200, 100, 50, 255, 1, 2, 3, 255]);
+  assert.deepEqual(Array.from(new ThreeTGALoader().parse(noAlpha.slice().buffer).data), [200, 100, 50, 0, 1, 2, 3, 0]);
+});
+
+test('three.js: a model\'s material that names a .tga map gets it through the LoadingManager\'s handler', async () => {
+  const manager = new THREE.LoadingManager();
+  manager.addHandler(/\.tga$/i, new TGALoader(manager));
+  const loaded = new Promise((resolve) => { manager.onLoad = resolve; });
+  const creator = new MTLLoader(manager).parse('newmtl crate\nKd 1 1 1\nmap_Kd top-left-rle.tga\n', `${base}/`);
+  const material = creator.create('crate');
+  await loaded;
+  assert.ok(material.map instanceof THREE.DataTexture);
+  assert.deepEqual(material.map.image.data, bottomFirst(picture.data));
 });
 
 test('three.js: a refused file reaches onError as a TgaError', async () => {

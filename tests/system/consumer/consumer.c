@@ -30,8 +30,12 @@ int main(int argc, char** argv) {
     TgaImage* image = tga_load("consumer.tga");
     const int same = image && image->status == TGA_OK && image->width == 3 && image->height == 2 &&
                      image->bits_per_pixel == 24 && memcmp(image->pixels, picture, sizeof picture) == 0;
+    /* Its rows top first: the second row of 3 pixels comes first. */
+    if (same) tga_flip_rows(image);
+    const int flipped =
+        same && memcmp(image->pixels, picture + 9, 9) == 0 && memcmp(image->pixels + 9, picture, 9) == 0;
     tga_free(image);
-    if (!same || show("consumer.tga") != TGA_OK) return 1;
+    if (!same || !flipped || show("consumer.tga") != TGA_OK) return 1;
 
     /* The numbered writer and its counter, a variable with C linkage. */
     snapshot_counter = 7;

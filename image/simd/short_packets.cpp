@@ -1,7 +1,7 @@
 // Short run-length packets: a plain form, and SSSE3/SSE4.1 shuffles (behind the
 // AVX2 dispatch).
 
-#include "decode/short_packets.h"
+#include "simd/short_packets.h"
 
 #include "simd/avx2.h"
 #include "simd/dispatch.h"
