@@ -10,6 +10,33 @@ import { IMAGE_FIELDS, INFO_FIELDS, readRecord } from './records.js';
 
 let codec = null;
 
+// A WebAssembly memory grows and never shrinks. Once a large picture has made the
+// instance's memory larger than this, the instance is let go a moment after the
+// last call, and the next call makes a new one (the module stays compiled): the
+// memory goes back to the JavaScript engine, as the native library's buffers go
+// back to the system, while calls in a row still reuse it.
+const KEPT_MEMORY_BYTES = 64 * 1024 * 1024;
+const RELEASE_AFTER_MS = 250;
+let release = null;
+
+// Runs `call`, then lets go of an instance that has grown large once no call follows.
+function calling(call) {
+  if (release) clearTimeout(release);
+  release = null;
+  try {
+    return call();
+  } finally {
+    if (codec && codec.exports.memory.buffer.byteLength > KEPT_MEMORY_BYTES) {
+      release = setTimeout(() => {
+        codec = null;
+        release = null;
+      }, RELEASE_AFTER_MS);
+      // In node, a pending release keeps no program from ending.
+      release.unref?.();
+    }
+  }
+}
+
 function places(exports, layout, count, fields) {
   if (exports[count]() !== fields.length) throw new Error('texturen: the WebAssembly module does not match its JavaScript');
   return Array.from(new Int32Array(exports.memory.buffer, exports[layout](), fields.length));
@@ -93,6 +120,10 @@ function withInput(bytes, use) {
  * UNPACK_FLIP_Y_WEBGL. Throws a TgaError on a refusal.
  */
 export function decode(bytes, options = {}) {
+  return calling(() => decodeWith(bytes, options));
+}
+
+function decodeWith(bytes, options) {
   const layout = options.layout ?? 'rgba';
   if (layout !== 'rgba' && layout !== 'record') throw new TypeError(`texturen: layout is 'rgba' or 'record', not '${layout}'`);
   const { exports, imagePlaces } = wasm();
@@ -132,6 +163,10 @@ export function decode(bytes, options = {}) {
  * file holds.
  */
 export function info(bytes) {
+  return calling(() => infoOf(bytes));
+}
+
+function infoOf(bytes) {
   const { exports, infoPlaces, infoSize } = wasm();
   return withInput(bytes, (at, size) => {
     const record = exports.tw_malloc(infoSize);
@@ -163,6 +198,10 @@ const TGA2 = 8;
  * (the TGA 2.0 extension area and footer). Throws a TgaError on a refusal.
  */
 export function encode(image, options = {}) {
+  return calling(() => encodeWith(image, options));
+}
+
+function encodeWith(image, options) {
   const { width, height } = image;
   const data = asBytes(image.data);
   const pixels = width * height;

@@ -149,3 +149,15 @@ test('encode refuses what tga_encode refuses, and what is not a picture', () => 
   assert.throws(() => encode({ width: 2, height: 2, data: new Uint8Array(7) }), TypeError);
   assert.throws(() => encode({ width: 1, height: 1, data: new Uint8Array(4) }, { id: 'caf\u00e9 \u263a' }), TypeError);
 });
+
+test('after a large picture, the next calls work on the instance that follows', async () => {
+  const side = 4096;
+  const big = encode({ width: side, height: side, data: new Uint8ClampedArray(side * side * 4).fill(9) }, { runLength: true });
+  assert.equal(decode(big).data[side * side * 4 - 1], 9);
+  // The grown instance is let go a moment after the last call.
+  await new Promise((done) => setTimeout(done, 400));
+  const small = encode(sample(4, 3, 2));
+  assert.deepEqual(decode(small, { layout: 'record' }).data, sample(4, 3, 2).data);
+  assert.equal(info(big).width, side);
+  assert.throws(() => decode(big.subarray(0, 30)), { code: 'TGA_ERR_READ' });
+});
