@@ -17,6 +17,9 @@
 
 #include "tgatool.h"
 
+#include "memory_limit.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -110,7 +113,10 @@ int run_command(const Command& command, int argc, char** argv) {
     Arguments arguments{};
     std::string problem;
     switch (parse_arguments(command, argc, argv, &arguments, &problem)) {
-        case Parsed::run: return command.run(arguments);
+        case Parsed::run:
+            if (const GivenOption* most = last_given(arguments, OPTION_MAX_MEMORY))
+                set_max_memory(static_cast<std::uint64_t>(most->number));
+            return command.run(arguments);
         case Parsed::help: print_command_help(command); return EXIT_OK;
         case Parsed::mistake: return usage_error(&command, problem);
         case Parsed::no_output: say(problem); return EXIT_USAGE;
