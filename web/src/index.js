@@ -117,7 +117,10 @@ function withInput(bytes, use) {
  * `data` a Uint8Array of 1 (grey), 3 (R, G, B) or 4 (R, G, B, A) bytes a pixel,
  * `channels` saying which, rows bottom first. `{ bottomFirst: true }` keeps the
  * RGBA rows bottom first, as WebGL takes a texture's rows without
- * UNPACK_FLIP_Y_WEBGL. Throws a TgaError on a refusal.
+ * UNPACK_FLIP_Y_WEBGL. `{ maxPixelBytes: n }` refuses, as TGA_ERR_MEMORY and
+ * before any pixel is reserved, a picture whose record would take more than n
+ * bytes (width * height * 1, 3 or 4, as the record layout gives it). Throws a
+ * TgaError on a refusal.
  */
 export function decode(bytes, options = {}) {
   return calling(() => decodeWith(bytes, options));
@@ -126,9 +129,11 @@ export function decode(bytes, options = {}) {
 function decodeWith(bytes, options) {
   const layout = options.layout ?? 'rgba';
   if (layout !== 'rgba' && layout !== 'record') throw new TypeError(`texturen: layout is 'rgba' or 'record', not '${layout}'`);
+  const limit = options.maxPixelBytes ?? 0;
+  if (!Number.isSafeInteger(limit) || limit < 0) throw new TypeError('texturen: maxPixelBytes is a whole number of bytes, 0 for none');
   const { exports, imagePlaces } = wasm();
   return withInput(bytes, (at, size) => {
-    const image = exports.tw_decode(at, size);
+    const image = exports.tw_decode(at, size, limit);
     if (image === 0) throw new TgaError(-2, '');
     try {
       const record = readRecord(exports.memory, image, IMAGE_FIELDS, imagePlaces);

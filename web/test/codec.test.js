@@ -74,6 +74,19 @@ test('a refusal carries the library\'s status name and reason', () => {
   assert.throws(() => decode(header, { layout: 'bgr' }), TypeError);
 });
 
+test('a limit on the pixels refuses a larger picture before decoding it', () => {
+  const picture = sample(3, 40, 30);
+  const file = encode(picture, { runLength: true });
+  const bytes = 40 * 30 * 3;
+  assert.deepEqual(decode(file, { layout: 'record', maxPixelBytes: bytes }).data, picture.data);
+  assert.throws(() => decode(file, { maxPixelBytes: bytes - 1 }), (error) => {
+    assert.equal(error.code, 'TGA_ERR_MEMORY');
+    assert.match(error.reason, new RegExp(`${bytes}\\b[^]*\\b${bytes - 1}\\b`));
+    return true;
+  });
+  assert.throws(() => decode(file, { maxPixelBytes: -1 }), TypeError);
+});
+
 test('info gives what tgatool info reads with tga_info', () => {
   for (const path of decoderCases) {
     const ours = info(read(path));
