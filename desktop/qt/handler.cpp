@@ -3,7 +3,6 @@
 #include "handler.h"
 
 #include "content.h"
-#include "format/layout.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -15,8 +14,6 @@
 
 #include <cstdint>
 #include <limits>
-
-using namespace texturen::detail;
 
 namespace {
 
@@ -57,7 +54,7 @@ QByteArray peek_up_to(QIODevice* device, qint64 size) {
 // given yet; false when they do not hold a whole header.
 bool peek_info(QIODevice* device, TgaInfo* info) {
     if (!device) return false;
-    const QByteArray head = peek_up_to(device, HEADER_SIZE + TGA_ID_MAX_BYTES);
+    const QByteArray head = peek_up_to(device, TGA_HEADER_SIZE + TGA_ID_MAX_BYTES);
     return tga_info_memory(head.constData(), static_cast<std::size_t>(head.size()), info) == TGA_OK;
 }
 
@@ -72,8 +69,13 @@ qint64 allocation_limit() {
 #endif
 }
 
+// The result's size by the decoder's own rule (tga_decode_form). From a device's
+// first bytes alone, whose footer is not there yet, an alpha the file's pixels
+// carry counts, which can only make the picture seem larger than it comes out.
 bool within_allocation_limit(const TgaInfo& info) {
-    const qint64 bytes = qint64(info.width) * info.height * most_bytes_per_pixel(info);
+    TgaForm form;
+    tga_decode_form(&info, &form);
+    const qint64 bytes = qint64(info.width) * info.height * (form.bits_per_pixel / 8);
     return bytes <= allocation_limit();
 }
 

@@ -2,21 +2,17 @@
 
 #include "picture.h"
 
-#include "format/layout.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-using namespace texturen::detail;
-
 namespace {
 
 void invert_row_order(QByteArray& file) {
-    if (file.size() <= DESCRIPTOR_OFFSET) return;
-    char* descriptor = file.data() + DESCRIPTOR_OFFSET;
+    if (file.size() <= TGA_DESCRIPTOR_OFFSET) return;
+    char* descriptor = file.data() + TGA_DESCRIPTOR_OFFSET;
     *descriptor = static_cast<char>(*descriptor ^ TGA_DESCRIPTOR_TOP_FIRST);
 }
 
@@ -58,14 +54,6 @@ bool packed_record(const QImage& image, QImage::Format format, int bits, TgaImag
 }
 
 }  // namespace
-
-int most_bytes_per_pixel(const TgaInfo& info) {
-    const bool mapped = info.image_type == 1 || info.image_type == 9;
-    const bool grey = info.image_type == 3 || info.image_type == 11;
-    const int depth = mapped ? info.colour_map_entry_bits : info.bits_per_pixel;
-    if (grey && depth == 8) return 1;
-    return depth == 24 || depth == 15 ? 3 : 4;
-}
 
 TgaImage* decode_top_first(QByteArray& bytes) {
     invert_row_order(bytes);

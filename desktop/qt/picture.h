@@ -16,11 +16,6 @@
 #include <QByteArray>
 #include <QImage>
 
-// The most bytes a pixel of the file's picture takes once decoded: 1 for 8-bit
-// grey, 3 without alpha, 4 where the file's pixels can carry one (an extension
-// area may still say the alpha is useless, which only makes the picture smaller).
-int most_bytes_per_pixel(const TgaInfo& info);
-
 // Decodes the whole file in `bytes` with tga_decode_memory into a picture whose
 // rows are top first. `bytes` is changed during the call and given back as it
 // was. The record is the caller's, as from tga_decode.

@@ -41,8 +41,8 @@ struct Form {
 // (TGA_ERR_TYPE, TGA_ERR_COLORMAP, or TGA_ERR_READ for a header cut short).
 int form_from_header(const FileHeader& header, Form* form);
 
-// The form once the file's TGA 2.0 extension area has spoken of the alpha the
-// file carries, `attributes` being its attributes type (extension_attributes;
+// The form once the file's TGA 2.0 extension area has decided about the alpha
+// the file carries, `attributes` being its attributes type (extension_attributes;
 // negative: no area): 1 or 2 (undefined, to be ignored or kept) drop the alpha,
 // and so does 0 (no alpha) unless the descriptor counts alpha bits; 3 (useful
 // alpha) and 4 (premultiplied) vouch for it.

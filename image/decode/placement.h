@@ -14,7 +14,7 @@
 namespace texturen::detail {
 
 // About this many bytes per piece: small enough to be still in the core's cache
-// (512 KiB on the machines measured) when the second pass over it begins.
+// of today's machines when the second pass over it begins.
 constexpr std::int64_t READ_PIECE_BYTES = std::int64_t{256} * 1024;
 
 // The result's rows in pieces of whole rows, about READ_PIECE_BYTES each. When the

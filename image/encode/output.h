@@ -27,7 +27,7 @@ struct Output {
 
 // A file's bytes staged a piece at a time in a buffer that starts on a page, each
 // piece at the page offset its first byte has in the file. That matters: the
-// kernel's copy into the file slows down several times when its destination lies
+// kernel's copy into the file slows down badly when its destination lies
 // a few bytes past its source modulo the page size, and a large malloc'd buffer,
 // which starts 16 bytes into a page, would send its byte i from page offset 16 + i
 // to file offset 18 + i. The writers put their bytes at staging_end and count them

@@ -29,12 +29,12 @@
 
 namespace texturen::detail {
 
-constexpr int HEADER_SIZE = 18;
-// The descriptor's place in the header: its origin bits say which row comes first.
-constexpr int DESCRIPTOR_OFFSET = 17;
-// The ID field's most bytes (TGA_ID_MAX_BYTES) and the descriptor's bits
-// (TGA_DESCRIPTOR_TOP_FIRST and the others) are the public header's: callers of
-// the query read a file's layout by them too.
+// The header's size and the descriptor's place in it (its origin bits say which
+// row comes first), the ID field's most bytes (TGA_ID_MAX_BYTES) and the
+// descriptor's bits (TGA_DESCRIPTOR_TOP_FIRST and the others) are the public
+// header's: callers of the query read a file's layout by them too.
+constexpr int HEADER_SIZE = TGA_HEADER_SIZE;
+constexpr int DESCRIPTOR_OFFSET = TGA_DESCRIPTOR_OFFSET;
 
 // The TGA 2.0 footer: the extension area's offset (4 bytes, 0 for none), the
 // developer area's (4), and the signature with its zero byte (18).

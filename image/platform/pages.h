@@ -30,15 +30,15 @@ inline std::size_t page_offset(std::int64_t offset) { return static_cast<std::si
 // still to come from the system, and worth faulting in with prefault. A buffer
 // of 1 MiB or more usually comes fresh, but malloc also hands such a buffer out
 // again after a picture of its size was released, with its pages all there:
-// faulting them in again would only walk them, a fifth of a 1 MiB decode. The
+// faulting them in again would only walk them, a cost of its own. The
 // buffer's first whole page tells which.
 bool pages_fresh(const std::uint8_t* begin, std::int64_t size);
 
 // Asks the system to fault in the pages of [begin, begin + size) now, in one call,
 // before they are written: far cheaper than taking the faults one page at a time
-// during a copy into fresh memory (a quarter of a large load on the machines
-// measured). Only whole pages within the range; a hint that systems without it
-// ignore, after which the pages simply fault in as they are written.
+// during a copy into fresh memory (docs/performance.md has the figures). Only
+// whole pages within the range; a hint that systems without it ignore, after
+// which the pages simply fault in as they are written.
 void prefault(std::uint8_t* begin, std::int64_t size);
 
 }  // namespace texturen::detail

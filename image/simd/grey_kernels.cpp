@@ -12,7 +12,7 @@
 // The AVX2 form is the formula itself, four pixels to a register: the same double
 // products and sums in the same order, each rounded on its own, and the same
 // truncation, so its results are the plain loop's bit for bit (the tests compare
-// the two for every R, G, B triple), only several times sooner.
+// the two for every R, G, B triple), only sooner.
 
 #include "simd/grey_kernels.h"
 

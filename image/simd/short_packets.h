@@ -3,7 +3,7 @@
 // Pictures that are not photos (icons, interface graphics, screenshots, pixel
 // art) come in packets of a few pixels, half of them runs. Taken one at a time
 // through the decoder's general path, with its checks of the input buffer, the
-// row and the conversion, each packet costs tens of nanoseconds. Here a packet of
+// row and the conversion, each packet costs far more than its pixels. Here a packet of
 // up to 16 pixels is one fixed-size load and store sequence with no tail: it
 // writes a whole block of 16 pixels' room (up to PACKET_WRITE_BYTES) whatever
 // its length, and the next packet's bytes overwrite what lies past its own.

@@ -250,7 +250,7 @@ bool start_input_buffer(Source& in) {
 
 // Each byte sits at the offset within a page that it has in the file: the stream
 // reads whole pages of the file straight into the buffer, and the kernel's copy
-// runs several times slower when its destination lies a few bytes past its source
+// runs far slower when its destination lies a few bytes past its source
 // within the page (see alloc_pixels).
 bool refill_buffer(Source& in, std::size_t need) {
     if (!in.buffer) return false;

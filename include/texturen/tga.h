@@ -8,14 +8,15 @@
 //
 // What it does: tga_load reads uncompressed true-colour (type 2) and grey-scale
 // (type 3) files; tga_decode and tga_decode_memory read every TGA file (types 1,
-// 2, 3, 9, 10, 11) into the forms tga_load gives; tga_info and tga_info_memory say
-// what a file declares without reading its pixels. tga_write writes types 2 and 3;
-// tga_write_as and tga_encode (to memory) write all six, top row first or not, with
-// an ID field and a TGA 2.0 footer; tga_write_with and tga_encode_with keep what a
-// file says of itself (its ID field and extension area) through a conversion.
-// tga_to_grey converts to grey-scale and tga_screenshot saves the OpenGL frame
-// buffer. Nothing is printed: every outcome is a status code, and a reader's
-// refusal is also a sentence in its record.
+// 2, 3, 9, 10, 11) into the forms tga_load gives, tga_decode_with and
+// tga_decode_memory_with within a size the caller sets; tga_info and
+// tga_info_memory say what a file declares without reading its pixels. tga_write
+// writes types 2 and 3; tga_write_as and tga_encode (to memory) write all six, top
+// row first or not, with an ID field and a TGA 2.0 footer; tga_write_with and
+// tga_encode_with keep what a file says of itself (its ID field and extension
+// area) through a conversion. tga_to_grey converts to grey-scale and
+// tga_screenshot saves the OpenGL frame buffer. Nothing is printed: every outcome
+// is a status code, and a reader's refusal is also a sentence in its record.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order
 // in which OpenGL takes texture data and returns pixels read back), no padding.
@@ -175,12 +176,40 @@ TGA_API TgaImage* tga_decode(const char* path);
 //                     gives it, TGA_ERR_READ for bytes that end early
 TGA_API TgaImage* tga_decode_memory(const void* data, size_t size);
 
+// What a caller may ask of one decode, in the manner of a format library's image
+// limits: tga_decode_with and tga_decode_memory_with take it, and keep nothing of
+// it once they return, so that threads may each pass their own. A null pointer, or
+// all fields zero, asks for nothing: the decode is tga_decode's.
+typedef struct TgaDecodeOptions {
+    // The most bytes the result's pixels may take: width * height * the result's
+    // bytes a pixel (1, 3 or 4, as tga_decode gives the picture); 0: no limit but
+    // the sides'. The decoder's own scratch, bounded whatever the picture, and a
+    // pipe's bytes, which are read to their end first, do not count.
+    uint64_t max_pixel_bytes;
+} TgaDecodeOptions;
+
+// tga_decode with `options`: for every file the record, ownership and codes of
+// tga_decode, but for one refusal more:
+//   TGA_ERR_MEMORY    the result's pixels would take more than max_pixel_bytes;
+//                     told from the header and the extension area, before the
+//                     pixel buffer is reserved, and said in the reason with both
+//                     numbers; before the file's pixels are read, so that rule
+//                     comes before the others that look at the pixels. The record
+//                     keeps the file's header fields, as for any refusal.
+TGA_API TgaImage* tga_decode_with(const char* path, const TgaDecodeOptions* options);
+
+// tga_decode_memory with `options`, as tga_decode_with is tga_decode with them.
+TGA_API TgaImage* tga_decode_memory_with(const void* data, size_t size, const TgaDecodeOptions* options);
+
 // Releases the record and its pixel buffer. Given null, does nothing.
 TGA_API void tga_free(TgaImage* image);
 
+// The bytes of a TGA file's header, which every file begins with.
+#define TGA_HEADER_SIZE 18
 // The most bytes an image ID field holds: its length is one header byte.
 #define TGA_ID_MAX_BYTES 255
-// The image descriptor's bits (header byte 17).
+// The image descriptor: its place in the header, and its bits.
+#define TGA_DESCRIPTOR_OFFSET 17
 #define TGA_DESCRIPTOR_ALPHA_BITS 0x0f     // bits 0-3: the alpha bits of a pixel
 #define TGA_DESCRIPTOR_RIGHT_TO_LEFT 0x10  // bit 4: each row's first pixel is its rightmost
 #define TGA_DESCRIPTOR_TOP_FIRST 0x20      // bit 5: the top row comes first

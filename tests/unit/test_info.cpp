@@ -322,4 +322,19 @@ TEST_F(Info, EveryFieldIsOverwritten) {
     EXPECT_EQ(first.id_bytes, 0);
 }
 
+// The layout's public macros: a header is TGA_HEADER_SIZE bytes, the ID field
+// follows it, and the descriptor lies at TGA_DESCRIPTOR_OFFSET.
+TEST(Layout, PublicMacrosPlaceTheHeaderAndItsDescriptor) {
+    TgaHeader h = header(2, 1, 1, 24);
+    h.id_length = 2;
+    Bytes file = tga_bytes(h, {'i', 'd', 1, 2, 3});
+    file[TGA_DESCRIPTOR_OFFSET] = TGA_DESCRIPTOR_TOP_FIRST | TGA_DESCRIPTOR_RIGHT_TO_LEFT;
+    TgaInfo info;
+    ASSERT_EQ(tga_info_memory(file.data(), file.size(), &info), TGA_OK);
+    EXPECT_EQ(info.descriptor, TGA_DESCRIPTOR_TOP_FIRST | TGA_DESCRIPTOR_RIGHT_TO_LEFT);
+    EXPECT_STREQ(info.id, "id");
+    EXPECT_EQ(file[TGA_HEADER_SIZE], 'i');
+    ASSERT_EQ(tga_info_memory(file.data(), TGA_HEADER_SIZE - 1, &info), TGA_ERR_READ);
+}
+
 }  // namespace

@@ -59,15 +59,13 @@ bool executable(const std::string& path) { return !path.empty() && access(path.c
 // Whether this tgatool is the one its build tree made, not a copy installed
 // elsewhere: then that tree's own viewer goes with it. Told apart by the file,
 // not by how its name is spelled.
-bool from_build_tree() {
 #ifdef TEXTUREN_BUILD_TGATOOL
+bool from_build_tree() {
     struct stat self, built;
     return stat("/proc/self/exe", &self) == 0 && stat(TEXTUREN_BUILD_TGATOOL, &built) == 0 &&
            self.st_dev == built.st_dev && self.st_ino == built.st_ino;
-#else
-    return false;
-#endif
 }
+#endif
 
 // The directory this tgatool runs from, or empty.
 std::string own_directory() {
@@ -86,7 +84,7 @@ std::string find_viewer() {
     if (chosen && *chosen) return chosen;
     const std::string directory = own_directory();
     if (!directory.empty() && executable(directory + "/texturen")) return directory + "/texturen";
-#ifdef TEXTUREN_BUILD_VIEWER
+#ifdef TEXTUREN_BUILD_TGATOOL
     if (from_build_tree() && executable(TEXTUREN_BUILD_VIEWER)) return TEXTUREN_BUILD_VIEWER;
 #endif
     std::string installed = std::string(TEXTUREN_INSTALL_BINDIR) + "/texturen";
@@ -316,7 +314,7 @@ extern const Command SHOW_COMMAND = {
     "Exit status: 0 when the viewer's window was closed (with --png: the frame was saved), else the viewer's own "
     "(255: it could not use the texture); 1 when PICTURE was refused, there is no display or no viewer, or no "
     "frame could be saved; 2 a usage error.\n",
-    TAKES_STREAMS,
+    TAKES_STREAMS | READS_PICTURES,
     OPTIONS,
     std::size(OPTIONS),
     run,
