@@ -411,9 +411,9 @@ TGA_API int tga_encode(const TgaImage* image, const TgaWriteOptions* options, ui
 // zero (tga_write's form holds none of these fields), and:
 //   ID field: id_bytes bytes of `id`, zero bytes among them, unless options->id
 //   is set, which replaces it.
-//   Extension area: written when has_extension_area is set (and, as before, with
-//   tga2, or for a picture of alpha 0 everywhere); one area and footer in every
-//   case. Its author, comments, date_time, job, job_time, key_colour,
+//   Extension area: written when has_extension_area is set, and also whenever
+//   tga_write_as would write one (tga2, a picture of alpha 0 everywhere); one
+//   area and footer in every case. Its author, comments, date_time, job, job_time, key_colour,
 //   aspect_numerator and _denominator and gamma_numerator and _denominator are
 //   kept's (zero when has_extension_area is not set), each text cut, where it
 //   fills its field, to end in the zero TGA 2.0 asks for (40 bytes of author, a
