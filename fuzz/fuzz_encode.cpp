@@ -6,7 +6,9 @@
 // 5 pixels as indices into a palette from the input, 6 an ID of 256 bytes and
 // more, 7 also through tga_write_as), width and height (16 bits each,
 // little-endian, signed), the depth, the ID's length and text; with bit 5 the
-// palette's size less one and its colours; then the pixels (or their indices).
+// palette's size less one and its colours; then the pixels (or their indices);
+// then what tga_encode_with is to keep: the ID field's length and bytes, the
+// extension area's texts and numbers.
 
 #include "fuzz_file.h"
 #include "fuzz_record.h"
@@ -57,6 +59,63 @@ void check_packets(const Bytes& file, std::size_t at, std::size_t end, int width
     FUZZ_CHECK(at == end);
 }
 
+// A text field of the record, `room` bytes, filled from the input but for its
+// last byte.
+void fill_text(Input& in, char* into, std::size_t room) {
+    for (std::size_t i = 0; i + 1 < room; ++i) into[i] = static_cast<char>(in.byte());
+}
+
+// What the query reads back of a text kept in a field of `field` bytes: up to its
+// first zero, and at most field - 1 bytes.
+std::string kept_text(const char* text, std::size_t field) { return std::string(text, strnlen(text, field - 1)); }
+
+// The picture written again through tga_encode_with, keeping an ID field and an
+// extension area made of the rest of the input: the query reads them back, the
+// software is the writer's, one area ends the file, and the pixels decode as
+// they went in.
+void check_kept(Input& in, const TgaImage& image, const TgaWriteOptions& options, const Bytes& pixels) {
+    TgaInfo kept{};
+    kept.id_bytes = in.byte();
+    for (std::size_t i = 0; i < kept.id_bytes; ++i) kept.id[i] = static_cast<char>(in.byte());
+    kept.has_extension_area = true;
+    fill_text(in, kept.author, sizeof kept.author);
+    for (auto& line : kept.comments) fill_text(in, line, sizeof line);
+    fill_text(in, kept.job, sizeof kept.job);
+    const auto number = [&in] { return static_cast<std::uint16_t>(in.byte() | in.byte() << 8); };
+    for (std::uint16_t& n : kept.date_time) n = number();
+    for (std::uint16_t& n : kept.job_time) n = number();
+    kept.key_colour = static_cast<std::uint32_t>(number()) << 16 | number();
+    kept.aspect_numerator = number();
+    kept.aspect_denominator = number();
+    kept.gamma_numerator = number();
+    kept.gamma_denominator = number();
+
+    std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+    FUZZ_CHECK(tga_encode_with(&image, &options, &kept, &bytes, &length) == TGA_OK);
+    TgaInfo got;
+    FUZZ_CHECK(tga_info_memory(bytes, length, &got) == TGA_OK);
+    const std::string id = options.id ? std::string(options.id) : std::string(kept.id, kept.id_bytes);
+    FUZZ_CHECK(std::string(got.id, got.id_bytes) == id);
+    FUZZ_CHECK(got.has_extension_area && got.extension_offset + 521 == length);
+    FUZZ_CHECK(std::string(got.author) == kept_text(kept.author, 41));
+    for (int line = 0; line < 4; ++line)
+        FUZZ_CHECK(std::string(got.comments[line]) == kept_text(kept.comments[line], 81));
+    FUZZ_CHECK(std::string(got.job) == kept_text(kept.job, 41));
+    FUZZ_CHECK(std::memcmp(got.date_time, kept.date_time, sizeof got.date_time) == 0);
+    FUZZ_CHECK(std::memcmp(got.job_time, kept.job_time, sizeof got.job_time) == 0);
+    FUZZ_CHECK(got.key_colour == kept.key_colour);
+    FUZZ_CHECK(got.aspect_numerator == kept.aspect_numerator && got.aspect_denominator == kept.aspect_denominator);
+    FUZZ_CHECK(got.gamma_numerator == kept.gamma_numerator && got.gamma_denominator == kept.gamma_denominator);
+    FUZZ_CHECK(std::string(got.software_id) == "texturen");
+    FUZZ_CHECK(got.attributes_type == (image.bits_per_pixel == 32 ? 3 : 0));
+    TgaImage* back = tga_decode_memory(bytes, length);
+    FUZZ_CHECK(back != nullptr && back->status == TGA_OK);
+    FUZZ_CHECK(pixels.empty() || std::memcmp(back->pixels, pixels.data(), pixels.size()) == 0);
+    tga_free(back);
+    std::free(bytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } else if (static_cast<std::int64_t>(in.left()) >= count * static_cast<std::int64_t>(bpp)) {
             pixels.assign(data + in.at, data + in.at + count * static_cast<std::int64_t>(bpp));
+            in.at += static_cast<std::size_t>(count) * bpp;
             have_pixels = true;
         }
     }
@@ -172,5 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every picture, alpha 0 everywhere among them, comes back as it went in.
     FUZZ_CHECK(pixels.empty() || std::memcmp(back->pixels, pixels.data(), pixels.size()) == 0);
     tga_free(back);
+    check_kept(in, image, options, pixels);
     return 0;
 }

@@ -2,7 +2,12 @@
 // small PNG, JPEG and WebP pictures written by libpng, libjpeg-turbo and libwebp
 // themselves (grey, grey and alpha, colour, colour and alpha, a palette, 16-bit
 // channels; baseline, progressive, grey, inks and EXIF orientations; lossy and
-// lossless), each also cut short, so that a run starts from every reader's paths.
+// lossless), each also cut short, so that a run starts from every reader's paths;
+// and the bombs, small files that declare huge pictures: a PNG of 32767 x 32767
+// 1-bit palette indices with transparent entries (4 bytes a pixel decoded), a
+// baseline, a progressive and an arithmetic-coded JPEG whose frame declares
+// 32767 x 32767 over the data of a few blocks, and a lossless WebP of 16383 x 16383 pixels of one colour
+// in a few dozen bytes.
 
 #include <png.h>
 // jpeglib.h needs size_t and FILE declared before it.
@@ -13,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,7 +79,8 @@ Bytes exif_orientation(int orientation) {
             0,   0};
 }
 
-void jpeg_seed(const char* name, int components, J_COLOR_SPACE space, bool progressive, int orientation = 0) {
+void jpeg_seed(const char* name, int components, J_COLOR_SPACE space, bool progressive, int orientation = 0,
+               bool arithmetic = false) {
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
     encoder.err = jpeg_std_error(&errors);
@@ -88,6 +95,7 @@ void jpeg_seed(const char* name, int components, J_COLOR_SPACE space, bool progr
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 90, TRUE);
     if (progressive) jpeg_simple_progression(&encoder);
+    encoder.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&encoder, TRUE);
     if (orientation != 0) {
         const Bytes exif = exif_orientation(orientation);
@@ -117,6 +125,84 @@ void webp_seed(const char* name, bool alpha, bool lossless) {
     WebPFree(out);
 }
 
+// The sides a bomb declares: the most the readers take, and WebP's most.
+constexpr std::uint32_t BOMB_SIDE = 32767;
+constexpr int WEBP_BOMB_SIDE = 16383;
+
+void png_write_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<Bytes*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void png_flush(png_structp /*png*/) {}
+
+// 32767 x 32767 1-bit indices, all 0, into a palette of two entries whose first
+// is transparent, deflated as hard as zlib does: about 134 KB.
+void png_bomb(const char* name) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) std::exit(1);
+    Bytes bytes;
+    png_set_write_fn(png, &bytes, png_write_bytes, png_flush);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, BOMB_SIDE, BOMB_SIDE, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
+    png_set_PLTE(png, info, palette, 2);
+    png_byte transparent = 0;
+    png_set_tRNS(png, info, &transparent, 1, nullptr);
+    png_write_info(png, info);
+    Bytes row((BOMB_SIDE + 7) / 8, 0);
+    for (std::uint32_t y = 0; y < BOMB_SIDE; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    put(name, bytes);
+}
+
+// A small JPEG whose frame header (SOF0 or SOF2) declares 32767 x 32767 pixels.
+void jpeg_bomb(const char* name, const char* from) {
+    std::FILE* in = std::fopen((directory + "/" + from).c_str(), "rb");
+    if (!in) std::exit(1);
+    Bytes bytes(65536);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    std::fclose(in);
+    for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
+        // SOF0 (baseline), SOF2 (progressive), SOF9 (arithmetic).
+        if (bytes[i] != 0xff || (bytes[i + 1] != 0xc0 && bytes[i + 1] != 0xc2 && bytes[i + 1] != 0xc9)) continue;
+        // FF Cn, a length of 2 bytes, the precision, then the height and width.
+        for (const std::size_t at : {i + 5, i + 7}) {
+            bytes[at] = static_cast<std::uint8_t>(BOMB_SIDE >> 8);
+            bytes[at + 1] = static_cast<std::uint8_t>(BOMB_SIDE & 0xff);
+        }
+        put(name, bytes);
+        return;
+    }
+    std::exit(1);
+}
+
+// A lossless WebP of one colour, whose pixels take no bits, that declares
+// 16383 x 16383 of them: the VP8L header's 14-bit sides changed, the rest as
+// libwebp wrote it.
+void webp_bomb(const char* name) {
+    const Bytes pixels(4 * 64 * 64, 0x80);
+    std::uint8_t* out = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(pixels.data(), 64, 64, 4 * 64, &out);
+    if (size == 0) std::exit(1);
+    Bytes bytes(out, out + size);
+    WebPFree(out);
+    // "RIFF", its size, "WEBP", "VP8L", the chunk's size, the signature 0x2f, then
+    // width - 1 and height - 1 in 14 bits each, little-endian, the alpha bit, the version.
+    constexpr std::size_t SIDES_AT = 21;
+    if (bytes.size() < SIDES_AT + 4 || std::memcmp(bytes.data() + 12, "VP8L", 4) != 0) std::exit(1);
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) bits = bits << 8 | bytes[SIDES_AT + static_cast<std::size_t>(i)];
+    bits = (bits & ~((std::uint32_t{1} << 28) - 1)) | std::uint32_t(WEBP_BOMB_SIDE - 1) |
+           std::uint32_t(WEBP_BOMB_SIDE - 1) << 14;
+    for (int i = 0; i < 4; ++i)
+        bytes[SIDES_AT + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
+    put(name, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,9 +227,15 @@ int main(int argc, char** argv) {
     jpeg_seed("inks.jpg", 4, JCS_CMYK, false);
     jpeg_seed("turned-6.jpg", 3, JCS_RGB, false, 6);
     jpeg_seed("turned-3.jpg", 3, JCS_RGB, true, 3);
+    jpeg_seed("arithmetic.jpg", 3, JCS_RGB, false, 0, true);
     webp_seed("lossy.webp", false, false);
     webp_seed("lossy-alpha.webp", true, false);
     webp_seed("lossless.webp", false, true);
     webp_seed("lossless-alpha.webp", true, true);
+    png_bomb("bomb.png");
+    jpeg_bomb("bomb.jpg", "baseline.jpg");
+    jpeg_bomb("bomb-progressive.jpg", "progressive.jpg");
+    jpeg_bomb("bomb-arithmetic.jpg", "arithmetic.jpg");
+    webp_bomb("bomb.webp");
     return 0;
 }

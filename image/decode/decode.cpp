@@ -1,6 +1,7 @@
-// The decoder's entry points: tga_decode and tga_decode_memory, for every kind of
-// TGA file, through one source of bytes (source/source.h) and one way from the
-// header to the result (decode_from below, a step a line).
+// The decoder's entry points: tga_decode and tga_decode_memory, and the same
+// with the caller's options (tga_decode_with, tga_decode_memory_with), for every
+// kind of TGA file, through one source of bytes (source/source.h) and one way
+// from the header to the result (decode_from below, a step a line).
 //
 // The routes inside exist for speed, each timed by the benchmark (bench/):
 //   - a small regular file read whole, with one read, then decoded from memory
@@ -39,19 +40,36 @@ using namespace texturen::detail;
 
 namespace {
 
+// The caller's limit on the result's pixel bytes (0: none), and what a refused
+// result would have taken.
+struct PixelLimit {
+    std::uint64_t most;
+    std::uint64_t wanted;
+};
+
+std::uint64_t most_pixel_bytes(const TgaDecodeOptions* options) { return options ? options->max_pixel_bytes : 0; }
+
 // Everything after the source is open, in the order of the file: the header and
 // what the header alone refuses; a pipe's bytes to their end, for the footer; the
-// extension area's attributes, for an alpha the file carries; the form; the pixels
-// through the driver for the file's kind; the alpha settled; the record. Returns
-// the status; sets image->pixels only on success, and then the result's type and
-// depth.
-int decode_from(Source& in, FileHeader* header, TgaImage* image) {
+// extension area's attributes, for an alpha the file carries; the form; the
+// caller's limit on the result's bytes, before a pixel is read or its buffer
+// reserved; the pixels through the driver for the file's kind; the alpha
+// settled; the record. Returns the status; sets image->pixels only on success,
+// and then the result's type and depth.
+int decode_from(Source& in, FileHeader* header, TgaImage* image, PixelLimit* limit) {
     int status = take_header(in, header, image);
     Form form{};
     if (status == TGA_OK) status = form_from_header(*header, &form);
     if (status == TGA_OK) status = read_to_end(in);
     if (status != TGA_OK) return status;
     if (form.alpha) heed_attributes(*header, extension_attributes(in, *header), &form);
+    const std::uint64_t result_bytes = static_cast<std::uint64_t>(header->width) *
+                                       static_cast<std::uint64_t>(header->height) *
+                                       static_cast<std::uint64_t>(form.out_bytes);
+    if (limit->most != 0 && result_bytes > limit->most) {
+        limit->wanted = result_bytes;
+        return TGA_ERR_MEMORY;
+    }
     std::uint8_t* pixels = nullptr;
     if (rows_as_they_lie(form)) {
         status = read_pixel_block(in, *header, form.out_bytes, &pixels);
@@ -68,28 +86,39 @@ int decode_from(Source& in, FileHeader* header, TgaImage* image) {
 
 }  // namespace
 
-TgaImage* tga_decode(const char* path) {
+TgaImage* tga_decode_with(const char* path, const TgaDecodeOptions* options) {
     auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
     if (!image) return nullptr;
     Source in;
     FileHeader header{};
+    PixelLimit limit{most_pixel_bytes(options), 0};
     image->status = open_source(path, HEADER_SIZE, &in);
-    if (image->status == TGA_OK) image->status = decode_from(in, &header, image);
-    explain(image, refusal_of(in, header, false));
-    close_source(&in);
-    return image;
-}
-
-TgaImage* tga_decode_memory(const void* data, size_t size) {
-    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
-    if (!image) return nullptr;
-    Source in;
-    FileHeader header{};
-    memory_source(static_cast<const std::uint8_t*>(data), size, &in);
-    image->status = data ? decode_from(in, &header, image) : TGA_ERR_OPEN;
+    if (image->status == TGA_OK) image->status = decode_from(in, &header, image, &limit);
     Refusal refusal = refusal_of(in, header, false);
-    refusal.memory = true;
+    refusal.pixel_limit = limit.most;
+    refusal.pixel_bytes = limit.wanted;
     explain(image, refusal);
     close_source(&in);
     return image;
 }
+
+TgaImage* tga_decode_memory_with(const void* data, size_t size, const TgaDecodeOptions* options) {
+    auto* image = static_cast<TgaImage*>(std::calloc(1, sizeof(TgaImage)));
+    if (!image) return nullptr;
+    Source in;
+    FileHeader header{};
+    PixelLimit limit{most_pixel_bytes(options), 0};
+    memory_source(static_cast<const std::uint8_t*>(data), size, &in);
+    image->status = data ? decode_from(in, &header, image, &limit) : TGA_ERR_OPEN;
+    Refusal refusal = refusal_of(in, header, false);
+    refusal.memory = true;
+    refusal.pixel_limit = limit.most;
+    refusal.pixel_bytes = limit.wanted;
+    explain(image, refusal);
+    close_source(&in);
+    return image;
+}
+
+TgaImage* tga_decode(const char* path) { return tga_decode_with(path, nullptr); }
+
+TgaImage* tga_decode_memory(const void* data, size_t size) { return tga_decode_memory_with(data, size, nullptr); }

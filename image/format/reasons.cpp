@@ -190,6 +190,11 @@ void put_reason(int status, const Refusal& refusal, Reason& out) {
         colour_map_refusal(out, refusal);
     } else if (status == TGA_ERR_READ) {
         read_refusal(out, refusal);
+    } else if (status == TGA_ERR_MEMORY && refusal.pixel_bytes != 0) {
+        std::snprintf(
+            out, sizeof out, "the picture's %u x %u pixels take %llu bytes decoded, more than the %llu allowed",
+            declared(refusal.header.width), declared(refusal.header.height),
+            static_cast<unsigned long long>(refusal.pixel_bytes), static_cast<unsigned long long>(refusal.pixel_limit));
     } else {
         say(out, tga_status_text(status));
     }

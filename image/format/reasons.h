@@ -19,11 +19,13 @@ namespace texturen::detail {
 // What a reader knew of its input when it gave its status. All zero: nothing
 // was read (the header's fields zero, `complete` false).
 struct Refusal {
-    FileHeader header;        // as parsed
-    std::int64_t input_size;  // bytes of input, -1 when not known
-    int error;                // errno of a failed open or read, else 0
-    bool load;                // tga_load's rules (uncompressed only, bits / 8 a pixel), not tga_decode's
-    bool memory;              // the input was bytes in memory, not a file
+    FileHeader header;          // as parsed
+    std::int64_t input_size;    // bytes of input, -1 when not known
+    int error;                  // errno of a failed open or read, else 0
+    bool load;                  // tga_load's rules (uncompressed only, bits / 8 a pixel), not tga_decode's
+    bool memory;                // the input was bytes in memory, not a file
+    std::uint64_t pixel_limit;  // the caller's limit on the result's pixel bytes, 0 when none
+    std::uint64_t pixel_bytes;  // what the result would have taken, when that limit refused it; else 0
 };
 
 // What a reader knew of the source when it gave its status, for the reason of a

@@ -8,14 +8,15 @@
 //
 // What it does: tga_load reads uncompressed true-colour (type 2) and grey-scale
 // (type 3) files; tga_decode and tga_decode_memory read every TGA file (types 1,
-// 2, 3, 9, 10, 11) into the forms tga_load gives; tga_info and tga_info_memory say
-// what a file declares without reading its pixels. tga_write writes types 2 and 3;
-// tga_write_as and tga_encode (to memory) write all six, top row first or not, with
-// an ID field and a TGA 2.0 footer; tga_write_with and tga_encode_with keep what a
-// file says of itself (its ID field and extension area) through a conversion.
-// tga_to_grey converts to grey-scale and tga_screenshot saves the OpenGL frame
-// buffer. Nothing is printed: every outcome is a status code, and a reader's
-// refusal is also a sentence in its record.
+// 2, 3, 9, 10, 11) into the forms tga_load gives, tga_decode_with and
+// tga_decode_memory_with within a size the caller sets; tga_info and
+// tga_info_memory say what a file declares without reading its pixels. tga_write
+// writes types 2 and 3; tga_write_as and tga_encode (to memory) write all six, top
+// row first or not, with an ID field and a TGA 2.0 footer; tga_write_with and
+// tga_encode_with keep what a file says of itself (its ID field and extension
+// area) through a conversion. tga_to_grey converts to grey-scale and
+// tga_screenshot saves the OpenGL frame buffer. Nothing is printed: every outcome
+// is a status code, and a reader's refusal is also a sentence in its record.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order
 // in which OpenGL takes texture data and returns pixels read back), no padding.
@@ -31,7 +32,8 @@
 // Limits and guarantees: sides of at most 32767 pixels (the header's fields are
 // signed 16-bit numbers for the record); any input, however malformed, gives a
 // status code, and no operation reads outside its input; a file that claims more
-// pixels than its size can hold is refused before its pixel buffer is reserved.
+// pixels than its size can hold is refused before its pixel buffer is reserved,
+// and so, by tga_decode_with, is a picture larger than its caller allows.
 // Beside its input and its result each operation's scratch memory is bounded, a
 // few hundred KiB whatever the picture's size (docs/performance.md gives the
 // figures, and the speed). Operations keep no state between calls but
@@ -174,6 +176,31 @@ TGA_API TgaImage* tga_decode(const char* path);
 //   TGA_ERR_OPEN      null data (as for a null path); any other code as tga_decode
 //                     gives it, TGA_ERR_READ for bytes that end early
 TGA_API TgaImage* tga_decode_memory(const void* data, size_t size);
+
+// What a caller may ask of one decode, in the manner of a format library's image
+// limits: tga_decode_with and tga_decode_memory_with take it, and keep nothing of
+// it once they return, so that threads may each pass their own. A null pointer, or
+// all fields zero, asks for nothing: the decode is tga_decode's.
+typedef struct TgaDecodeOptions {
+    // The most bytes the result's pixels may take: width * height * the result's
+    // bytes a pixel (1, 3 or 4, as tga_decode gives the picture); 0: no limit but
+    // the sides'. The decoder's own scratch, bounded whatever the picture, and a
+    // pipe's bytes, which are read to their end first, do not count.
+    uint64_t max_pixel_bytes;
+} TgaDecodeOptions;
+
+// tga_decode with `options`: for every file the record, ownership and codes of
+// tga_decode, but for one refusal more:
+//   TGA_ERR_MEMORY    the result's pixels would take more than max_pixel_bytes:
+//                     told from the header and the extension area before a pixel
+//                     is read or the pixel buffer reserved (so this refusal comes
+//                     before those the pixels give), the reason naming both
+//                     numbers. The record keeps the file's header fields, as for
+//                     any refusal.
+TGA_API TgaImage* tga_decode_with(const char* path, const TgaDecodeOptions* options);
+
+// tga_decode_memory with `options`, as tga_decode_with is tga_decode with them.
+TGA_API TgaImage* tga_decode_memory_with(const void* data, size_t size, const TgaDecodeOptions* options);
 
 // Releases the record and its pixel buffer. Given null, does nothing.
 TGA_API void tga_free(TgaImage* image);
@@ -384,9 +411,9 @@ TGA_API int tga_encode(const TgaImage* image, const TgaWriteOptions* options, ui
 // zero (tga_write's form holds none of these fields), and:
 //   ID field: id_bytes bytes of `id`, zero bytes among them, unless options->id
 //   is set, which replaces it.
-//   Extension area: written when has_extension_area is set (and, as before, with
-//   tga2, or for a picture of alpha 0 everywhere); one area and footer in every
-//   case. Its author, comments, date_time, job, job_time, key_colour,
+//   Extension area: written when has_extension_area is set, and also whenever
+//   tga_write_as would write one (tga2, a picture of alpha 0 everywhere); one
+//   area and footer in every case. Its author, comments, date_time, job, job_time, key_colour,
 //   aspect_numerator and _denominator and gamma_numerator and _denominator are
 //   kept's (zero when has_extension_area is not set), each text cut, where it
 //   fills its field, to end in the zero TGA 2.0 asks for (40 bytes of author, a

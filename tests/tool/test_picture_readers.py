@@ -343,7 +343,8 @@ class Readers(unittest.TestCase):
 
 
 def refused_pictures():
-    """Damaged, short and enormous pictures: (name, bytes, the reason's start)."""
+    """Damaged, short and enormous pictures: (name, bytes, the reason's start,
+    whether the header alone tells, as info reads a picture)."""
     def png_bytes(picture):
         out = io.BytesIO()
         picture.save(out, format="PNG")
@@ -370,28 +371,30 @@ def refused_pictures():
     sof = jpeg.index(b"\xff\xc0")
     huffman = jpeg.index(b"\xff\xc4")
     return [
-        ("short.png", png[:len(png) // 2], "the PNG file ends early"),
-        ("header-only.png", png[:30], "the PNG file ends early"),
-        ("damaged.png", damaged(png, len(png) // 2), "the PNG file is damaged: libpng says"),
-        ("wide.png", ihdr(40000, 3), "the PNG picture is 40000 x 3 pixels: tgatool takes sides of at most 32767"),
-        ("huge.png", ihdr(30000, 30000), "the PNG file of"),
-        ("short.jpg", jpeg[:len(jpeg) // 2], "the JPEG file ends early"),
-        ("short-progressive.jpg", progressive[:len(progressive) * 2 // 3], "the JPEG file ends early"),
-        ("damaged.jpg", jpeg[:huffman + 2] + b"\x00\x03" + jpeg[huffman + 4:], "the JPEG file is damaged: libjpeg says"),
+        ("short.png", png[:len(png) // 2], "the PNG file ends early", False),
+        ("header-only.png", png[:30], "the PNG file ends early", True),
+        ("damaged.png", damaged(png, len(png) // 2), "the PNG file is damaged: libpng says", False),
+        ("wide.png", ihdr(40000, 3), "the PNG picture is 40000 x 3 pixels: tgatool takes sides of at most 32767", True),
+        ("huge.png", ihdr(30000, 30000), "the PNG file of", True),
+        ("short.jpg", jpeg[:len(jpeg) // 2], "the JPEG file ends early", False),
+        ("short-progressive.jpg", progressive[:len(progressive) * 2 // 3], "the JPEG file ends early", False),
+        ("damaged.jpg", jpeg[:huffman + 2] + b"\x00\x03" + jpeg[huffman + 4:], "the JPEG file is damaged: libjpeg says",
+         True),
         ("wide.jpg", jpeg[:sof + 5] + struct.pack(">HH", 30, 40000) + jpeg[sof + 9:],
-         "the JPEG picture is 40000 x 30 pixels: tgatool takes sides of at most 32767"),
-        ("huge.jpg", jpeg[:sof + 5] + struct.pack(">HH", 30000, 30000) + jpeg[sof + 9:], "the JPEG file is damaged"),
-        ("short.webp", webp[:len(webp) // 2], "the WebP file ends early"),
-        ("short-lossy.webp", lossy[:len(lossy) // 2], "the WebP file ends early"),
-        ("damaged.webp", damaged(webp, 20), "the WebP file is damaged"),
-        ("signature.png", b"\x89PNG\r\n\x1a\n", "the PNG file ends inside its header"),
+         "the JPEG picture is 40000 x 30 pixels: tgatool takes sides of at most 32767", True),
+        ("huge.jpg", jpeg[:sof + 5] + struct.pack(">HH", 30000, 30000) + jpeg[sof + 9:],
+         "the JPEG file of %d bytes is too short to hold its 30000 x 30000 pixels" % len(jpeg), True),
+        ("short.webp", webp[:len(webp) // 2], "the WebP file ends early", False),
+        ("short-lossy.webp", lossy[:len(lossy) // 2], "the WebP file ends early", False),
+        ("damaged.webp", damaged(webp, 20), "the WebP file is damaged", True),
+        ("signature.png", b"\x89PNG\r\n\x1a\n", "the PNG file ends inside its header", True),
     ]
 
 
 class Refusals(unittest.TestCase):
     def test_damaged_short_and_enormous_pictures_are_refused_and_nothing_is_written(self):
         with tempfile.TemporaryDirectory() as scratch:
-            for name, data, reason in refused_pictures():
+            for name, data, reason, header in refused_pictures():
                 with open(os.path.join(scratch, name), "wb") as out:
                     out.write(data)
                 for command in ("copy", "grey", "convert", "reflect"):
@@ -409,9 +412,15 @@ class Refusals(unittest.TestCase):
                                           text=True)
                     self.assertEqual(done.returncode, 1)
                     report = json.loads(done.stdout)
-                    self.assertTrue(report["reason"].startswith(reason), report["reason"])
-                    self.assertNotEqual(report["decode_status"], 0)
-                    self.assertFalse(report["picture"]["read"])
+                    # info reads a picture's header, never its pixels: a fault
+                    # past the header is for the commands that read them.
+                    if header:
+                        self.assertTrue(report["reason"].startswith(reason), report["reason"])
+                        self.assertNotEqual(report["decode_status"], 0)
+                    else:
+                        self.assertEqual(report["reason"], "a %s picture, not a TGA file" % report["format"])
+                        self.assertEqual(report["decode_status"], 0)
+                    self.assertEqual(report["picture"]["read"], not header)
 
 
 if __name__ == "__main__":

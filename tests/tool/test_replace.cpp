@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -208,8 +209,9 @@ TEST_F(Replace, AHardLinkKeepsTheOldPictureAndTheHelpSaysSo) {
         ASSERT_EQ(stat((dir + "/b.tga").c_str(), &facts), 0);
         EXPECT_EQ(facts.st_nlink, 1u);
     }
-    const std::string help = tool({"--help"}).out;
-    EXPECT_NE(help.find("other hard links keep the old"), std::string::npos) << help;
+    std::string help = tool({"--help"}).out;
+    std::replace(help.begin(), help.end(), '\n', ' ');
+    EXPECT_NE(help.find("other hard links keep the old picture"), std::string::npos) << help;
 }
 
 // A replaced file keeps its permissions, not those of a new file; a file this

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,64 @@ TEST_F(Decoder, RefusedFileKeepsItsHeaderFields) {
     EXPECT_EQ(refused.image->bits_per_pixel, 24);
     EXPECT_EQ(refused.image->width, 640);
     EXPECT_EQ(refused.image->height, 480);
+}
+
+// The caller's limit on the result's bytes: every form at exactly its result's
+// size decodes as tga_decode decodes it, one byte less is refused with both
+// numbers, from a file and from memory; the result's size is the decoded form's
+// (an extension area that drops the alpha makes a 32-bit file 24-bit), and the
+// limit comes before the rules that look at the pixels, so a tiny file that
+// claims gigabytes is refused by it without reserving them.
+TEST_F(Decoder, CallersLimitOnTheResultsBytes) {
+    struct Case {
+        std::string name;
+        Bytes file;
+        int result_bytes;
+    };
+    std::vector<Case> cases;
+    for (const Form& form : every_form()) {
+        for (bool run_length : {false, true}) {
+            cases.push_back({std::string(form.name) + (run_length ? ", run-length" : ""),
+                             file_of(form, TOP_FIRST, run_length), form.result_bits / 8});
+        }
+    }
+    cases.push_back({"32-bit, its alpha undefined by the extension area",
+                     with_extension(file_of(true_colour(32, 8), 0, false), 2), 3});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.file);
+        Loaded whole{tga_decode(path.c_str())};
+        ASSERT_EQ(whole.image->status, TGA_OK);
+        const std::uint64_t bytes = std::uint64_t{W} * H * static_cast<std::uint64_t>(c.result_bytes);
+        for (const TgaDecodeOptions& options : {TgaDecodeOptions{bytes}, TgaDecodeOptions{0}}) {
+            Loaded from_file{tga_decode_with(path.c_str(), &options)};
+            expect_same_record(whole.image, from_file.image);
+            Loaded from_memory{tga_decode_memory_with(c.file.data(), c.file.size(), &options)};
+            expect_same_record(whole.image, from_memory.image);
+        }
+        const TgaDecodeOptions tight{bytes - 1};
+        const std::string reason = "the picture's 5 x 3 pixels take " + std::to_string(bytes) +
+                                   " bytes decoded, more than the " + std::to_string(bytes - 1) + " allowed";
+        for (TgaImage* refused :
+             {tga_decode_with(path.c_str(), &tight), tga_decode_memory_with(c.file.data(), c.file.size(), &tight)}) {
+            Loaded loaded{refused};
+            ASSERT_NE(refused, nullptr);
+            EXPECT_EQ(refused->status, TGA_ERR_MEMORY);
+            EXPECT_EQ(refused->pixels, nullptr);
+            EXPECT_EQ(refused->reason, reason);
+            EXPECT_EQ(refused->width, W);
+            EXPECT_EQ(refused->height, H);
+        }
+    }
+    // Null options are none; a tiny file claiming 4 GiB meets the limit first.
+    const Bytes claim = tga_bytes(header(10, 32767, 32767, 32), Bytes(22, 0xff));
+    Loaded unlimited{tga_decode_memory_with(claim.data(), claim.size(), nullptr)};
+    EXPECT_EQ(unlimited.image->status, TGA_ERR_READ);
+    const TgaDecodeOptions gibibyte{std::uint64_t{1} << 30};
+    Loaded limited{tga_decode_memory_with(claim.data(), claim.size(), &gibibyte)};
+    EXPECT_EQ(limited.image->status, TGA_ERR_MEMORY);
+    EXPECT_STREQ(limited.image->reason,
+                 "the picture's 32767 x 32767 pixels take 4294705156 bytes decoded, more than the 1073741824 allowed");
 }
 
 TEST(DecoderOpen, MissingFileAndNullPath) {

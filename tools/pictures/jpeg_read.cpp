@@ -7,6 +7,14 @@
 // everything the read allocates hangs off a plain record the caller releases. A
 // warning that the data is damaged or ends early (where libjpeg would go on with
 // grey blocks) ends the read too: a broken file is refused, not shown half grey.
+//
+// A small file may declare a large picture: its sides cost it four bytes. Huffman
+// codes, which nearly every file has, take a bit at least for each 8 x 8 block of
+// a component a scan codes, and a whole file codes every block of one component
+// at least: a file too short for that is refused from its header, before libjpeg
+// or the record reserve anything the picture's size. Arithmetic codes can take
+// less than a bit a block, and libjpeg decodes their missing data as zeros
+// without a word: such a file is held to the caller's limit alone.
 
 #include "exif_orientation.h"
 #include "readers.h"
@@ -20,6 +28,7 @@
 // jerror.h's codes depend on what jpeglib.h's configuration says was built.
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +38,7 @@ namespace {
 
 constexpr const char* FORMAT = "JPEG";
 
-// Rows libjpeg decodes into the strip before they are placed.
+// Rows libjpeg decodes at a time.
 constexpr int STRIP_ROWS = 16;
 
 // The EXIF data's marker: APP1, its data beginning "Exif\0\0".
@@ -54,9 +63,10 @@ struct JpegRead {
     const std::uint8_t* bytes;
     std::size_t size;
     PictureFacts* facts;
-    std::int64_t most_pixels;
+    std::uint64_t most_bytes;
+    bool header_only;
     TgaImage* image;
-    std::uint8_t* strip;
+    std::uint8_t* strip;  // rows as libjpeg decodes them, a few at a time
 };
 
 [[noreturn]] void on_error_exit(j_common_ptr decoder) {
@@ -134,6 +144,25 @@ void inks_to_colour(std::uint8_t* pixels, std::size_t count) {
     }
 }
 
+// Whether a file of `size` bytes can hold every block of one of its components at
+// a bit a block, as Huffman codes take them; arithmetic codes may take less.
+bool holds_its_blocks(const jpeg_decompress_struct& decoder, std::size_t size) {
+    if (decoder.arith_code) return true;
+    std::uint64_t fewest = UINT64_MAX;
+    const std::uint64_t block_width = 8 * static_cast<std::uint64_t>(decoder.max_h_samp_factor);
+    const std::uint64_t block_height = 8 * static_cast<std::uint64_t>(decoder.max_v_samp_factor);
+    for (int c = 0; c < decoder.num_components; ++c) {
+        const jpeg_component_info& component = decoder.comp_info[c];
+        const std::uint64_t across =
+            (decoder.image_width * static_cast<std::uint64_t>(component.h_samp_factor) + block_width - 1) / block_width;
+        const std::uint64_t down =
+            (decoder.image_height * static_cast<std::uint64_t>(component.v_samp_factor) + block_height - 1) /
+            block_height;
+        fewest = std::min(fewest, across * down);
+    }
+    return fewest <= 8 * static_cast<std::uint64_t>(size);
+}
+
 // Everything between setjmp and a longjmp from libjpeg: no object with a destructor.
 int read_picture(JpegRead* read) {
     jpeg_decompress_struct* decoder = &read->decoder;
@@ -145,53 +174,61 @@ int read_picture(JpegRead* read) {
     record_facts(*decoder, read->facts);
     const PictureFacts& facts = *read->facts;
     const bool turned = orientation_swaps_sides(facts.orientation);
-    if (picture_check_size(read->image, FORMAT, turned ? facts.height : facts.width,
-                           turned ? facts.width : facts.height, read->most_pixels) != TGA_OK)
+    const bool grey = decoder->jpeg_color_space == JCS_GRAYSCALE;
+    const int pixel_bytes = grey ? 1 : 3;
+    const int seen_width = turned ? facts.height : facts.width, seen_height = turned ? facts.width : facts.height;
+    // The sides first, then whether the data can hold them, then their bytes.
+    if (picture_check_size(read->image, FORMAT, seen_width, seen_height, 8 * pixel_bytes, PICTURE_NO_LIMIT) != TGA_OK)
         return read->image->status;
-    decoder->mem->max_memory_to_use = MEMORY_A_PIXEL * static_cast<long>(read->most_pixels) + MEMORY_BESIDE;
-    decoder->out_color_space = decoder->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
-                               : facts.cmyk                               ? JCS_CMYK
-                                                                          : JCS_RGB;
+    if (!holds_its_blocks(*decoder, read->size))
+        return picture_refuse(read->image, TGA_ERR_READ, FORMAT,
+                              "file of %zu bytes is too short to hold its %d x %d pixels", read->size, facts.width,
+                              facts.height);
+    if (picture_check_size(read->image, FORMAT, seen_width, seen_height, 8 * pixel_bytes, read->most_bytes) != TGA_OK)
+        return read->image->status;
+    if (read->header_only) return TGA_OK;
+    decoder->mem->max_memory_to_use = MEMORY_A_PIXEL * static_cast<long>(facts.width) * facts.height + MEMORY_BESIDE;
+    decoder->out_color_space = grey ? JCS_GRAYSCALE : facts.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(decoder);
+    if (picture_allocate(read->image, FORMAT) != TGA_OK) return TGA_ERR_MEMORY;
     const int stored_bytes = decoder->output_components;
-    const int pixel_bytes = stored_bytes == 4 ? 3 : stored_bytes;
-    if (picture_allocate(read->image, FORMAT, 8 * pixel_bytes) != TGA_OK) return TGA_ERR_MEMORY;
-    const std::size_t row_bytes = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(stored_bytes);
-    read->strip = static_cast<std::uint8_t*>(std::malloc(row_bytes * STRIP_ROWS));
+    const std::size_t stored_row = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(stored_bytes);
+    const std::size_t row_bytes = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(pixel_bytes);
+    read->strip = static_cast<std::uint8_t*>(std::malloc(stored_row * STRIP_ROWS));
     if (!read->strip) return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "decoder's rows do not fit in memory");
     JSAMPROW rows[STRIP_ROWS];
-    for (int i = 0; i < STRIP_ROWS; ++i) rows[i] = read->strip + static_cast<std::size_t>(i) * row_bytes;
+    for (int i = 0; i < STRIP_ROWS; ++i) rows[i] = read->strip + static_cast<std::size_t>(i) * stored_row;
     while (decoder->output_scanline < decoder->output_height) {
-        const int first = static_cast<int>(decoder->output_scanline);
-        int got = 0;
+        const std::size_t first = decoder->output_scanline;
+        std::size_t got = 0;
         while (got < STRIP_ROWS && decoder->output_scanline < decoder->output_height) {
             const JDIMENSION n = jpeg_read_scanlines(decoder, rows + got, static_cast<JDIMENSION>(STRIP_ROWS - got));
             if (n == 0) return picture_refuse(read->image, TGA_ERR_READ, FORMAT, "file ends inside its pixels");
-            got += static_cast<int>(n);
+            got += n;
         }
         if (stored_bytes == 4) {
-            for (int i = 0; i < got; ++i) inks_to_colour(rows[i], static_cast<std::size_t>(facts.width));
+            for (std::size_t i = 0; i < got; ++i) inks_to_colour(rows[i], static_cast<std::size_t>(facts.width));
             // The strip's rows are placed one after another: close the gaps the inks left.
-            for (int i = 1; i < got; ++i)
-                std::memmove(read->strip + static_cast<std::size_t>(i) * (row_bytes / 4 * 3), rows[i],
-                             row_bytes / 4 * 3);
+            for (std::size_t i = 1; i < got; ++i) std::memmove(read->strip + i * row_bytes, rows[i], row_bytes);
         }
-        place_oriented_rows(read->image, facts.orientation, read->strip, first, got, facts.width, facts.height,
-                            pixel_bytes);
+        place_oriented_rows(read->image, facts.orientation, read->strip, static_cast<int>(first), static_cast<int>(got),
+                            facts.width, facts.height, pixel_bytes);
     }
     return TGA_OK;
 }
 
 }  // namespace
 
-TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::int64_t most_pixels) {
+TgaImage* jpeg_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::uint64_t most_bytes,
+                      bool header_only) {
     TgaImage* image = picture_record();
     if (!image) return nullptr;
     JpegRead read{};
     read.bytes = bytes;
     read.size = size;
     read.facts = facts;
-    read.most_pixels = most_pixels;
+    read.most_bytes = most_bytes;
+    read.header_only = header_only;
     read.image = image;
     read.decoder.err = jpeg_std_error(&read.errors.manager);
     read.errors.manager.error_exit = on_error_exit;

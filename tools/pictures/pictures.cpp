@@ -18,16 +18,30 @@ bool picture_format_named(const char* name, PictureFormat* format) {
     return true;
 }
 
-TgaImage* picture_decode(PictureFormat format, const std::uint8_t* bytes, std::size_t size, PictureFacts* facts,
-                         std::int64_t most_pixels) {
+namespace {
+
+TgaImage* read_picture(PictureFormat format, const std::uint8_t* bytes, std::size_t size, PictureFacts* facts,
+                       std::uint64_t most_bytes, bool header_only) {
     PictureFacts ignored{};
     PictureFacts* into = facts ? facts : &ignored;
     *into = PictureFacts{};
     into->orientation = 1;
     switch (format) {
-        case PictureFormat::png: return png_decode(bytes, size, into, most_pixels);
-        case PictureFormat::jpeg: return jpeg_decode(bytes, size, into, most_pixels);
-        case PictureFormat::webp: return webp_decode(bytes, size, into, most_pixels);
+        case PictureFormat::png: return png_decode(bytes, size, into, most_bytes, header_only);
+        case PictureFormat::jpeg: return jpeg_decode(bytes, size, into, most_bytes, header_only);
+        case PictureFormat::webp: return webp_decode(bytes, size, into, most_bytes, header_only);
     }
     return nullptr;
+}
+
+}  // namespace
+
+TgaImage* picture_decode(PictureFormat format, const std::uint8_t* bytes, std::size_t size, PictureFacts* facts,
+                         std::uint64_t most_bytes) {
+    return read_picture(format, bytes, size, facts, most_bytes, false);
+}
+
+TgaImage* picture_describe(PictureFormat format, const std::uint8_t* bytes, std::size_t size, PictureFacts* facts,
+                           std::uint64_t most_bytes) {
+    return read_picture(format, bytes, size, facts, most_bytes, true);
 }

@@ -12,9 +12,12 @@
 // as they were read, and there are no pixels.
 //
 // Limits: sides of at most 32767 pixels, as the record's fields hold them, and
-// no more pixels than `most_pixels`; both are checked from the format's header
-// before anything the size of the picture is allocated. A PNG must also be long
-// enough to hold its pixels at deflate's best ratio. Nothing is printed.
+// no more than `most_bytes` of the result's pixels (width x height x its bytes a
+// pixel: a 1-bit palette with transparent entries becomes 4 bytes a pixel); both
+// are checked from the format's header before anything the size of the picture is
+// allocated, the second refused with TGA_ERR_MEMORY. A PNG must also be long
+// enough to hold its stored pixels at deflate's best ratio, and a JPEG of Huffman
+// codes a bit for each block of one of its components. Nothing is printed.
 
 #ifndef TEXTUREN_TOOLS_PICTURES_H
 #define TEXTUREN_TOOLS_PICTURES_H
@@ -28,8 +31,8 @@ enum class PictureFormat { png, jpeg, webp };
 
 // The longest side the record holds (its width and height are signed 16-bit).
 constexpr int PICTURE_LARGEST_SIDE = INT16_MAX;
-// The most pixels a picture may have: every one the sides allow.
-constexpr std::int64_t PICTURE_MOST_PIXELS = std::int64_t{PICTURE_LARGEST_SIDE} * PICTURE_LARGEST_SIDE;
+// No limit on the result's bytes but the sides'.
+constexpr std::uint64_t PICTURE_NO_LIMIT = UINT64_MAX;
 
 // What a picture's header declares, as stored (before an orientation turns it).
 struct PictureFacts {
@@ -57,6 +60,17 @@ const char* picture_format_name(PictureFormat format);
 // receives what the header declares, also when the picture is refused later.
 // A JPEG comes the way its EXIF orientation says it is seen.
 TgaImage* picture_decode(PictureFormat format, const std::uint8_t* bytes, std::size_t size,
-                         PictureFacts* facts = nullptr, std::int64_t most_pixels = PICTURE_MOST_PIXELS);
+                         PictureFacts* facts = nullptr, std::uint64_t most_bytes = PICTURE_NO_LIMIT);
+
+// What picture_decode would make of the picture, told from its header alone (a
+// PNG's chunks up to its pixel data; a JPEG's markers up to its first scan, its
+// EXIF orientation among them; a WebP's features), never from its pixels: a new
+// record (null only when it cannot be had) with the result's sides and form and
+// no pixels, or the refusal that the header and the file's size already give
+// (the sides, `most_bytes`, a file too short for its header). A picture that
+// the header describes may still be refused by picture_decode, when its pixels
+// are damaged or cut short. `facts` as for picture_decode.
+TgaImage* picture_describe(PictureFormat format, const std::uint8_t* bytes, std::size_t size, PictureFacts* facts,
+                           std::uint64_t most_bytes = PICTURE_NO_LIMIT);
 
 #endif

@@ -53,7 +53,8 @@ struct PngRead {
     png_structp png;
     png_infop info;
     png_bytep* rows;
-    std::int64_t most_pixels;
+    std::uint64_t most_bytes;
+    bool header_only;
     bool ran_out;                   // the file ended where libpng wanted more
     char message[TGA_REASON_SIZE];  // libpng's words for its error
 };
@@ -122,20 +123,24 @@ int read_picture(PngRead* read) {
     png_set_option(read->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     read_header(read);
     const PictureFacts& facts = *read->facts;
-    // The sides libpng read are the ones the pixels take, also where a chunk came
-    // before IHDR and the check before libpng did not see them.
-    if (picture_check_size(read->image, FORMAT, facts.width, facts.height, read->most_pixels) != TGA_OK)
-        return read->image->status;
-    // Every row is a filter byte and its pixels' bytes, and the file must hold them deflated.
+    const std::uint64_t stored_channels = png_get_channels(read->png, read->info);
+    // Every row is a filter byte and its stored pixels' bytes, and the file must hold them deflated.
     const std::uint64_t row_bytes =
-        1 + (static_cast<std::uint64_t>(facts.width) * png_get_channels(read->png, read->info) * facts.bits + 7) / 8;
+        1 + (static_cast<std::uint64_t>(facts.width) * stored_channels * facts.bits + 7) / 8;
     if (row_bytes * static_cast<std::uint64_t>(facts.height) > DEFLATE_BEST_RATIO * read->size)
         return picture_refuse(read->image, TGA_ERR_READ, FORMAT,
                               "file of %zu bytes is too short to hold its %d x %d pixels", read->size, facts.width,
                               facts.height);
+    // The sides libpng read are the ones the pixels take, also where a chunk came
+    // before IHDR and the check before libpng did not see them; the bytes are the
+    // result's, after the transformations (a 1-bit palette index may become four
+    // bytes).
     ask_for_record_form(read->png, read->info);
     const int bits = 8 * png_get_channels(read->png, read->info);
-    if (picture_allocate(read->image, FORMAT, bits) != TGA_OK) return TGA_ERR_MEMORY;
+    if (picture_check_size(read->image, FORMAT, facts.width, facts.height, bits, read->most_bytes) != TGA_OK)
+        return read->image->status;
+    if (read->header_only) return TGA_OK;
+    if (picture_allocate(read->image, FORMAT) != TGA_OK) return TGA_ERR_MEMORY;
     const std::size_t height = static_cast<std::size_t>(facts.height);
     read->rows = static_cast<png_bytep*>(std::malloc(height * sizeof(png_bytep)));
     if (!read->rows) return picture_refuse(read->image, TGA_ERR_MEMORY, FORMAT, "picture's rows do not fit in memory");
@@ -148,22 +153,23 @@ int read_picture(PngRead* read) {
 
 }  // namespace
 
-TgaImage* png_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::int64_t most_pixels) {
+TgaImage* png_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::uint64_t most_bytes,
+                     bool header_only) {
     TgaImage* image = picture_record();
     if (!image) return nullptr;
     // The sides are checked before libpng reads a byte, from IHDR where it comes
-    // first, and again from what libpng read; libpng's user limits stand behind
-    // both.
+    // first, and again, with the result's bytes, from what libpng read; libpng's
+    // user limits stand behind both.
     if (size < IHDR_HEIGHT_OFFSET + 4) {
         picture_refuse(image, TGA_ERR_READ, FORMAT, "file ends inside its header");
         return image;
     }
     const bool ihdr_first = std::memcmp(bytes + IHDR_TYPE_OFFSET, "IHDR", 4) == 0;  // else libpng says what is wrong
     if (ihdr_first && picture_check_size(image, FORMAT, big_endian32(bytes + IHDR_WIDTH_OFFSET),
-                                         big_endian32(bytes + IHDR_HEIGHT_OFFSET), most_pixels) != TGA_OK)
+                                         big_endian32(bytes + IHDR_HEIGHT_OFFSET), 8, PICTURE_NO_LIMIT) != TGA_OK)
         return image;
 
-    PngRead read{bytes, size, 0, facts, image, nullptr, nullptr, nullptr, most_pixels, false, {}};
+    PngRead read{bytes, size, 0, facts, image, nullptr, nullptr, nullptr, most_bytes, header_only, false, {}};
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_error, on_warning);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     if (!read.info) {

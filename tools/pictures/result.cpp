@@ -20,8 +20,8 @@ int picture_refuse(TgaImage* image, int status, const char* format, const char* 
     return status;
 }
 
-int picture_check_size(TgaImage* image, const char* format, std::int64_t width, std::int64_t height,
-                       std::int64_t most_pixels) {
+int picture_check_size(TgaImage* image, const char* format, std::int64_t width, std::int64_t height, int bits,
+                       std::uint64_t most_bytes) {
     if (width <= PICTURE_LARGEST_SIDE) image->width = static_cast<std::int16_t>(width);
     if (height <= PICTURE_LARGEST_SIDE) image->height = static_cast<std::int16_t>(height);
     if (width < 1 || height < 1)
@@ -32,19 +32,25 @@ int picture_check_size(TgaImage* image, const char* format, std::int64_t width, 
                               "picture is %lld x %lld pixels: tgatool takes sides of "
                               "at most %d",
                               static_cast<long long>(width), static_cast<long long>(height), PICTURE_LARGEST_SIDE);
-    if (width * height > most_pixels)
-        return picture_refuse(image, TGA_ERR_TYPE, format, "picture is %lld x %lld pixels: more than the %lld taken",
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(bits / 8);
+    if (bytes > most_bytes)
+        return picture_refuse(image, TGA_ERR_MEMORY, format,
+                              "picture's %lld x %lld pixels take %llu bytes decoded, more than the %llu allowed",
                               static_cast<long long>(width), static_cast<long long>(height),
-                              static_cast<long long>(most_pixels));
+                              static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(most_bytes));
+    image->bits_per_pixel = static_cast<std::uint8_t>(bits);
+    image->image_type = bits == 8 ? 3 : 2;
     return TGA_OK;
 }
 
-int picture_allocate(TgaImage* image, const char* format, int bits) {
-    const std::size_t bytes = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) *
-                              static_cast<std::size_t>(bits / 8);
-    image->pixels = static_cast<std::uint8_t*>(std::malloc(bytes));
+std::size_t picture_bytes(const TgaImage& image) {
+    return static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+           static_cast<std::size_t>(image.bits_per_pixel / 8);
+}
+
+int picture_allocate(TgaImage* image, const char* format) {
+    image->pixels = static_cast<std::uint8_t*>(std::malloc(picture_bytes(*image)));
     if (!image->pixels) return picture_refuse(image, TGA_ERR_MEMORY, format, "picture's pixels do not fit in memory");
-    image->bits_per_pixel = static_cast<std::uint8_t>(bits);
-    image->image_type = bits == 8 ? 3 : 2;
     return TGA_OK;
 }

@@ -1,5 +1,7 @@
 // WebP through libwebp: lossy and lossless, with or without alpha, decoded
-// straight into the record's buffer, bottom row first (libwebp's flip).
+// straight into the record's buffer, bottom row first (libwebp's flip). The
+// features libwebp reads from the file's first chunks (WebPGetFeatures) give the
+// sides and the form before anything the picture's size is allocated.
 
 #include "readers.h"
 #include "result.h"
@@ -32,7 +34,8 @@ int status_of(VP8StatusCode status) {
 
 }  // namespace
 
-TgaImage* webp_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::int64_t most_pixels) {
+TgaImage* webp_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts* facts, std::uint64_t most_bytes,
+                      bool header_only) {
     TgaImage* image = picture_record();
     if (!image) return nullptr;
     WebPDecoderConfig config;
@@ -56,8 +59,9 @@ TgaImage* webp_decode(const std::uint8_t* bytes, std::size_t size, PictureFacts*
         picture_refuse(image, TGA_ERR_TYPE, FORMAT, "file is an animation: tgatool reads still pictures");
         return image;
     }
-    if (picture_check_size(image, FORMAT, features.width, features.height, most_pixels) != TGA_OK ||
-        picture_allocate(image, FORMAT, features.has_alpha ? 32 : 24) != TGA_OK)
+    if (picture_check_size(image, FORMAT, features.width, features.height, features.has_alpha ? 32 : 24, most_bytes) !=
+            TGA_OK ||
+        header_only || picture_allocate(image, FORMAT) != TGA_OK)
         return image;
     const std::size_t stride = static_cast<std::size_t>(image->width) * (image->bits_per_pixel / 8);
     config.options.flip = 1;

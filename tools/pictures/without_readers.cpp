@@ -6,11 +6,24 @@
 
 bool picture_format_named(const char* /*name*/, PictureFormat* /*format*/) { return false; }
 
-TgaImage* picture_decode(PictureFormat format, const std::uint8_t* /*bytes*/, std::size_t /*size*/, PictureFacts* facts,
-                         std::int64_t /*most_pixels*/) {
+namespace {
+
+TgaImage* not_read(PictureFormat format, PictureFacts* facts) {
     if (facts) *facts = PictureFacts{};
     TgaImage* image = picture_record();
     if (image)
         picture_refuse(image, TGA_ERR_TYPE, picture_format_name(format), "reader is not in this build of tgatool");
     return image;
+}
+
+}  // namespace
+
+TgaImage* picture_decode(PictureFormat format, const std::uint8_t* /*bytes*/, std::size_t /*size*/, PictureFacts* facts,
+                         std::uint64_t /*most_bytes*/) {
+    return not_read(format, facts);
+}
+
+TgaImage* picture_describe(PictureFormat format, const std::uint8_t* /*bytes*/, std::size_t /*size*/,
+                           PictureFacts* facts, std::uint64_t /*most_bytes*/) {
+    return not_read(format, facts);
 }

@@ -7,9 +7,12 @@
 
 #include "command_line.h"
 
+#include "memory_limit.h"
+
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +29,14 @@ const Option BATCH_OPTIONS[] = {
     flag_option(OPTION_IN_PLACE, "--in-place", 0, "each FILE replaced by its new file, once that is complete"),
     number_option(OPTION_JOBS, nullptr, 'j', "N", 1, MAX_JOBS, 0, false, "a number of files at once",
                   "N files at once, from {least} to {most}; as many as the machine has cores when not given"),
+};
+
+const Option MEMORY_OPTIONS[] = {
+    size_option(OPTION_MAX_MEMORY, MAX_MEMORY_OPTION, "SIZE", 1, static_cast<long>(DEFAULT_MAX_MEMORY),
+                "a size such as 2G or 1536M (bytes, or K, M, G or T of them)",
+                "the most bytes a picture's decoded pixels may take (width x height x 1, 3 or 4, as it is "
+                "decoded), in bytes or K, M, G or T of them (KiB, MiB, GiB, TiB); {default} when not given. A "
+                "larger picture, TGA or not, is refused before they are reserved"),
 };
 
 // What the batch options' help says around their lines.
@@ -56,6 +67,7 @@ struct OptionSpan {
 std::vector<OptionSpan> options_of(const Command& command) {
     std::vector<OptionSpan> spans{{command.options, command.options + command.option_count}};
     if (command.flags & TAKES_JSON) spans.push_back({std::begin(JSON_OPTIONS), std::end(JSON_OPTIONS)});
+    if (command.flags & READS_PICTURES) spans.push_back({std::begin(MEMORY_OPTIONS), std::end(MEMORY_OPTIONS)});
     if (command.flags & TAKES_BATCH) spans.push_back({std::begin(BATCH_OPTIONS), std::end(BATCH_OPTIONS)});
     return spans;
 }
@@ -112,6 +124,24 @@ bool read_number(const char* text, long most, long* number) {
     return read <= most;
 }
 
+// The size `text` spells: digits, then K, M, G or T (powers of 1024, any case,
+// "iB" or "B" after it allowed) or nothing; false for anything else or a size
+// above `most`.
+bool read_size(const char* text, long most, long* size) {
+    const char* end = text;
+    while (*end >= '0' && *end <= '9') ++end;
+    long number = 0;
+    if (end == text || !read_number(std::string(text, end).c_str(), most, &number)) return false;
+    static const char units[] = "kmgt";
+    const char* unit = *end ? std::strchr(units, std::tolower(static_cast<unsigned char>(*end))) : nullptr;
+    const int shift = unit ? 10 * static_cast<int>(unit - units + 1) : 0;
+    if (unit) ++end;
+    if (unit && (std::strcmp(end, "iB") == 0 || std::strcmp(end, "B") == 0)) end += std::strlen(end);
+    if (*end != '\0' || number > (most >> shift)) return false;
+    *size = number << shift;
+    return true;
+}
+
 // Checks the value of `given` against its row; says what is wrong in `problem`.
 bool check_value(const Command& command, const Option& option, GivenOption* given, std::string* problem) {
     const std::string prefix = std::string(command.name) + ": " + given->name + " takes ";
@@ -132,6 +162,15 @@ bool check_value(const Command& command, const Option& option, GivenOption* give
             }
             *problem = prefix + option.takes + " from " + std::to_string(option.least) + " to " +
                        std::to_string(option.most) + ", not '" + given->value + "'";
+            return false;
+        }
+        case OptionKind::size: {
+            long size = 0;
+            if (read_size(given->value, option.most, &size) && size >= option.least) {
+                given->number = size;
+                return true;
+            }
+            *problem = prefix + option.takes + ", not '" + given->value + "'";
             return false;
         }
         case OptionKind::choice: {
@@ -198,11 +237,14 @@ void file_counts(const Command& command, std::size_t* least, std::size_t* most) 
 // `text` with {least}, {most} and {default} replaced by the row's numbers.
 std::string help_text(const Option& option) {
     std::string text = option.help;
+    const bool size = option.kind == OptionKind::size;
     const std::pair<const char*, long> fields[] = {
         {"{least}", option.least}, {"{most}", option.most}, {"{default}", option.fallback}};
     for (const auto& field : fields) {
+        const std::string value =
+            size ? size_text(static_cast<unsigned long long>(field.second)) : std::to_string(field.second);
         for (std::size_t at; (at = text.find(field.first)) != std::string::npos;)
-            text.replace(at, std::strlen(field.first), std::to_string(field.second));
+            text.replace(at, std::strlen(field.first), value);
     }
     if (option.other_name) text += " (also " + std::string(option.other_name) + ")";
     return text;
@@ -269,6 +311,16 @@ void print_option_lines(const std::vector<OptionSpan>& spans) {
 }  // namespace
 
 bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
+
+std::string size_text(unsigned long long bytes) {
+    const char* const units[] = {"TiB", "GiB", "MiB", "KiB"};
+    int shift = 40;
+    for (const char* unit : units) {
+        if (bytes != 0 && bytes % (1ULL << shift) == 0) return std::to_string(bytes >> shift) + " " + unit;
+        shift -= 10;
+    }
+    return std::to_string(bytes) + " bytes";
+}
 
 const GivenOption* last_given(const Arguments& arguments, int id) {
     const GivenOption* found = nullptr;

@@ -7,6 +7,7 @@
 #ifndef TEXTUREN_TOOLS_COMMAND_LINE_H
 #define TEXTUREN_TOOLS_COMMAND_LINE_H
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ enum class OptionKind {
     text,    // any text of at most `most` bytes (no limit when 0)
     number,  // a whole number in decimal from `least` to `most`
     choice,  // one of the words `choices`; its value is the word's index
+    size,    // bytes, or K, M, G or T of them (KiB, MiB, GiB, TiB), from `least` to `most`
 };
 
 // One option of a command.
@@ -53,12 +55,18 @@ constexpr Option choice_option(int id, const char* name, const char* value_name,
     return {id, name, 0, value_name, help, OptionKind::choice, 0, 0, 0, false, words, takes, nullptr};
 }
 
+constexpr Option size_option(int id, const char* name, const char* value_name, long least, long fallback,
+                             const char* takes, const char* help) {
+    return {id, name, 0, value_name, help, OptionKind::size, least, LONG_MAX, fallback, false, nullptr, takes, nullptr};
+}
+
 // What a command's row says it does beside its own options.
 enum CommandFlags : unsigned {
     TAKES_JSON = 1u << 0,        // --json: the report as JSON
     TAKES_BATCH = 1u << 1,       // --to DIR, --in-place and -j N: many files at once
     TAKES_STREAMS = 1u << 2,     // "-" among its files: standard input, or output as its last file
     WRITES_LAST_FILE = 1u << 3,  // its last file is the one it writes, never a terminal
+    READS_PICTURES = 1u << 4,    // --max-memory SIZE: how much a picture's pixels may take (memory_limit.h)
 };
 
 // An option as given, its value checked.
@@ -100,8 +108,8 @@ struct Command {
 };
 
 // The options the driver gives every command whose row's flags ask for them
-// (--json, --to, --in-place, -j), with ids of their own.
-enum SharedOption { OPTION_JSON = -1, OPTION_TO = -2, OPTION_IN_PLACE = -3, OPTION_JOBS = -4 };
+// (--json, --to, --in-place, -j, --max-memory), with ids of their own.
+enum SharedOption { OPTION_JSON = -1, OPTION_TO = -2, OPTION_IN_PLACE = -3, OPTION_JOBS = -4, OPTION_MAX_MEMORY = -5 };
 
 // The most files at once a batch takes.
 constexpr unsigned MAX_JOBS = 1024;
@@ -136,6 +144,10 @@ const GivenOption* last_given(const Arguments& arguments, int id);
 
 // The value of the number option `id` of `command`: the last given, else the row's fallback.
 long number_given(const Command& command, const Arguments& arguments, int id);
+
+// A size in words, as a size option takes it: "512 MiB", or bytes where it is
+// no whole number of KiB.
+std::string size_text(unsigned long long bytes);
 
 // Whether `path` is "-", which stands for standard input or output ("./-" names
 // a file of that name).

@@ -163,7 +163,7 @@ extern const Command CONVERT_COMMAND = {
     "among them, is replaced only once the new file is complete.\n",
     "Exit status: 0 when OUT was written, 1 when IN was refused or the write\n"
     "failed, 2 a usage error.\n",
-    TAKES_BATCH | TAKES_STREAMS | WRITES_LAST_FILE,
+    TAKES_BATCH | TAKES_STREAMS | WRITES_LAST_FILE | READS_PICTURES,
     OPTIONS,
     std::size(OPTIONS),
     run,

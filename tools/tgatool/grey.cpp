@@ -52,7 +52,7 @@ extern const Command GREY_COMMAND = {
     "itself among them, as it was.\n",
     nullptr,
     "Exit status: 0 when OUT was written, 1 when IN was refused or the write failed, 2 a usage error.\n",
-    TAKES_BATCH | TAKES_STREAMS | WRITES_LAST_FILE,
+    TAKES_BATCH | TAKES_STREAMS | WRITES_LAST_FILE | READS_PICTURES,
     nullptr,
     0,
     run,

@@ -11,6 +11,7 @@
 #include "file_facts.h"
 #include "info_picture.h"
 #include "info_short.h"
+#include "memory_limit.h"
 #include "picture_signature.h"
 #include "pictures.h"
 #include "texture.h"
@@ -302,7 +303,7 @@ void explain_refusal(Report* report) {
     if (texture_components(report->decoded) > 0) {
         report->remedy = std::string("tgatool copy ") + report->file + " textur.tga makes one it takes";
     } else if (report->decoded->status != TGA_OK) {
-        report->refusal = report->decoded->reason;
+        report->refusal = refusal_reason(*report->decoded);
     }
 }
 
@@ -345,17 +346,21 @@ int run(const Arguments& arguments) {
         report.refusal = report.format ? not_tga_sentence(file, report.format) : viewer_refusal(report.info);
         // The decoder's verdict is shown in JSON, and for a refused file says
         // whether tgatool copy helps; a file the viewer takes needs none. A
-        // picture's reader is its decoder.
+        // picture is told from its header alone, whose reader says what the
+        // picture's decoder would make of it, without its pixels.
         TgaImage* decoded = nullptr;
+        const TgaDecodeOptions options = decode_options();
         if (report.is_picture) {
-            decoded = picture_decode(report.picture_format, bytes.data(), bytes.size(), &report.picture);
+            decoded =
+                picture_describe(report.picture_format, bytes.data(), bytes.size(), &report.picture, max_memory());
             const bool read = decoded && decoded->status == TGA_OK;
             report.refusal = read      ? std::string("a ") + report.format + " picture, not a TGA file"
-                             : decoded ? decoded->reason
+                             : decoded ? refusal_reason(*decoded)
                                        : tga_status_text(TGA_ERR_MEMORY);
             if (read) report.remedy = std::string("tgatool copy ") + file + " textur.tga makes one it takes";
         } else if (arguments.json || !report.refusal.empty()) {
-            decoded = bytes.readable() ? tga_decode_memory(bytes.data(), bytes.size()) : tga_decode(file);
+            decoded = bytes.readable() ? tga_decode_memory_with(bytes.data(), bytes.size(), &options)
+                                       : tga_decode_with(file, &options);
         }
         // No record at all: there was not even memory for that.
         TgaImage no_record{};
@@ -405,8 +410,9 @@ extern const Command INFO_COMMAND = {
     "takes. Each refused FILE is also named on stderr as 'tgatool: FILE: reason', so 'tgatool info *.tga "
     ">/dev/null' shows the problems. "
 #if TEXTUREN_PICTURES
-    "A PNG, JPEG or WebP picture gets its format, sides, channels and what was read; a GIF, BMP or netpbm picture "
-    "is told by its signature, with the way to show it, and no header fields.\n",
+    "A PNG, JPEG or WebP picture gets its format, sides, channels and what it reads as, all from its header, "
+    "never its pixels (a picture damaged past its header is refused only by the commands that read them); a GIF, "
+    "BMP or netpbm picture is told by its signature, with the way to show it, and no header fields.\n",
 #else
     "A PNG, JPEG, GIF, BMP, netpbm or WebP picture is told by its signature, with the way to show it, and no header "
     "fields.\n",
@@ -426,7 +432,7 @@ extern const Command INFO_COMMAND = {
     "\n"
     "--short and --json are two forms of the report: given both, info refuses.\n",
     "Exit status: 0 when the viewer takes every FILE, 1 when it refuses one, 2 a usage error.\n",
-    TAKES_JSON | TAKES_STREAMS,
+    TAKES_JSON | TAKES_STREAMS | READS_PICTURES,
     OPTIONS,
     std::size(OPTIONS),
     run,

@@ -3,6 +3,7 @@
 #include "input.h"
 
 #include "file_bytes.h"
+#include "memory_limit.h"
 #include "picture_signature.h"
 #include "pictures.h"
 #include "tgatool.h"
@@ -15,13 +16,13 @@ namespace {
 TgaImage* read_picture_or_report(const char* path, PictureFormat format, const FileBytes& bytes,
                                  std::uint8_t* declared_type) {
     PictureFacts facts{};
-    TgaImage* image = picture_decode(format, bytes.data(), bytes.size(), &facts);
+    TgaImage* image = picture_decode(format, bytes.data(), bytes.size(), &facts, max_memory());
     if (!image) {
         report(path, tga_status_text(TGA_ERR_MEMORY));
         return nullptr;
     }
     if (image->status != TGA_OK) {
-        report(path, image->reason);
+        report(path, refusal_reason(*image));
         tga_free(image);
         return nullptr;
     }
@@ -44,7 +45,9 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type, TgaInf
     if (said) *said = TgaInfo{};
     if (signature && picture_format_named(signature, &picture))
         return read_picture_or_report(path, picture, bytes, declared_type);
-    TgaImage* image = bytes.readable() ? tga_decode_memory(bytes.data(), bytes.size()) : tga_decode(path);
+    const TgaDecodeOptions options = decode_options();
+    TgaImage* image = bytes.readable() ? tga_decode_memory_with(bytes.data(), bytes.size(), &options)
+                                       : tga_decode_with(path, &options);
     if (!image) {
         report(path, tga_status_text(TGA_ERR_MEMORY));
         return nullptr;
@@ -54,7 +57,7 @@ TgaImage* decode_or_report(const char* path, std::uint8_t* declared_type, TgaInf
         if (signature) {
             say(not_tga_sentence(path, signature));
         } else {
-            report(path, image->reason);
+            report(path, refusal_reason(*image));
         }
         tga_free(image);
         return nullptr;

@@ -68,7 +68,7 @@ extern const Command REFLECT_COMMAND = {
     "written as PNG ('tgatool reflect photo.tga preview.png' for a look at the map). A write that fails leaves no "
     "new OUT behind, and an OUT that was there, IN itself among them, as it was.\n",
     "Exit status: 0 when OUT was written, 1 when IN was refused or the write failed, 2 a usage error.\n",
-    TAKES_STREAMS | WRITES_LAST_FILE,
+    TAKES_STREAMS | WRITES_LAST_FILE | READS_PICTURES,
     OPTIONS,
     std::size(OPTIONS),
     run,

@@ -314,7 +314,7 @@ extern const Command SHOW_COMMAND = {
     "Exit status: 0 when the viewer's window was closed (with --png: the frame was saved), else the viewer's own "
     "(255: it could not use the texture); 1 when PICTURE was refused, there is no display or no viewer, or no "
     "frame could be saved; 2 a usage error.\n",
-    TAKES_STREAMS,
+    TAKES_STREAMS | READS_PICTURES,
     OPTIONS,
     std::size(OPTIONS),
     run,

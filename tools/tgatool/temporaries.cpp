@@ -34,7 +34,10 @@ constexpr int TRIES = 100;
 // lock with the stop signals held (InterruptsHeld), so that a handler never
 // waits for the thread it runs on; the handler's undo takes the lock and keeps
 // it, so that from then on no temporary is made, renamed or forgotten before the
-// process ends.
+// process ends. The threads take turns at it through a mutex, so that none
+// spins while another makes its file; only a handler spins, for as long as one
+// system call takes.
+std::mutex threads_turn;
 std::atomic_flag list_lock = ATOMIC_FLAG_INIT;
 LiveTemporary* first_live = nullptr;
 
@@ -42,8 +45,9 @@ LiveTemporary* first_live = nullptr;
 // undone when it goes. A system call's time at most.
 class ListLock {
 public:
-    ListLock() {
+    ListLock() : turn_(threads_turn) {
         while (list_lock.test_and_set(std::memory_order_acquire)) {
+            // A handler has it, and ends the process.
         }
     }
     ~ListLock() { list_lock.clear(std::memory_order_release); }
@@ -51,6 +55,7 @@ public:
     ListLock& operator=(const ListLock&) = delete;
 
 private:
+    const std::lock_guard<std::mutex> turn_;
     const InterruptsHeld held_;  // first in, last out
 };
 

@@ -1,9 +1,9 @@
 // The new files tgatool writes its outputs into: each made beside its output,
 // written, and renamed over it only once complete, so that a stop at any moment
 // leaves the output as it was or whole. While one is being written, SIGINT,
-// SIGTERM, SIGHUP and SIGQUIT remove it before tgatool ends with the signal; only a stop
-// that runs no code (SIGKILL, a power cut) can leave one, and its name says what
-// it is: NAME.tgatool-XXXXXX.partial beside NAME.
+// SIGTERM, SIGHUP and SIGQUIT remove it before tgatool ends with the signal;
+// only a stop that runs no code (SIGKILL, a power cut) can leave one, and its
+// name says what it is: NAME.tgatool-XXXXXX.partial beside NAME.
 
 #ifndef TEXTUREN_TOOLS_TEMPORARIES_H
 #define TEXTUREN_TOOLS_TEMPORARIES_H
@@ -24,8 +24,8 @@ struct Temporary {
 // Makes a new, empty file beside `target` (in its directory), with the
 // permissions of a new file under the umask, and counts it among those a signal
 // removes. The first call sets the handlers of interrupt.h (INT, TERM, HUP and
-// QUIT where they have their default action: an ignored signal stays ignored). False, with
-// errno set and nothing made, when the directory takes no new file.
+// QUIT where they have their default action: an ignored signal stays ignored).
+// False, with errno set and nothing made, when the directory takes no new file.
 bool temporary_create(const std::string& target, Temporary* temporary);
 
 // Makes the complete temporary the file `target`: its bytes on the disk first,

@@ -17,6 +17,9 @@
 
 #include "tgatool.h"
 
+#include "memory_limit.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -40,12 +43,13 @@ constexpr const char* TOOL_DETAILS =
     "that name): 'tgatool convert --rle - - <a.tga >b.tga'. '--' ends the options.\n"
     "An OUT whose name ends in .png (in any case) is written as a PNG file of the\n"
     "same pixels, for which convert's forms of TGA file are refused; any other OUT\n"
-    "as TGA. Every OUT is written as a new file beside it, NAME.tgatool-XXXXXX.partial,\n"
-    "and renamed to its name only once complete: a failed write, a full disk or\n"
-    "a stop (INT, TERM and HUP remove the new file; only KILL can leave it) leaves\n"
-    "the file that was there, or none. A file that is there keeps its\n"
-    "permissions, but its name gets a new file: its other hard links keep the old\n"
-    "picture. A symbolic link is written through to its file and stays a link.\n"
+    "as TGA. Every OUT is written as a new file beside it,\n"
+    "NAME.tgatool-XXXXXX.partial, and renamed to its name only once complete: a\n"
+    "failed write, a full disk or a stop (INT, TERM, HUP and QUIT remove the new\n"
+    "file; only KILL can leave it) leaves the file that was there, or none. A file\n"
+    "that is there keeps its permissions, but its name gets a new file: its other\n"
+    "hard links keep the old picture. A symbolic link is written through to its\n"
+    "file and stays a link.\n"
     "Messages go to stderr as 'tgatool: FILE: reason'.\n"
     "Exit status: 0 success, 1 a file refused or a write failed, 2 a usage error.\n";
 
@@ -109,7 +113,10 @@ int run_command(const Command& command, int argc, char** argv) {
     Arguments arguments{};
     std::string problem;
     switch (parse_arguments(command, argc, argv, &arguments, &problem)) {
-        case Parsed::run: return command.run(arguments);
+        case Parsed::run:
+            if (const GivenOption* most = last_given(arguments, OPTION_MAX_MEMORY))
+                set_max_memory(static_cast<std::uint64_t>(most->number));
+            return command.run(arguments);
         case Parsed::help: print_command_help(command); return EXIT_OK;
         case Parsed::mistake: return usage_error(&command, problem);
         case Parsed::no_output: say(problem); return EXIT_USAGE;

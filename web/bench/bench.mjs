@@ -8,8 +8,8 @@
 //   - the 218-byte file that declares 32767 x 32767 run-length pixels refused in
 //     under 0.1 s;
 //   - memory bounded as the native library's: what the module's memory grows by
-//     for a picture, and that a tiny file claiming gigabytes makes it grow by
-//     nothing.
+//     for a picture, that a tiny file claiming gigabytes makes it grow by
+//     nothing, and that the package gives a large picture's memory back.
 // Times are the best of several rounds (--rounds N, 5 by default).
 
 import { TGALoader } from 'three/addons/loaders/TGALoader.js';
@@ -134,6 +134,33 @@ goal('memory for the bomb', `${(bombGrowth / KIB).toFixed(0)} KiB`, 'nothing bey
 console.log(`        memory for a ${SIDE} x ${SIDE} run-length decode: ${(photoGrowth / MIB).toFixed(0)} MiB` +
   ` (the file's ${(rle.length / MIB).toFixed(0)} MiB and the record's ${(SIDE * SIDE * 4 / MIB).toFixed(0)} MiB;` +
   ` decode() adds the RGBA copy of ${(SIDE * SIDE * 4 / MIB).toFixed(0)} MiB)`);
+
+// And the package's own instance: what it keeps after a large decode, once the
+// result is dropped (node --expose-gc lets the benchmark collect first).
+if (globalThis.gc) {
+  // The engine frees a let-go instance's memory some time after collecting it:
+  // collect until the figure stops falling.
+  const settled = async () => {
+    let last = Infinity;
+    for (let round = 0; round < 40; round++) {
+      globalThis.gc();
+      const now = process.memoryUsage().external;
+      if (now >= last) return now;
+      last = now;
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    return last;
+  };
+  await new Promise((done) => setTimeout(done, 500));
+  const before = await settled();
+  decode(rle);
+  await new Promise((done) => setTimeout(done, 500));
+  const kept = (await settled()) - before;
+  goal(`memory kept by the package after a ${SIDE} x ${SIDE} decode`, `${(kept / MIB).toFixed(1)} MiB`,
+    'given back', kept <= MIB);
+} else {
+  console.log('        (run with node --expose-gc to measure what the package keeps)');
+}
 
 const missed = results.filter((r) => !r.met).length;
 console.log(`${results.length - missed} goals met, ${missed} missed`);

@@ -32,6 +32,8 @@ export interface DecodeOptions {
   layout?: 'rgba' | 'record';
   /** RGBA rows bottom first, as WebGL takes a texture's rows without UNPACK_FLIP_Y_WEBGL. */
   bottomFirst?: boolean;
+  /** Refuse (TGA_ERR_MEMORY) a picture whose record would take more bytes than this; 0, the default: no limit. */
+  maxPixelBytes?: number;
 }
 
 /** The bytes of a file. */
@@ -48,9 +50,9 @@ export class TgaError extends Error {
   reason: string;
 }
 
-export function decode(bytes: Bytes, options?: { layout?: 'rgba'; bottomFirst?: false }): RgbaPicture;
-export function decode(bytes: Bytes, options: { layout?: 'rgba'; bottomFirst: true }): RgbaBottomFirst;
-export function decode(bytes: Bytes, options: { layout: 'record' }): RecordPicture;
+export function decode(bytes: Bytes, options?: { layout?: 'rgba'; bottomFirst?: false; maxPixelBytes?: number }): RgbaPicture;
+export function decode(bytes: Bytes, options: { layout?: 'rgba'; bottomFirst: true; maxPixelBytes?: number }): RgbaBottomFirst;
+export function decode(bytes: Bytes, options: { layout: 'record'; maxPixelBytes?: number }): RecordPicture;
 export function decode(bytes: Bytes, options?: DecodeOptions): RgbaPicture | RgbaBottomFirst | RecordPicture;
 
 /** What a file declares, field by field as the library's TgaInfo, without decoding its pixels. */

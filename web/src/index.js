@@ -10,6 +10,33 @@ import { IMAGE_FIELDS, INFO_FIELDS, readRecord } from './records.js';
 
 let codec = null;
 
+// A WebAssembly memory grows and never shrinks. Once a large picture has made the
+// instance's memory larger than this, the instance is let go a moment after the
+// last call, and the next call makes a new one (the module stays compiled): the
+// memory goes back to the JavaScript engine, as the native library's buffers go
+// back to the system, while calls in a row still reuse it.
+const KEPT_MEMORY_BYTES = 64 * 1024 * 1024;
+const RELEASE_AFTER_MS = 250;
+let release = null;
+
+// Runs `call`, then lets go of an instance that has grown large once no call follows.
+function calling(call) {
+  if (release) clearTimeout(release);
+  release = null;
+  try {
+    return call();
+  } finally {
+    if (codec && codec.exports.memory.buffer.byteLength > KEPT_MEMORY_BYTES) {
+      release = setTimeout(() => {
+        codec = null;
+        release = null;
+      }, RELEASE_AFTER_MS);
+      // In node, a pending release keeps no program from ending.
+      release.unref?.();
+    }
+  }
+}
+
 function places(exports, layout, count, fields) {
   if (exports[count]() !== fields.length) throw new Error('texturen: the WebAssembly module does not match its JavaScript');
   return Array.from(new Int32Array(exports.memory.buffer, exports[layout](), fields.length));
@@ -90,14 +117,23 @@ function withInput(bytes, use) {
  * `data` a Uint8Array of 1 (grey), 3 (R, G, B) or 4 (R, G, B, A) bytes a pixel,
  * `channels` saying which, rows bottom first. `{ bottomFirst: true }` keeps the
  * RGBA rows bottom first, as WebGL takes a texture's rows without
- * UNPACK_FLIP_Y_WEBGL. Throws a TgaError on a refusal.
+ * UNPACK_FLIP_Y_WEBGL. `{ maxPixelBytes: n }` refuses, as TGA_ERR_MEMORY and
+ * before any pixel is reserved, a picture whose record would take more than n
+ * bytes (width * height * 1, 3 or 4, as the record layout gives it). Throws a
+ * TgaError on a refusal.
  */
 export function decode(bytes, options = {}) {
+  return calling(() => decodeWith(bytes, options));
+}
+
+function decodeWith(bytes, options) {
   const layout = options.layout ?? 'rgba';
   if (layout !== 'rgba' && layout !== 'record') throw new TypeError(`texturen: layout is 'rgba' or 'record', not '${layout}'`);
+  const limit = options.maxPixelBytes ?? 0;
+  if (!Number.isSafeInteger(limit) || limit < 0) throw new TypeError('texturen: maxPixelBytes is a whole number of bytes, 0 for none');
   const { exports, imagePlaces } = wasm();
   return withInput(bytes, (at, size) => {
-    const image = exports.tw_decode(at, size);
+    const image = exports.tw_decode(at, size, limit);
     if (image === 0) throw new TgaError(-2, '');
     try {
       const record = readRecord(exports.memory, image, IMAGE_FIELDS, imagePlaces);
@@ -132,6 +168,10 @@ export function decode(bytes, options = {}) {
  * file holds.
  */
 export function info(bytes) {
+  return calling(() => infoOf(bytes));
+}
+
+function infoOf(bytes) {
   const { exports, infoPlaces, infoSize } = wasm();
   return withInput(bytes, (at, size) => {
     const record = exports.tw_malloc(infoSize);
@@ -163,6 +203,10 @@ const TGA2 = 8;
  * (the TGA 2.0 extension area and footer). Throws a TgaError on a refusal.
  */
 export function encode(image, options = {}) {
+  return calling(() => encodeWith(image, options));
+}
+
+function encodeWith(image, options) {
   const { width, height } = image;
   const data = asBytes(image.data);
   const pixels = width * height;

@@ -1,6 +1,6 @@
 // A WebAssembly module of the project's, embedded as base64, made ready to call:
-// compiled and instantiated synchronously (small modules may be, on a page's
-// main thread too), its reactor start-up run.
+// compiled (once) and instantiated synchronously (small modules may be, on a
+// page's main thread too), its reactor start-up run.
 
 // What the modules import from WASI: nothing their calls reach. Each import
 // answers ENOSYS ("not implemented"), as a system without files would.
@@ -13,9 +13,13 @@ function base64Bytes(text) {
   return bytes;
 }
 
-/** The exports of the module whose bytes `base64` spells. */
+// Each module compiled once; instances may come and go.
+const compiled = new Map();
+
+/** The exports of a new instance of the module whose bytes `base64` spells. */
 export function instantiate(base64) {
-  const module = new WebAssembly.Module(base64Bytes(base64));
+  if (!compiled.has(base64)) compiled.set(base64, new WebAssembly.Module(base64Bytes(base64)));
+  const module = compiled.get(base64);
   const imports = {};
   for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
     if (kind !== 'function') continue;

@@ -74,7 +74,14 @@ EXPORT(tw_info_size) int32_t tw_info_size(void) { return (int32_t)sizeof(TgaInfo
 EXPORT(tw_malloc) void* tw_malloc(size_t size) { return malloc(size); }
 EXPORT(tw_free) void tw_free(void* pointer) { free(pointer); }
 
-EXPORT(tw_decode) TgaImage* tw_decode(const void* data, size_t size) { return tga_decode_memory(data, size); }
+/* tga_decode_memory_with a limit on the result's pixel bytes (0: none), as a
+ * double: JavaScript's numbers hold every size wasm32 can have. */
+EXPORT(tw_decode) TgaImage* tw_decode(const void* data, size_t size, double max_pixel_bytes) {
+    TgaDecodeOptions options;
+    memset(&options, 0, sizeof options);
+    options.max_pixel_bytes = (uint64_t)max_pixel_bytes;
+    return tga_decode_memory_with(data, size, &options);
+}
 EXPORT(tw_image_free) void tw_image_free(TgaImage* image) { tga_free(image); }
 EXPORT(tw_info) int tw_info(const void* data, size_t size, TgaInfo* info) { return tga_info_memory(data, size, info); }
 EXPORT(tw_status_name) const char* tw_status_name(int status) { return tga_status_name(status); }

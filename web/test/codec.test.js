@@ -74,6 +74,19 @@ test('a refusal carries the library\'s status name and reason', () => {
   assert.throws(() => decode(header, { layout: 'bgr' }), TypeError);
 });
 
+test('a limit on the pixels refuses a larger picture before decoding it', () => {
+  const picture = sample(3, 40, 30);
+  const file = encode(picture, { runLength: true });
+  const bytes = 40 * 30 * 3;
+  assert.deepEqual(decode(file, { layout: 'record', maxPixelBytes: bytes }).data, picture.data);
+  assert.throws(() => decode(file, { maxPixelBytes: bytes - 1 }), (error) => {
+    assert.equal(error.code, 'TGA_ERR_MEMORY');
+    assert.match(error.reason, new RegExp(`${bytes}\\b[^]*\\b${bytes - 1}\\b`));
+    return true;
+  });
+  assert.throws(() => decode(file, { maxPixelBytes: -1 }), TypeError);
+});
+
 test('info gives what tgatool info reads with tga_info', () => {
   for (const path of decoderCases) {
     const ours = info(read(path));
@@ -148,4 +161,16 @@ test('encode refuses what tga_encode refuses, and what is not a picture', () => 
   assert.throws(() => encode({ width: 40000, height: 1, data: new Uint8Array(160000) }), { code: 'TGA_ERR_TYPE' });
   assert.throws(() => encode({ width: 2, height: 2, data: new Uint8Array(7) }), TypeError);
   assert.throws(() => encode({ width: 1, height: 1, data: new Uint8Array(4) }, { id: 'caf\u00e9 \u263a' }), TypeError);
+});
+
+test('after a large picture, the next calls work on the instance that follows', async () => {
+  const side = 4096;
+  const big = encode({ width: side, height: side, data: new Uint8ClampedArray(side * side * 4).fill(9) }, { runLength: true });
+  assert.equal(decode(big).data[side * side * 4 - 1], 9);
+  // The grown instance is let go a moment after the last call.
+  await new Promise((done) => setTimeout(done, 400));
+  const small = encode(sample(4, 3, 2));
+  assert.deepEqual(decode(small, { layout: 'record' }).data, sample(4, 3, 2).data);
+  assert.equal(info(big).width, side);
+  assert.throws(() => decode(big.subarray(0, 30)), { code: 'TGA_ERR_READ' });
 });

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
-import { decode, info, TgaError } from '../src/index.js';
+import { decode, encode, info, TgaError } from '../src/index.js';
 import { build, decoderCases, files, nativeDecode, read, root } from './native.js';
 
 const scratch = mkdtempSync(join(tmpdir(), 'texturen-web-'));
@@ -74,4 +74,30 @@ test('a damaged file is refused with a reason or decoded, as the native library 
       assertNative(damaged, `${path}, damage ${round}`);
     }
   }
+});
+
+test('every decodable case, written in every form and decoded again, is the same picture', { timeout: 120000 }, () => {
+  let written = 0;
+  for (const path of decoderCases) {
+    let picture;
+    try {
+      picture = decode(read(path), { layout: 'record' });
+    } catch {
+      continue;
+    }
+    for (let form = 0; form < 16; form++) {
+      const options = { runLength: !!(form & 1), topFirst: !!(form & 2), colourMap: !!(form & 4), tga2: !!(form & 8), id: 'x' };
+      let file;
+      try {
+        file = encode(picture, options);
+      } catch (error) {
+        // A colour map holds at most 256 colours.
+        assert.ok(options.colourMap && error.code === 'TGA_ERR_COLORMAP', `${path}, form ${form}: ${error}`);
+        continue;
+      }
+      assert.deepEqual(decode(file, { layout: 'record' }).data, picture.data, `${path}, form ${form}`);
+      written++;
+    }
+  }
+  assert.ok(written > 500, `${written} files written`);
 });

@@ -37,6 +37,16 @@ int main(int argc, char** argv) {
     tga_free(image);
     if (!same || !flipped || show("consumer.tga") != TGA_OK) return 1;
 
+    /* A limit on the decoded bytes, a record of the caller's: 3 x 2 pixels of 3
+       bytes fit in 18, not in 17. */
+    const TgaDecodeOptions roomy = {18}, tight = {17};
+    TgaImage* fits = tga_decode_with("consumer.tga", &roomy);
+    TgaImage* over = tga_decode_with("consumer.tga", &tight);
+    const int limited = fits && fits->status == TGA_OK && over && over->status == TGA_ERR_MEMORY && !over->pixels;
+    tga_free(fits);
+    tga_free(over);
+    if (!limited) return 1;
+
     /* The numbered writer and its counter, a variable with C linkage. */
     snapshot_counter = 7;
     uint8_t* grey = malloc(1);
