@@ -32,7 +32,8 @@
 // Limits and guarantees: sides of at most 32767 pixels (the header's fields are
 // signed 16-bit numbers for the record); any input, however malformed, gives a
 // status code, and no operation reads outside its input; a file that claims more
-// pixels than its size can hold is refused before its pixel buffer is reserved.
+// pixels than its size can hold is refused before its pixel buffer is reserved,
+// and so, by tga_decode_with, is a picture larger than its caller allows.
 // Beside its input and its result each operation's scratch memory is bounded, a
 // few hundred KiB whatever the picture's size (docs/performance.md gives the
 // figures, and the speed). Operations keep no state between calls but
@@ -190,12 +191,12 @@ typedef struct TgaDecodeOptions {
 
 // tga_decode with `options`: for every file the record, ownership and codes of
 // tga_decode, but for one refusal more:
-//   TGA_ERR_MEMORY    the result's pixels would take more than max_pixel_bytes;
-//                     told from the header and the extension area, before the
-//                     pixel buffer is reserved, and said in the reason with both
-//                     numbers; before the file's pixels are read, so that rule
-//                     comes before the others that look at the pixels. The record
-//                     keeps the file's header fields, as for any refusal.
+//   TGA_ERR_MEMORY    the result's pixels would take more than max_pixel_bytes:
+//                     told from the header and the extension area before a pixel
+//                     is read or the pixel buffer reserved (so this refusal comes
+//                     before those the pixels give), the reason naming both
+//                     numbers. The record keeps the file's header fields, as for
+//                     any refusal.
 TGA_API TgaImage* tga_decode_with(const char* path, const TgaDecodeOptions* options);
 
 // tga_decode_memory with `options`, as tga_decode_with is tga_decode with them.
@@ -410,9 +411,9 @@ TGA_API int tga_encode(const TgaImage* image, const TgaWriteOptions* options, ui
 // zero (tga_write's form holds none of these fields), and:
 //   ID field: id_bytes bytes of `id`, zero bytes among them, unless options->id
 //   is set, which replaces it.
-//   Extension area: written when has_extension_area is set (and, as before, with
-//   tga2, or for a picture of alpha 0 everywhere); one area and footer in every
-//   case. Its author, comments, date_time, job, job_time, key_colour,
+//   Extension area: written when has_extension_area is set, and also whenever
+//   tga_write_as would write one (tga2, a picture of alpha 0 everywhere); one
+//   area and footer in every case. Its author, comments, date_time, job, job_time, key_colour,
 //   aspect_numerator and _denominator and gamma_numerator and _denominator are
 //   kept's (zero when has_extension_area is not set), each text cut, where it
 //   fills its field, to end in the zero TGA 2.0 asks for (40 bytes of author, a

@@ -1,5 +1,5 @@
 // What every reader here shares: the record it returns, its refusals, the size
-// cap and the pixel buffer.
+// checks and the pixel buffer.
 
 #ifndef TEXTUREN_TOOLS_PICTURES_RESULT_H
 #define TEXTUREN_TOOLS_PICTURES_RESULT_H

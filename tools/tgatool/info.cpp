@@ -410,8 +410,9 @@ extern const Command INFO_COMMAND = {
     "takes. Each refused FILE is also named on stderr as 'tgatool: FILE: reason', so 'tgatool info *.tga "
     ">/dev/null' shows the problems. "
 #if TEXTUREN_PICTURES
-    "A PNG, JPEG or WebP picture gets its format, sides, channels and what was read; a GIF, BMP or netpbm picture "
-    "is told by its signature, with the way to show it, and no header fields.\n",
+    "A PNG, JPEG or WebP picture gets its format, sides, channels and what it reads as, all from its header, "
+    "never its pixels (a picture damaged past its header is refused only by the commands that read them); a GIF, "
+    "BMP or netpbm picture is told by its signature, with the way to show it, and no header fields.\n",
 #else
     "A PNG, JPEG, GIF, BMP, netpbm or WebP picture is told by its signature, with the way to show it, and no header "
     "fields.\n",
