@@ -207,6 +207,48 @@ class Python(unittest.TestCase):
         self.assertEqual(prepared, [])
         self.assertIsNone(loader.get_pixbuf())
 
+    def test_a_file_cut_short_while_python_reads_it_is_an_error_or_a_picture(self):
+        # As a Python program reads it (GdkPixbuf lets go of the interpreter's
+        # lock while it reads, so a thread of the program cuts the file), each
+        # run in a child of its own, whose death by a signal is the fault.
+        side = 2048
+        header = bytes([0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, side & 255, side >> 8, side & 255, side >> 8, 32, 8])
+        packet = bytes([127]) + bytes(random.Random(side).getrandbits(8) for _ in range(4 * 128))
+        data = header + packet * (side * side // 128)
+        path = os.path.join(WORK, "cut.tga")
+        small = os.path.join(WORK, "small.tga")
+        with open(small, "wb") as out:
+            out.write(header[:12] + bytes([1, 0, 1, 0, 32, 8]) + bytes([0, 1, 2, 3, 4]))
+        # The module loaded first, on a small file; the cut timed from the read's start.
+        child = ("import os, sys, threading, time, gi\n"
+                 "gi.require_version('GdkPixbuf', '2.0')\n"
+                 "from gi.repository import GdkPixbuf, GLib\n"
+                 "path, small, delay, cut = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])\n"
+                 "GdkPixbuf.Pixbuf.new_from_file(small)\n"
+                 "if delay > 0:\n"
+                 "    threading.Timer(delay, os.truncate, (path, cut)).start()\n"
+                 "start = time.monotonic()\n"
+                 "try:\n"
+                 "    GdkPixbuf.Pixbuf.new_from_file(path)\n"
+                 "    print('picture', time.monotonic() - start)\n"
+                 "except GLib.Error as error:\n"
+                 "    print('error', time.monotonic() - start, error.message)\n")
+
+        def read(delay):
+            with open(path, "wb") as out:
+                out.write(data)
+            done = subprocess.run([sys.executable, "-c", child, path, small, str(delay), str(len(data) // 3)],
+                                  stdout=subprocess.PIPE, text=True)
+            self.assertEqual(done.returncode, 0, "cut after %.4f s: %s" % (delay, done.stdout))
+            return done.stdout.split()
+
+        whole = read(0)
+        self.assertEqual(whole[0], "picture", whole)
+        runs = 12
+        outcomes = [read(float(whole[1]) * (run + 0.5) / runs)[0] for run in range(runs)]
+        self.assertEqual(set(outcomes) - {"picture", "error"}, set())
+        self.assertIn("error", outcomes)  # some cuts came during the read
+
     def test_a_truncated_file_is_an_error_never_half_a_picture(self):
         data = read(self.file("type-2-32-top-left.tga"))
         for cut in (1, 17, 18, 19, len(data) // 2, len(data) - 1):

@@ -258,27 +258,6 @@ std::string label_of(const Option& option) {
     return label;
 }
 
-// Prints `text` after `start` (which the first line begins with), its words
-// wrapped to HELP_WIDTH, the lines after the first indented by `indent`.
-void print_wrapped(std::string line, std::size_t indent, const std::string& text) {
-    bool first = true;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find_first_of(" \n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
-        start = end + 1;
-        if (word.empty()) continue;
-        if (!first && line.size() + 1 + word.size() > HELP_WIDTH) {
-            std::printf("%s\n", line.c_str());
-            line.assign(indent, ' ');
-            first = true;
-        }
-        line += (first ? "" : " ") + word;
-        first = false;
-    }
-    std::printf("%s\n", line.c_str());
-}
-
 // Prints the paragraphs of `text` (an empty line between them) wrapped to
 // HELP_WIDTH, an empty line between them.
 void print_paragraphs(const char* text) {
@@ -309,6 +288,25 @@ void print_option_lines(const std::vector<OptionSpan>& spans) {
 }
 
 }  // namespace
+
+void print_wrapped(std::string line, std::size_t indent, const std::string& text) {
+    bool first = true;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (!first && line.size() + 1 + word.size() > HELP_WIDTH) {
+            std::printf("%s\n", line.c_str());
+            line.assign(indent, ' ');
+            first = true;
+        }
+        line += (first ? "" : " ") + word;
+        first = false;
+    }
+    std::printf("%s\n", line.c_str());
+}
 
 bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
 
@@ -425,12 +423,18 @@ void print_command_help(const Command& command) {
     if (command.flags & TAKES_BATCH) {
         std::printf("\n");
         print_wrapped("", 0, std::string("Many files at once: 'tgatool ") + command.name + BATCH_INTRODUCTION);
-        print_batch_option_lines();
+        print_shared_option_lines(TAKES_BATCH);
         print_paragraphs(BATCH_DETAILS);
     }
 }
 
-void print_batch_option_lines() { print_option_lines({{std::begin(BATCH_OPTIONS), std::end(BATCH_OPTIONS)}}); }
+void print_shared_option_lines(CommandFlags flag) {
+    Command giving{};
+    giving.flags = flag;
+    std::vector<OptionSpan> spans = options_of(giving);
+    spans.erase(spans.begin());  // the command's own, none
+    print_option_lines(spans);
+}
 
 void print_option_table(const Command* const* commands, std::size_t count) {
     const auto or_dash = [](const char* text) { return text ? text : "-"; };

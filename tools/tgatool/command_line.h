@@ -128,11 +128,16 @@ Parsed parse_arguments(const Command& command, int count, char** argument, Argum
 // "tgatool convert [OPTIONS] IN OUT" without "tgatool ".
 std::string synopsis(const Command& command);
 
+// Prints `text` after `line` (which the first line begins with), its words
+// wrapped to the help's width, the lines after the first indented by `indent`.
+void print_wrapped(std::string line, std::size_t indent, const std::string& text);
+
 // Prints `command`'s help on stdout.
 void print_command_help(const Command& command);
 
-// Prints the option lines of --to, --in-place and -j, which the tool's help lists.
-void print_batch_option_lines();
+// Prints the lines of the options `flag` gives a command (TAKES_BATCH: --to,
+// --in-place and -j), which the tool's help lists.
+void print_shared_option_lines(CommandFlags flag);
 
 // Prints every option of `commands` a line each: command, long name, short name,
 // value name and other name, tab-separated, "-" where there is none; the tests

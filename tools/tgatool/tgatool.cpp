@@ -24,6 +24,8 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The commands, in the order the help lists them.
 extern const Command INFO_COMMAND, GREY_COMMAND, COPY_COMMAND, CONVERT_COMMAND, SAMPLE_COMMAND, REFLECT_COMMAND,
@@ -57,32 +59,37 @@ void print_tool_help() {
     std::printf("Usage: tgatool COMMAND ARGUMENTS...\n");
 #if TEXTUREN_PICTURES
     std::printf(
-        "Reads and writes TGA files of every kind with texturen's image module, and reads PNG,\n"
-        "JPEG and WebP pictures wherever it reads a TGA file.\n\nCommands:\n");
+        "Reads and writes TGA files of every kind with texturen's image module, and\n"
+        "reads PNG, JPEG and WebP pictures wherever it reads a TGA file.\n\nCommands:\n");
 #else
     std::printf("Reads and writes TGA files of every kind with texturen's image module.\n\nCommands:\n");
 #endif
     // A synopsis too long for its column has its summary on a line of its own.
-    constexpr int COLUMN = 24;
+    constexpr std::size_t COLUMN = 27;
     for (const Command* command : COMMANDS) {
-        const std::string line = synopsis(*command);
-        if (line.size() <= COLUMN) {
-            std::printf("  %-*s %s\n", COLUMN, line.c_str(), command->summary);
-        } else {
-            std::printf("  %s\n  %-*s %s\n", line.c_str(), COLUMN, "", command->summary);
+        std::string line = "  " + synopsis(*command);
+        if (line.size() >= COLUMN) {
+            std::printf("%s\n", line.c_str());
+            line.clear();
         }
+        line.resize(COLUMN, ' ');
+        print_wrapped(line, COLUMN, command->summary);
     }
-    std::string batch_commands;
-    std::size_t count = 0, seen = 0;
-    for (const Command* command : COMMANDS) count += (command->flags & TAKES_BATCH) ? 1 : 0;
-    for (const Command* command : COMMANDS) {
-        if (!(command->flags & TAKES_BATCH)) continue;
-        ++seen;
-        batch_commands += std::string(seen == 1 ? "" : seen == count ? " and " : ", ") + command->name;
+    // The options the driver gives several commands, from their tables.
+    const std::pair<CommandFlags, const char*> shared[] = {
+        {TAKES_BATCH, "Many files at once, with"},
+        {READS_PICTURES, "Every picture read, by"},
+    };
+    for (const auto& [flag, heading] : shared) {
+        std::vector<const char*> names;
+        for (const Command* command : COMMANDS)
+            if (command->flags & flag) names.push_back(command->name);
+        std::string line = std::string("\n") + heading + " ";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            line += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        std::printf("%s:\n", line.c_str());
+        print_shared_option_lines(flag);
     }
-    std::printf("\nMany files at once, with %s ('tgatool COMMAND [OPTIONS] FILE... --to DIR'):\n",
-                batch_commands.c_str());
-    print_batch_option_lines();
     std::printf("\n%s", TOOL_DETAILS);
 }
 
