@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -41,11 +42,12 @@ Bytes large_picture(int width, int height, std::uint32_t seed) {
     return tga_bytes(header(2, width, height, 24), pixels);
 }
 
-// tgatool started with `arguments` in `dir` (stdout and stderr to files, every
-// signal at its default action, as a shell's foreground command has them).
-pid_t start(const std::string& dir, const std::vector<std::string>& arguments) {
+// `program` started with `arguments` in `dir` (stdin, stdout and stderr on
+// /dev/null, every signal at its default action, as a shell's foreground command
+// has them).
+pid_t start_program(const std::string& dir, const char* program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TGATOOL_PATH));
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = fork();
@@ -54,10 +56,15 @@ pid_t start(const std::string& dir, const std::vector<std::string>& arguments) {
         const int null = open("/dev/null", O_RDWR);
         if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
-        execv(TGATOOL_PATH, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     return pid;
+}
+
+// tgatool started so.
+pid_t start(const std::string& dir, const std::vector<std::string>& arguments) {
+    return start_program(dir, TGATOOL_PATH, arguments);
 }
 
 int wait_for(pid_t pid) {
@@ -194,6 +201,72 @@ TEST_F(Stop, ABatchLeavesEachFileOldOrWholeNew) {
         }
     }
 }
+
+#if TEXTUREN_STRACE
+// A signal while the workers of an in-place batch have made their new files and
+// not yet opened them to write, with the handler slow to end tgatool: strace
+// holds each worker a while in that gap (at the owner's fchown) and the handler
+// at each of its removals. A writer that opens a new file after the handler
+// removed it must not make it anew: afterwards nothing is left beside the
+// files, each as it was or wholly converted.
+TEST_F(Stop, AWriterThatOpensItsFileAfterTheSignalMakesNoNewOne) {
+    ASSERT_EQ(mkdir((dir + "/in").c_str(), 0755), 0);
+    // The leak checker of a sanitizer build cannot run under strace (ptrace).
+    const std::string strace =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=unlink,fchown "
+        "-e inject=unlink:delay_exit=200000 -e inject=fchown:delay_enter=200000 ";
+    std::vector<std::string> arguments;
+    for (std::size_t at = 0, space; (space = strace.find(' ', at)) != std::string::npos; at = space + 1)
+        arguments.push_back(strace.substr(at, space - at));
+    for (const char* word : {TGATOOL_PATH, "convert", "--rle", "-j", "4", "--in-place"}) arguments.push_back(word);
+    std::vector<Bytes> originals;
+    for (int i = 0; i < 8; ++i) {
+        originals.push_back(large_picture(300, 200, static_cast<std::uint32_t>(i)));
+        make("in/p" + std::to_string(i) + ".tga", originals.back());
+        arguments.push_back("in/p" + std::to_string(i) + ".tga");
+    }
+    std::vector<std::string> to = {"convert", "--rle", "--to", "whole"};
+    to.insert(to.end(), arguments.end() - 8, arguments.end());
+    ASSERT_EQ(mkdir((dir + "/whole").c_str(), 0755), 0);
+    ASSERT_EQ(wait_for(start(dir, to)), 0);
+    const pid_t tracer = start_program(dir, "/usr/bin/env", arguments);
+    ASSERT_GT(tracer, 0);
+    // tgatool, once the tracer has started it (strace starts a child of its own
+    // first, to learn what the kernel offers), and the moment its first new file
+    // is there.
+    const std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+    const std::filesystem::path program = std::filesystem::canonical(TGATOOL_PATH);
+    pid_t tool = 0;
+    int status = 0;
+    bool signalled = false;
+    while (waitpid(tracer, &status, WNOHANG) == 0) {
+        if (tool == 0) {
+            std::ifstream listed(children);  // a file of /proc, whose size says nothing
+            for (pid_t child = 0; listed >> child;) {
+                std::error_code error;
+                if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == program)
+                    tool = child;
+            }
+        } else if (!temporaries_in(dir + "/in").empty()) {
+            signalled = kill(tool, SIGTERM) == 0;
+            status = wait_for(tracer);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // strace ends as its tracee did; one not signalled in time (a machine under
+    // load) has finished, and its files are checked all the same.
+    EXPECT_TRUE(signalled ? WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM
+                          : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".tga";
+        const Bytes now = read_file(dir + "/in/" + name);
+        EXPECT_TRUE(now == originals[static_cast<std::size_t>(i)] || now == read_file(dir + "/whole/" + name)) << name;
+    }
+    expect_no_temporary(SIGTERM);
+}
+#endif
 
 // A signal that is ignored stays ignored (nohup's SIGHUP): the conversion ends
 // as if none had come, and leaves nothing beside its output.

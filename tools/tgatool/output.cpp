@@ -125,7 +125,7 @@ int write_over(const char* out, const std::function<int(const char*)>& write) {
     if (there && fchown(temporary.descriptor, existing.st_uid, existing.st_gid) != 0) {
         // Not this user's to give.
     }
-    const int exit_status = write_or_report(temporary.path.c_str(), out, write);
+    const int exit_status = write_or_report(temporary_writing_path(temporary).c_str(), out, write);
     if (exit_status != EXIT_OK) {
         temporary_discard(&temporary);
         return exit_status;

@@ -142,6 +142,15 @@ bool temporary_create(const std::string& target, Temporary* temporary) {
     return false;
 }
 
+std::string temporary_writing_path(const Temporary& temporary) {
+    std::string through = "/proc/self/fd/" + std::to_string(temporary.descriptor);
+    struct stat facts;
+    if (stat(through.c_str(), &facts) == 0 && facts.st_dev == temporary.identity.st_dev &&
+        facts.st_ino == temporary.identity.st_ino)
+        return through;
+    return temporary.path;
+}
+
 bool temporary_commit(Temporary* temporary, const std::string& target, int mode) {
     // On the disk before the name changes: a crash then finds the old file or the
     // new one, never a name whose blocks were not yet written.

@@ -28,6 +28,14 @@ struct Temporary {
 // False, with errno set and nothing made, when the directory takes no new file.
 bool temporary_create(const std::string& target, Temporary* temporary);
 
+// The name a writer opens to fill the temporary: /proc/self/fd/N, which leads
+// to the file through its descriptor, where the kernel gives it (else its own
+// name). A signal may remove the temporary while a writer is about to open it,
+// and the handler's thread may then be slow to end the process: a writer that
+// opens the temporary's own name meanwhile makes it anew, and that new file
+// would be left behind. Through the descriptor it writes into the file removed.
+std::string temporary_writing_path(const Temporary& temporary);
+
 // Makes the complete temporary the file `target`: its bytes on the disk first,
 // the permissions `mode` when it is not -1, then renamed over `target`. False,
 // with errno set and the temporary removed, when any step fails.
