@@ -137,6 +137,9 @@ public:
     TemporaryDirectory() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/tgatool-show-XXXXXX";
+        // The handlers first: until they are there a signal ends tgatool at once,
+        // and the directory would be left.
+        install_interrupt_handlers();
         const InterruptsHeld held;
         if (!mkdtemp(pattern.data())) return;
         path_ = pattern;
