@@ -7,8 +7,10 @@
 namespace {
 
 // The directory's fields, little-endian.
-unsigned le16(const std::uint8_t* at) { return static_cast<unsigned>(at[0] | at[1] << 8); }
-std::uint32_t le32(const std::uint8_t* at) { return le16(at) | static_cast<std::uint32_t>(le16(at + 2)) << 16; }
+int le16(const std::uint8_t* at) { return at[0] | at[1] << 8; }
+std::uint32_t le32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(le16(at)) | static_cast<std::uint32_t>(le16(at + 2)) << 16;
+}
 
 // An icon directory: reserved 0 (2 bytes), type 1 icon or 2 cursor (2), the
 // number of entries (2), then entries of 16 bytes: width, height, colours,
@@ -43,7 +45,7 @@ bool declares_readable_picture(const std::uint8_t* bytes, std::size_t size) {
 bool begins_icon_directory(const std::uint8_t* bytes, std::size_t size) {
     if (size < ICON_DIRECTORY_SIZE + ICON_ENTRY_SIZE) return false;
     const int type = le16(bytes + 2);
-    const std::size_t entries = le16(bytes + 4);
+    const auto entries = static_cast<std::size_t>(le16(bytes + 4));
     if (le16(bytes) != 0 || (type != ICON_TYPE && type != CURSOR_TYPE) || entries == 0) return false;
     const std::uint8_t* entry = bytes + ICON_DIRECTORY_SIZE;
     const std::uint32_t image_size = le32(entry + 8);
