@@ -42,7 +42,7 @@ inline std::uint8_t* row_place(const Pieces& pieces, std::int64_t file_row) {
 // when the buffer is fresh. Returns its lowest address.
 std::uint8_t* ready_rows(const Pieces& pieces, std::int64_t file_row, std::int64_t rows);
 
-// Where the packet driver stands in the result.
+// Where a span driver stands in the result.
 struct Placement {
     Pieces pieces;
     std::int64_t width;

@@ -98,7 +98,7 @@ bool read_at(const Source& in, std::int64_t offset, std::uint8_t* to, std::size_
 // `room` (which must hold them). Null when the input ends first or a read fails.
 const std::uint8_t* take(Source& in, std::uint8_t* room, std::int64_t count);
 
-// Sets up a stream's input buffer for the packet driver, sized for what is left of
+// Sets up a stream's input buffer for the span drivers, sized for what is left of
 // the file; nothing for bytes in memory. False when memory runs out.
 bool start_input_buffer(Source& in);
 

@@ -14,7 +14,7 @@
 namespace texturen::detail {
 
 // tga_decode reads a small regular file whole and decodes it from memory; a larger
-// one goes through its stream and input buffer (decode/sources.h). This sets that size
+// one goes through its stream and input buffer (source/source.h). This sets that size
 // (0 sends every file with any bytes through the stream), so that tests and the
 // fuzz target, whose files are small, check both ways against each other; a
 // negative value sets it back.

@@ -10,12 +10,15 @@
 // (type 3) files; tga_decode and tga_decode_memory read every TGA file (types 1,
 // 2, 3, 9, 10, 11) into the forms tga_load gives, tga_decode_with and
 // tga_decode_memory_with within a size the caller sets; tga_info and
-// tga_info_memory say what a file declares without reading its pixels. tga_write
+// tga_info_memory say what a file declares without reading its pixels, and
+// tga_decode_form what tga_decode makes of it. tga_write
 // writes types 2 and 3; tga_write_as and tga_encode (to memory) write all six, top
 // row first or not, with an ID field and a TGA 2.0 footer; tga_write_with and
 // tga_encode_with keep what a file says of itself (its ID field and extension
-// area) through a conversion. tga_to_grey converts to grey-scale and
-// tga_screenshot saves the OpenGL frame buffer. Nothing is printed: every outcome
+// area) through a conversion. tga_to_grey converts to grey-scale, tga_flip_rows
+// turns the rows top first, and tga_screenshot saves the OpenGL frame buffer.
+// TEXTUREN_VERSION_NUMBER and tga_version say which version a program was built
+// and runs with. Nothing is printed: every outcome
 // is a status code, and a reader's refusal is also a sentence in its record.
 //
 // Pixel layout in memory: rows one after another, the bottom row first (the order

@@ -310,6 +310,8 @@ void print_wrapped(std::string line, std::size_t indent, const std::string& text
 
 bool is_standard_stream(const char* path) { return std::strcmp(path, "-") == 0; }
 
+bool is_help(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }
+
 std::string size_text(unsigned long long bytes) {
     const char* const units[] = {"TiB", "GiB", "MiB", "KiB"};
     int shift = 40;
@@ -346,7 +348,7 @@ Parsed parse_arguments(const Command& command, int count, char** argument, Argum
             arguments->files.push_back(word);
         } else if (std::strcmp(word, "--") == 0) {
             options_done = true;
-        } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+        } else if (is_help(word)) {
             return Parsed::help;
         } else if (const Option* option = find_option(command, word, &name, &value)) {
             if (option->value_name && !value) {

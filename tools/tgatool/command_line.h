@@ -154,6 +154,9 @@ long number_given(const Command& command, const Arguments& arguments, int id);
 // no whole number of KiB.
 std::string size_text(unsigned long long bytes);
 
+// Whether `argument` asks for the help: "--help" or "-h".
+bool is_help(const char* argument);
+
 // Whether `path` is "-", which stands for standard input or output ("./-" names
 // a file of that name).
 bool is_standard_stream(const char* path);

@@ -113,8 +113,6 @@ const Command* find_command(const char* name) {
     return nullptr;
 }
 
-bool is_help(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }
-
 // Runs `command` on the arguments that follow its name.
 int run_command(const Command& command, int argc, char** argv) {
     Arguments arguments{};
