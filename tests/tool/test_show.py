@@ -22,7 +22,7 @@ import unittest
 
 from PIL import Image
 
-from show_driver import Shows, handed, tgatool_reads
+from show_driver import Shows, default_signals, handed, tgatool_reads
 
 TGATOOL = ""
 TEXTUREN = ""
@@ -278,6 +278,43 @@ class Interrupted(unittest.TestCase):
         self.signal_at_random(arguments, 1.3 * self.until_the_viewer_runs(*arguments))
         # A photo's map takes a while to make: signalled while it is made.
         self.signal_at_random(("photo.tga",), 0.2, runs=2)
+
+    def test_a_signal_as_the_directory_is_made_ends_everything(self):
+        """A signal that comes while show makes its directory (strace holds the
+        mkdir a while, and show the signals) is handled once the directory is
+        there: the directory goes, and show ends by the signal."""
+        if not shutil.which("strace"):
+            self.skipTest("no strace")
+        with open(TGATOOL, "rb") as program:
+            if program.read(4) != b"\x7fELF":
+                self.skipTest("tgatool runs under an emulator, which strace would trace instead")
+        record = self.shows.path("record-traced")
+        # The leak checker of a sanitizer build cannot run under strace (ptrace).
+        environment = self.shows.environment(record, 0, ":97", None,
+                                             {"SHOW_WAIT": "60", "ASAN_OPTIONS": "detect_leaks=0"})
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=mkdir", "-e",
+                                   "inject=mkdir:delay_exit=500000", TGATOOL, "show", "--as-is", "photo.tga"],
+                                  cwd=self.shows.dir, env=environment, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=default_signals)
+        self.addCleanup(self.shows.stop, tracer)
+        # tgatool among the tracer's children (strace starts one of its own first).
+        children, tool = "/proc/%d/task/%d/children" % (tracer.pid, tracer.pid), None
+        while tracer.poll() is None and not (tool and self.shows.left_behind()):
+            if not tool:
+                with open(children) as listed:
+                    for child in listed.read().split():
+                        try:
+                            if os.path.samefile("/proc/%s/exe" % child, TGATOOL):
+                                tool = int(child)
+                        except OSError:
+                            pass  # gone, or not yet there
+            time.sleep(0.001)
+        self.assertIsNotNone(tool, "tgatool did not start under strace")
+        self.assertEqual(len(self.shows.left_behind()), 1, "show made no directory")
+        os.kill(tool, signal.SIGTERM)
+        # strace ends as its tracee did.
+        self.assertEqual(tracer.wait(timeout=60), -signal.SIGTERM, tracer.stderr.read().decode())
+        self.assert_all_gone(tracer, "SIGTERM while the directory is made")
 
     def test_a_signal_while_the_frame_is_taken_ends_everything(self):
         if not shutil.which("Xvfb"):
