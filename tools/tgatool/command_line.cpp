@@ -25,7 +25,9 @@ const Option JSON_OPTIONS[] = {
     flag_option(OPTION_JSON, "--json", 0, "the report as JSON: one object for one FILE, for several an array of them"),
 };
 const Option BATCH_OPTIONS[] = {
-    text_option(OPTION_TO, "--to", "DIR", 0, "each FILE written into the directory DIR under its own name"),
+    text_option(OPTION_TO, "--to", "DIR", 0,
+                "each FILE written into the directory DIR under its own name, NAME.tga where it ends neither in .tga "
+                "nor in .png"),
     flag_option(OPTION_IN_PLACE, "--in-place", 0, "each FILE replaced by its new file, once that is complete"),
     number_option(OPTION_JOBS, nullptr, 'j', "N", 1, MAX_JOBS, 0, false, "a number of files at once",
                   "N files at once, from {least} to {most}; as many as the machine has cores when not given"),
