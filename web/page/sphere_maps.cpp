@@ -22,12 +22,11 @@ EXPORT(tp_free) void tp_free(void* pointer) { std::free(pointer); }
 EXPORT(tp_sample_size) int tp_sample_size() { return SAMPLE_PICTURE_SIZE; }
 EXPORT(tp_sample_picture) std::uint8_t* tp_sample_picture() { return make_sample_picture(SAMPLE_PICTURE_SIZE); }
 
-// A decoded picture laid on as it is, as tgatool show --as-is lays it on: a
-// 32-bit one over white, at most AS_IS_SIDE pixels on its longer side. Its
-// pixels (of `bits` / 8 bytes, or 3 for 32) are malloc'd; `side` receives the
-// width and the height. Null when the memory cannot be had.
-EXPORT(tp_as_is)
-std::uint8_t* tp_as_is(std::uint8_t* pixels, int width, int height, int bits, int* side) {
+namespace {
+
+// The record tga_decode would have given for these pixels, which the page
+// decoded through the package (or the browser) and hands over here.
+TgaImage decoded_record(std::uint8_t* pixels, int width, int height, int bits) {
     TgaImage image{};
     image.status = TGA_OK;
     image.image_type = bits == 8 ? 3 : 2;
@@ -35,6 +34,18 @@ std::uint8_t* tp_as_is(std::uint8_t* pixels, int width, int height, int bits, in
     image.width = static_cast<std::int16_t>(width);
     image.height = static_cast<std::int16_t>(height);
     image.pixels = pixels;
+    return image;
+}
+
+}  // namespace
+
+// A decoded picture laid on as it is, as tgatool show --as-is lays it on: a
+// 32-bit one over white, at most AS_IS_SIDE pixels on its longer side. Its
+// pixels (of `bits` / 8 bytes, or 3 for 32) are malloc'd; `side` receives the
+// width and the height. Null when the memory cannot be had.
+EXPORT(tp_as_is)
+std::uint8_t* tp_as_is(std::uint8_t* pixels, int width, int height, int bits, int* side) {
+    TgaImage image = decoded_record(pixels, width, height, bits);
     if (bits == 32) lay_over_white(&image);
     return shrink_to_fit(image, AS_IS_SIDE, &side[0], &side[1]);
 }
@@ -46,12 +57,6 @@ std::uint8_t* tp_as_is(std::uint8_t* pixels, int width, int height, int bits, in
 EXPORT(tp_reflect_size) int tp_reflect_size() { return REFLECT_MAP_SIZE; }
 EXPORT(tp_reflect)
 std::uint8_t* tp_reflect(std::uint8_t* pixels, int width, int height, int bits, int panorama) {
-    TgaImage image{};
-    image.status = TGA_OK;
-    image.image_type = bits == 8 ? 3 : 2;
-    image.bits_per_pixel = static_cast<std::uint8_t>(bits);
-    image.width = static_cast<std::int16_t>(width);
-    image.height = static_cast<std::int16_t>(height);
-    image.pixels = pixels;
+    TgaImage image = decoded_record(pixels, width, height, bits);
     return panorama ? reflect_panorama(image, REFLECT_MAP_SIZE) : reflect_photo(image, REFLECT_MAP_SIZE);
 }
