@@ -15,9 +15,7 @@
 
 #include "loader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -74,31 +72,17 @@ bool read_to_end(FILE* file, const struct stat& facts, Bytes* bytes, GError** er
     return true;
 }
 
-// The name by which the file open as `descriptor` opens again, itself; empty
-// where there is none.
-std::string name_of_open_file(int descriptor) {
-    const std::string name = "/proc/self/fd/" + std::to_string(descriptor);
-    const int again = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (again < 0) return {};
-    struct stat first {
-    }, second{};
-    const bool same = fstat(descriptor, &first) == 0 && fstat(again, &second) == 0 && first.st_dev == second.st_dev &&
-                      first.st_ino == second.st_ino;
-    close(again);
-    return same ? name : std::string();
-}
-
 }  // namespace
 
 GdkPixbuf* texturen_load(FILE* file, GError** error) {
     struct stat facts {};
     const int descriptor = fileno(file);
     const bool regular = fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode);
-    const std::string name = regular && std::ftell(file) == 0 ? name_of_open_file(descriptor) : std::string();
-    if (!name.empty()) {
-        TgaImage* image = tga_decode(name.c_str());
+    if (regular && std::ftell(file) == 0) {
+        // The link opens the very file gdk-pixbuf holds, whatever its name now names.
+        TgaImage* image = tga_decode(("/proc/self/fd/" + std::to_string(descriptor)).c_str());
         if (!image || image->status != TGA_ERR_OPEN) return texturen_pixbuf_of(image, error);
-        tga_free(image);  // it could not be opened again after all: it is read below
+        tga_free(image);  // no /proc here: the file is read below
     }
     Bytes bytes;
     if (!read_to_end(file, facts, &bytes, error)) return nullptr;
