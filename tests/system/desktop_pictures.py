@@ -7,8 +7,9 @@ content, shared-mime-info through GIO and gdk-pixbuf):
 
 writes into OUT_DIR: im-*.tga (ImageMagick), pil-*.tga (Pillow), texturen-*.tga
 (tgatool convert), hand-*.tga (headers that the tools above do not write but the
-decoder reads: 15 and 16 bits, a true-colour file that carries a colour map, a
-10-byte ID), and icon.ico (ImageMagick) and cursor.cur (that icon as a cursor).
+decoder reads: 15 and 16 bits, true-colour and grey-scale files that carry a
+colour map, uncompressed and run-length encoded, a 10-byte ID), and icon.ico
+(ImageMagick) and cursor.cur (that icon as a cursor).
 Most of the TGA files begin 00 00 02 00, as a cursor's directory does.
 """
 
@@ -32,6 +33,9 @@ def hand_made():
         "hand-15.tga": header(0, 0, 2, 0, 0, 15) + bytes([0x1F, 0x7C]) * pixels,
         "hand-16-alpha.tga": header(0, 0, 2, 0, 0, 16, 1) + bytes([0xE0, 0x83]) * pixels,
         "hand-24-with-map.tga": header(0, 1, 2, 4, 24, 24) + colour_map + bytes([10, 20, 30]) * pixels,
+        "hand-24-rle-with-map.tga": header(0, 1, 10, 4, 24, 24) + colour_map + bytes([0x80 | (pixels - 1), 10, 20, 30]),
+        "hand-grey-with-map.tga": header(0, 1, 3, 4, 24, 8) + colour_map + bytes([77]) * pixels,
+        "hand-grey-rle-with-map.tga": header(0, 1, 11, 4, 24, 8) + colour_map + bytes([0x80 | (pixels - 1), 77]),
         "hand-15-rle.tga": header(0, 0, 10, 0, 0, 15) + bytes([0x80 | (pixels - 1), 0x1F, 0x7C]),
         "hand-id-10.tga": header(10, 0, 2, 0, 0, 24) + b"ten bytes!" + bytes([1, 2, 3]) * pixels,
         "hand-32-top.tga": header(0, 0, 2, 0, 0, 32, 0x28) + bytes([1, 2, 3, 255]) * pixels,

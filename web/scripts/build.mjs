@@ -7,7 +7,7 @@
 //     node scripts/build.mjs [BUILD_DIR]     # BUILD_DIR defaults to ../build/wasm
 
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -34,7 +34,12 @@ for (const [module, to, what] of [
   ['sphere-maps.wasm', join('page', 'sphere-maps-wasm.js'), 'the page\'s sphere maps\''],
 ]) {
   const wasm = readFileSync(join(build, 'web', module));
-  writeFileSync(join(web, to), `// Made by scripts/build.mjs from the project's C++ sources: ${what} WebAssembly module.\n` +
+  // Written beside it and renamed over it once whole, so that a stop midway
+  // leaves the old module or the new one, never half of one.
+  const target = join(web, to);
+  const partial = `${target}.build-${process.pid}.partial`;
+  writeFileSync(partial, `// Made by scripts/build.mjs from the project's C++ sources: ${what} WebAssembly module.\n` +
     `export const WASM_BASE64 = '${wasm.toString('base64')}';\n`);
+  renameSync(partial, target);
   console.log(`${module}: ${wasm.length} bytes, embedded in ${to}`);
 }

@@ -6,7 +6,7 @@
 
 import { instantiate } from './instantiate.js';
 import { WASM_BASE64 } from './texturen-wasm.js';
-import { IMAGE_FIELDS, INFO_FIELDS, readRecord } from './records.js';
+import { IMAGE_FIELDS, INFO_FIELDS, readRecord, text } from './records.js';
 
 let codec = null;
 
@@ -59,10 +59,7 @@ function wasm() {
 
 // A zero-terminated text of the module's (a status name or text).
 function moduleText(memory, at) {
-  const bytes = new Uint8Array(memory.buffer, at);
-  let out = '';
-  for (let i = 0; bytes[i] !== 0; i++) out += String.fromCharCode(bytes[i]);
-  return out;
+  return text(new Uint8Array(memory.buffer, at));
 }
 
 /** The name of a status code's macro ("TGA_ERR_READ"), as tga_status_name gives it. */
@@ -180,9 +177,7 @@ function infoOf(bytes) {
       const status = exports.tw_info(at, size, record);
       const fields = readRecord(exports.memory, record, INFO_FIELDS, infoPlaces);
       const idBytes = fields.id.slice(0, fields.idBytes);
-      const end = idBytes.indexOf(0);
-      const id = String.fromCharCode(...(end < 0 ? idBytes : idBytes.subarray(0, end)));
-      return { status: statusName(status), ...fields, id, idBytes, loadStatus: statusName(fields.loadStatus) };
+      return { status: statusName(status), ...fields, id: text(idBytes), idBytes, loadStatus: statusName(fields.loadStatus) };
     } finally {
       exports.tw_free(record);
     }

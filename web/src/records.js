@@ -56,7 +56,7 @@ export const INFO_FIELDS = [
 
 // A text field's bytes up to its first zero, one character a byte, as the
 // library keeps them (ISO 8859-1 reads every byte).
-function text(bytes) {
+export function text(bytes) {
   const end = bytes.indexOf(0);
   let out = '';
   for (const byte of end < 0 ? bytes : bytes.subarray(0, end)) out += String.fromCharCode(byte);
