@@ -18,8 +18,11 @@ import unittest
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool"))
+
 import program_driver
 from program_driver import PrivateX, Viewer, assert_ground_above_sky, landscape_pixels, same, tga_file
+from show_driver import started_with
 
 TGATOOL = ""
 
@@ -35,20 +38,6 @@ class Shown(Viewer):
         self.directory = tempfile.mkdtemp(prefix="texturen-show-")
         self.start([TGATOOL, "show", *arguments],
                    dict(x.env, TEXTUREN_VIEWER=program_driver.TEXTUREN, TMPDIR=tmp))
-
-
-def started_with(tmp):
-    """The processes running with TMPDIR `tmp`: what show started (the viewer)."""
-    marker = b"TMPDIR=" + os.fsencode(tmp)
-    found = []
-    for name in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/environ" % name, "rb") as environ:
-                if marker in environ.read().split(b"\0"):
-                    found.append(int(name))
-        except OSError:
-            pass  # gone meanwhile, or not ours
-    return found
 
 
 def gone_within(tmp, seconds):

@@ -4,7 +4,8 @@ held), its process and the X display and key it was given, keeps a copy of the
 texture it was given and ends with the status it is told to (or waits, as a
 window open on the screen would). The programs a run started, found by the
 TMPDIR in their environment. And whether this tgatool reads a picture format
-yet. test_show.py and test_pictures.py use it.
+yet. test_show.py and test_pictures.py use it, and test_show_window.py its
+started_with.
 """
 
 import os
@@ -23,6 +24,21 @@ cp textur.tga "$SHOW_RECORD.tga"
 [ -z "$SHOW_WAIT" ] || exec sleep "$SHOW_WAIT"
 exit "${SHOW_STATUS:-0}"
 """
+
+
+def started_with(tmp):
+    """The processes running with TMPDIR `tmp`: what a show given that
+    scratch directory started."""
+    marker = b"TMPDIR=" + os.fsencode(tmp)
+    found = []
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % name, "rb") as environ:
+                if marker in environ.read().split(b"\0"):
+                    found.append(int(name))
+        except OSError:
+            pass  # gone meanwhile, or not ours
+    return found
 
 
 class Run:
@@ -131,18 +147,7 @@ class Shows:
         """The processes still running that a show of this scratch directory
         started: the X server, the viewer and theirs, told by the TMPDIR they
         were given."""
-        marker = b"TMPDIR=" + os.fsencode(self.tmp)
-        found = []
-        for name in os.listdir("/proc"):
-            if not name.isdigit():
-                continue
-            try:
-                with open("/proc/%s/environ" % name, "rb") as environ:
-                    if marker in environ.read().split(b"\0"):
-                        found.append(int(name))
-            except OSError:
-                pass  # gone meanwhile, or not ours
-        return found
+        return started_with(self.tmp)
 
     def programs_within(self, seconds):
         """programs(), once none is left or `seconds` have passed."""

@@ -1,22 +1,14 @@
 // tgatool copy: any picture as a file the viewer takes.
 
 #include "batch.h"
-#include "input.h"
-#include "texturen/tga.h"
 #include "tgatool.h"
 
 namespace {
 
-// copy IN OUT for one file.
-int copy_file(const char* in, const char* out) {
-    TgaImage* image = decode_or_report(in);
-    if (!image) return EXIT_REFUSED;
-    // The decoder's forms are exactly those the writer stores under the same
-    // image type, so the copy is the same picture in the module's own layout.
-    const int exit_status = write_picture(out, *image, nullptr);  // tga_write's bytes
-    tga_free(image);
-    return exit_status;
-}
+// copy IN OUT for one file. The decoder's forms are exactly those the writer
+// stores under the same image type, so the copy is the same picture in the
+// module's own layout.
+int copy_file(const char* in, const char* out) { return rewrite_picture(in, out, nullptr); }
 
 int run(const Arguments& arguments) { return run_one_or_batch(arguments, "copied", copy_file); }
 

@@ -46,7 +46,3 @@ FileIdentity file_identity(const char* path) {
         return {facts.st_dev, facts.st_ino, name, true};
     return {0, 0, end, false};
 }
-
-bool same_file(const FileIdentity& a, const FileIdentity& b) {
-    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.name == b.name;
-}

@@ -24,7 +24,4 @@ std::string link_end(const char* path);
 // What `path` is, after its links.
 FileIdentity file_identity(const char* path);
 
-// Whether `a` and `b` are known and one file (or one name for a file to be made).
-bool same_file(const FileIdentity& a, const FileIdentity& b);
-
 #endif

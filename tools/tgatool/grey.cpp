@@ -1,7 +1,6 @@
 // tgatool grey: any picture as an 8-bit grey-scale file.
 
 #include "batch.h"
-#include "input.h"
 #include "texturen/tga.h"
 #include "tgatool.h"
 
@@ -19,22 +18,18 @@ void keep_grey(TgaImage* image) {
     image->bits_per_pixel = 8;
 }
 
-// grey IN OUT for one file.
-int grey_file(const char* in, const char* out) {
-    std::uint8_t declared_type = 0;
-    TgaImage* image = decode_or_report(in, &declared_type);
-    if (!image) return EXIT_REFUSED;
-    // The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the colour ones and
-    // leaves 8-bit grey-scale as it is.
+// The decoder gives 8, 24 or 32 bits; tga_to_grey weighs the colour ones and
+// leaves 8-bit grey-scale as it is.
+void make_grey(TgaImage* image, std::uint8_t declared_type) {
     if ((declared_type == 3 || declared_type == 11) && image->bits_per_pixel == 32) {
         keep_grey(image);
     } else {
         tga_to_grey(image);
     }
-    const int exit_status = write_picture(out, *image, nullptr);  // tga_write's bytes
-    tga_free(image);
-    return exit_status;
 }
+
+// grey IN OUT for one file.
+int grey_file(const char* in, const char* out) { return rewrite_picture(in, out, make_grey); }
 
 int run(const Arguments& arguments) { return run_one_or_batch(arguments, "turned grey", grey_file); }
 

@@ -5,6 +5,7 @@
 // written through to the file it names.
 
 #include "file_identity.h"
+#include "input.h"
 #include "temporaries.h"
 #include "texturen/tga.h"
 #include "tgatool.h"
@@ -172,5 +173,15 @@ int write_pixels(const char* out, std::int16_t width, std::int16_t height, std::
     image.pixels = pixels;
     const int exit_status = write_picture(out, image, nullptr);  // tga_write's bytes
     std::free(pixels);
+    return exit_status;
+}
+
+int rewrite_picture(const char* in, const char* out, void (*change)(TgaImage* image, std::uint8_t declared_type)) {
+    std::uint8_t declared_type = 0;
+    TgaImage* image = decode_or_report(in, &declared_type);
+    if (!image) return EXIT_REFUSED;
+    if (change) change(image, declared_type);
+    const int exit_status = write_picture(out, *image, nullptr);  // tga_write's bytes
+    tga_free(image);
     return exit_status;
 }

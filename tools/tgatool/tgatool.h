@@ -80,6 +80,11 @@ int write_picture(const char* out, const TgaImage& image, const TgaWriteOptions*
 // write_picture.
 int write_pixels(const char* out, std::int16_t width, std::int16_t height, std::uint8_t bits, std::uint8_t* pixels);
 
+// Decodes `in` (as decode_or_report), hands the record and the image type `in`
+// declares to `change`, when not null, and writes the result in tga_write's form
+// as `out`, through write_picture: copy's and grey's file, one of a batch's.
+int rewrite_picture(const char* in, const char* out, void (*change)(TgaImage* image, std::uint8_t declared_type));
+
 // Prints "tgatool: FILE: reason" on stderr.
 void report(const char* file, const std::string& reason);
 
