@@ -86,6 +86,14 @@ export class TgaError extends Error {
   }
 }
 
+// A pointer the module gave, or, where it gave 0 (its malloc failed), the
+// refusal the library itself gives for memory it cannot have.
+const TGA_ERR_MEMORY = -2;
+function reserved(at) {
+  if (at === 0) throw new TgaError(TGA_ERR_MEMORY, '');
+  return at;
+}
+
 function asBytes(bytes) {
   if (bytes instanceof Uint8Array) return bytes;
   if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
@@ -97,8 +105,7 @@ function asBytes(bytes) {
 function withInput(bytes, use) {
   const { exports } = wasm();
   const input = asBytes(bytes);
-  const at = exports.tw_malloc(Math.max(input.length, 1));
-  if (at === 0) throw new TgaError(-2, '');
+  const at = reserved(exports.tw_malloc(Math.max(input.length, 1)));
   try {
     new Uint8Array(exports.memory.buffer, at, input.length).set(input);
     return use(at, input.length);
@@ -130,8 +137,7 @@ function decodeWith(bytes, options) {
   if (!Number.isSafeInteger(limit) || limit < 0) throw new TypeError('texturen: maxPixelBytes is a whole number of bytes, 0 for none');
   const { exports, imagePlaces } = wasm();
   return withInput(bytes, (at, size) => {
-    const image = exports.tw_decode(at, size, limit);
-    if (image === 0) throw new TgaError(-2, '');
+    const image = reserved(exports.tw_decode(at, size, limit));
     try {
       const record = readRecord(exports.memory, image, IMAGE_FIELDS, imagePlaces);
       if (record.status !== 0) throw new TgaError(record.status, record.reason);
@@ -141,8 +147,7 @@ function decodeWith(bytes, options) {
         const data = new Uint8Array(exports.memory.buffer, record.pixels, width * height * channels).slice();
         return { width, height, data, channels, bottomFirst: true };
       }
-      const rgba = exports.tw_rgba(image, options.bottomFirst ? 0 : 1);
-      if (rgba === 0) throw new TgaError(-2, '');
+      const rgba = reserved(exports.tw_rgba(image, options.bottomFirst ? 0 : 1));
       try {
         const data = new Uint8ClampedArray(exports.memory.buffer, rgba, width * height * 4).slice();
         return options.bottomFirst ? { width, height, data, channels: 4, bottomFirst: true } : { width, height, data, channels: 4 };
@@ -171,8 +176,7 @@ export function info(bytes) {
 function infoOf(bytes) {
   const { exports, infoPlaces, infoSize } = wasm();
   return withInput(bytes, (at, size) => {
-    const record = exports.tw_malloc(infoSize);
-    if (record === 0) throw new TgaError(-2, '');
+    const record = reserved(exports.tw_malloc(infoSize));
     try {
       const status = exports.tw_info(at, size, record);
       const fields = readRecord(exports.memory, record, INFO_FIELDS, infoPlaces);
@@ -216,13 +220,11 @@ function encodeWith(image, options) {
     (options.colourMap ? COLOUR_MAP : 0) | (options.tga2 ? TGA2 : 0);
   const { exports } = wasm();
   let id = 0;
-  const out = exports.tw_malloc(8);
-  if (out === 0) throw new TgaError(-2, '');
+  const out = reserved(exports.tw_malloc(8));
   try {
     if (options.id != null) {
       const text = String(options.id);
-      id = exports.tw_malloc(text.length + 1);
-      if (id === 0) throw new TgaError(-2, '');
+      id = reserved(exports.tw_malloc(text.length + 1));
       const bytes = new Uint8Array(exports.memory.buffer, id, text.length + 1);
       for (let i = 0; i < text.length; i++) {
         const code = text.charCodeAt(i);
