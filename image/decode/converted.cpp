@@ -3,7 +3,7 @@
 // it takes in the bottom-first order, then mirrored if the file stores it right to
 // left.
 
-#include "decode/converted.h"
+#include "decode/result.h"
 
 #include <cstddef>
 #include <cstdint>

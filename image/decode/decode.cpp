@@ -21,9 +21,7 @@
 // A pipe is no route of its own: it is read to its end and decoded from memory.
 
 #include "decode/alpha.h"
-#include "decode/converted.h"
 #include "decode/form.h"
-#include "decode/packets.h"
 #include "decode/result.h"
 #include "decode/rows.h"
 #include "format/layout.h"

@@ -4,7 +4,7 @@
 // file stores it right to left; runs of short packets go many to a call where the
 // result keeps the file's pixels but for red and blue (place_short_packets).
 
-#include "decode/packets.h"
+#include "decode/result.h"
 
 #include "simd/short_packets.h"
 

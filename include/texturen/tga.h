@@ -180,10 +180,10 @@ TGA_API TgaImage* tga_decode(const char* path);
 //                     gives it, TGA_ERR_READ for bytes that end early
 TGA_API TgaImage* tga_decode_memory(const void* data, size_t size);
 
-// What a caller may ask of one decode, in the manner of a format library's image
-// limits: tga_decode_with and tga_decode_memory_with take it, and keep nothing of
-// it once they return, so that threads may each pass their own. A null pointer, or
-// all fields zero, asks for nothing: the decode is tga_decode's.
+// What a caller may ask of one decode: tga_decode_with and tga_decode_memory_with
+// take it, and keep nothing of it once they return, so that threads may each pass
+// their own. A null pointer, or all fields zero, asks for nothing: the decode is
+// tga_decode's.
 typedef struct TgaDecodeOptions {
     // The most bytes the result's pixels may take: width * height * the result's
     // bytes a pixel (1, 3 or 4, as tga_decode gives the picture); 0: no limit but
