@@ -13,7 +13,7 @@
 
 #define EXPORT(name) __attribute__((export_name(#name)))
 
-/* The fields of TgaImage and TgaInfo, in the order web/src/layout.js names them. */
+/* The fields of TgaImage and TgaInfo, in the order web/src/records.js names them. */
 static const int32_t image_layout[] = {
     (int32_t)offsetof(TgaImage, status),         (int32_t)offsetof(TgaImage, image_type),
     (int32_t)offsetof(TgaImage, bits_per_pixel), (int32_t)offsetof(TgaImage, width),
@@ -124,7 +124,8 @@ enum { RUN_LENGTH = 1, TOP_FIRST = 2, COLOUR_MAP = 4, TGA2 = 8 };
 
 /* tga_encode of a picture of `channels` bytes a pixel (1 grey, 3 RGB, 4 RGBA),
  * its rows bottom first or, with `top_first_input`, top first as in ImageData
- * (then reversed into a copy first: the record is bottom first). The file's
+ * (then turned in place first, since the record is bottom first: `pixels` is
+ * the copy JavaScript put in the module's memory for this call). The file's
  * bytes are left at *bytes (malloc'd) and *size. Returns tga_encode's status. */
 EXPORT(tw_encode)
 int tw_encode(int32_t width, int32_t height, int32_t channels, int32_t top_first_input, uint8_t* pixels, int32_t flags,
@@ -133,14 +134,6 @@ int tw_encode(int32_t width, int32_t height, int32_t channels, int32_t top_first
     *size = 0;
     if (width < 0 || height < 0 || width > INT16_MAX || height > INT16_MAX) return TGA_ERR_TYPE;
     if (channels != 1 && channels != 3 && channels != 4) return TGA_ERR_TYPE;
-    const size_t row = (size_t)width * (size_t)channels;
-    uint8_t* bottom_first = pixels;
-    if (top_first_input && height > 1) {
-        bottom_first = malloc(row * (size_t)height);
-        if (!bottom_first) return TGA_ERR_MEMORY;
-        for (size_t y = 0; y < (size_t)height; ++y)
-            memcpy(bottom_first + y * row, pixels + ((size_t)height - 1 - y) * row, row);
-    }
     TgaImage image;
     memset(&image, 0, sizeof image);
     image.status = TGA_OK;
@@ -148,7 +141,8 @@ int tw_encode(int32_t width, int32_t height, int32_t channels, int32_t top_first
     image.bits_per_pixel = (uint8_t)(channels * 8);
     image.width = (int16_t)width;
     image.height = (int16_t)height;
-    image.pixels = bottom_first;
+    image.pixels = pixels;
+    if (top_first_input) tga_flip_rows(&image);
     TgaWriteOptions options;
     memset(&options, 0, sizeof options);
     options.run_length = (flags & RUN_LENGTH) != 0;
@@ -156,7 +150,5 @@ int tw_encode(int32_t width, int32_t height, int32_t channels, int32_t top_first
     options.colour_map = (flags & COLOUR_MAP) != 0;
     options.tga2 = (flags & TGA2) != 0;
     options.id = id;
-    const int status = tga_encode(&image, &options, bytes, size);
-    if (bottom_first != pixels) free(bottom_first);
-    return status;
+    return tga_encode(&image, &options, bytes, size);
 }
