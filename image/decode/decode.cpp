@@ -77,8 +77,8 @@ int decode_from(Source& in, FileHeader* header, TgaImage* image, PixelLimit* lim
     if (status != TGA_OK) return status;
     settle_alpha(form, pixels, static_cast<std::int64_t>(header->width) * header->height);
     image->pixels = pixels;
-    image->image_type = static_cast<std::uint8_t>(form.out_bytes == 1 ? 3 : 2);
-    image->bits_per_pixel = static_cast<std::uint8_t>(8 * form.out_bytes);
+    image->image_type = result_image_type(form);
+    image->bits_per_pixel = result_bits(form);
     return TGA_OK;
 }
 

@@ -29,8 +29,8 @@ int tga_decode_form(const TgaInfo* info, TgaForm* form) {
         if (decoded.alpha) {
             heed_attributes(header, info->has_extension_area ? info->attributes_type : NO_EXTENSION_AREA, &decoded);
         }
-        form->image_type = static_cast<std::uint8_t>(decoded.out_bytes == 1 ? 3 : 2);
-        form->bits_per_pixel = static_cast<std::uint8_t>(8 * decoded.out_bytes);
+        form->image_type = result_image_type(decoded);
+        form->bits_per_pixel = result_bits(decoded);
         form->alpha = decoded.alpha;
         form->premultiplied = decoded.premultiplied;
         if (!input_holds_picture(header, decoded, info->file_size)) status = TGA_ERR_READ;

@@ -54,6 +54,11 @@ void heed_attributes(const FileHeader& header, int attributes, Form* form);
 // packet of a count byte and a pixel.
 bool input_holds_picture(const FileHeader& header, const Form& form, std::int64_t input_size);
 
+// The result's image type and depth as TgaImage records them: grey of 8 bits
+// (type 3), or true colour of 24 or 32 (type 2).
+inline std::uint8_t result_image_type(const Form& form) { return form.out_bytes == 1 ? 3 : 2; }
+inline std::uint8_t result_bits(const Form& form) { return static_cast<std::uint8_t>(8 * form.out_bytes); }
+
 // Whether the file's pixels are the result's but for red and blue, in rows stored
 // left to right: the reader's path (decode/rows.h) takes them, as tga_load does.
 inline bool rows_as_they_lie(const Form& form) {

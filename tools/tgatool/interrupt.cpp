@@ -17,8 +17,10 @@ namespace {
 constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::size_t SIGNAL_COUNT = sizeof SIGNALS / sizeof SIGNALS[0];
 
-// Room for what one command holds at once: show's directory and its two
-// programs, or a temporary for each of a batch's workers.
+// Room for what one command holds at once, with some to spare: show's directory
+// and its two programs, and the one undo that removes every temporary (their
+// list is temporaries.cpp's, whose lock keeps a file from being made between a
+// handler's sweep and its registration).
 constexpr std::size_t MAX_UNDOS = 256;
 
 // A slot of the table: free, being filled, or ready to run.
